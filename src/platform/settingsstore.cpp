@@ -1,0 +1,297 @@
+#include "platform/settingsstore.h"
+
+#include "platform/programfolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+
+#include <utility>
+#include <vector>
+
+namespace marlo::platform {
+
+namespace {
+
+constexpr int kLockTimeoutMs = 3000;
+
+struct Value {
+    QString name; // "" is the unnamed value
+    QString data;
+};
+
+struct Section {
+    QString keyPath;
+    std::vector<Value> values;
+};
+
+using Document = std::vector<Section>;
+
+QString escape(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('"');
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\': out += QLatin1String("\\\\"); break;
+        case u'"': out += QLatin1String("\\\""); break;
+        case u'\n': out += QLatin1String("\\n"); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        case u'\t': out += QLatin1String("\\t"); break;
+        case u'\0': out += QLatin1String("\\0"); break;
+        default: out += c; break;
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+// Reads a quoted text starting at pos (which holds the opening quote); moves
+// pos past the closing quote. A missing closing quote takes the rest.
+QString unescape(QStringView line, qsizetype& pos)
+{
+    QString out;
+    ++pos;
+    while (pos < line.size()) {
+        const QChar c = line[pos++];
+        if (c == QLatin1Char('"'))
+            return out;
+        if (c == QLatin1Char('\\') && pos < line.size()) {
+            const QChar n = line[pos++];
+            switch (n.unicode()) {
+            case u'n': out += QLatin1Char('\n'); break;
+            case u'r': out += QLatin1Char('\r'); break;
+            case u't': out += QLatin1Char('\t'); break;
+            case u'0': out += QChar(u'\0'); break;
+            default: out += n; break;
+            }
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+// Key paths may not carry line breaks into a section header.
+QString headerSafe(QString keyPath)
+{
+    keyPath.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    keyPath.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return keyPath;
+}
+
+void parseValueLine(QStringView line, Section& section)
+{
+    Value v;
+    qsizetype pos = 0;
+    if (line.startsWith(QLatin1Char('"'))) {
+        v.name = unescape(line, pos);
+        while (pos < line.size() && line[pos].isSpace())
+            ++pos;
+        if (pos >= line.size() || line[pos] != QLatin1Char('='))
+            return;
+        ++pos;
+    } else {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            return;
+        v.name = line.left(eq).trimmed().toString();
+        if (v.name == QLatin1String("@"))
+            v.name.clear();
+        pos = eq + 1;
+    }
+    while (pos < line.size() && line[pos].isSpace())
+        ++pos;
+    if (pos < line.size() && line[pos] == QLatin1Char('"'))
+        v.data = unescape(line, pos);
+    else
+        v.data = line.mid(pos).trimmed().toString(); // a hand-written bare value
+    // A later line for the same name wins, as it would when typed twice.
+    for (Value& existing : section.values) {
+        if (existing.name.compare(v.name, Qt::CaseInsensitive) == 0) {
+            existing.data = v.data;
+            return;
+        }
+    }
+    section.values.push_back(std::move(v));
+}
+
+std::optional<Document> load(const QString& path)
+{
+    QFile f(path);
+    if (!f.exists())
+        return Document{};
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString text = QString::fromUtf8(f.readAll());
+    Document doc;
+    Section* current = nullptr;
+    const auto lines = QStringView(text).split(QLatin1Char('\n'));
+    for (QStringView raw : lines) {
+        QStringView line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            const qsizetype close = line.lastIndexOf(QLatin1Char(']'));
+            const QString keyPath = (close > 0 ? line.mid(1, close - 1) : line.mid(1)).toString();
+            current = nullptr;
+            for (Section& s : doc) {
+                if (s.keyPath.compare(keyPath, Qt::CaseInsensitive) == 0)
+                    current = &s;
+            }
+            if (current == nullptr) {
+                doc.push_back(Section{keyPath, {}});
+                current = &doc.back();
+            }
+            continue;
+        }
+        if (current != nullptr)
+            parseValueLine(line, *current);
+    }
+    return doc;
+}
+
+QByteArray serialize(const Document& doc)
+{
+    QString out = QStringLiteral("; Marlo per-user settings. One section per key path, one text value per line.\n");
+    for (const Section& s : doc) {
+        out += QLatin1Char('\n');
+        out += QLatin1Char('[') + headerSafe(s.keyPath) + QLatin1String("]\n");
+        for (const Value& v : s.values) {
+            out += v.name.isEmpty() ? QStringLiteral("@") : escape(v.name);
+            out += QLatin1Char('=');
+            out += escape(v.data);
+            out += QLatin1Char('\n');
+        }
+    }
+    return out.toUtf8();
+}
+
+const Section* findSection(const Document& doc, const QString& keyPath)
+{
+    for (const Section& s : doc) {
+        if (s.keyPath.compare(keyPath, Qt::CaseInsensitive) == 0)
+            return &s;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+RegistryFile::RegistryFile(QString path)
+    : path_(std::move(path))
+{
+}
+
+std::optional<QString> RegistryFile::read(const QString& keyPath, const QString& valueName) const
+{
+    const auto doc = load(path_);
+    if (!doc)
+        return std::nullopt;
+    const Section* section = findSection(*doc, keyPath);
+    if (section == nullptr)
+        return std::nullopt;
+    for (const Value& v : section->values) {
+        if (v.name.compare(valueName, Qt::CaseInsensitive) == 0)
+            return v.data;
+    }
+    return std::nullopt;
+}
+
+bool RegistryFile::write(const QString& keyPath, const QString& valueName, const QString& data)
+{
+    const QFileInfo info(path_);
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
+
+    // Another running copy may be writing at the same moment: take turns, and
+    // start from what is on disk now rather than from anything read earlier.
+    QLockFile lock(path_ + QStringLiteral(".lock"));
+    lock.setStaleLockTime(10000);
+    if (!lock.tryLock(kLockTimeoutMs))
+        return false;
+
+    auto doc = load(path_);
+    if (!doc)
+        return false;
+    Section* section = nullptr;
+    for (Section& s : *doc) {
+        if (s.keyPath.compare(keyPath, Qt::CaseInsensitive) == 0)
+            section = &s;
+    }
+    if (section == nullptr) {
+        doc->push_back(Section{keyPath, {}});
+        section = &doc->back();
+    }
+    bool found = false;
+    for (Value& v : section->values) {
+        if (v.name.compare(valueName, Qt::CaseInsensitive) == 0) {
+            v.data = data;
+            found = true;
+        }
+    }
+    if (!found)
+        section->values.push_back(Value{valueName, data});
+
+    QSaveFile out(path_);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = serialize(*doc);
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+CRegSettings::CRegSettings(const QString& storeFile)
+    : file_(storeFile)
+{
+    setCompany({});
+    setAppName({});
+}
+
+void CRegSettings::setCompany(const QString& newVal)
+{
+    company_ = newVal.isEmpty() ? QString::fromLatin1(kCompanyName) : newVal.trimmed();
+}
+
+void CRegSettings::setAppName(const QString& newVal)
+{
+    if (newVal.isEmpty()) {
+        const QString running = QCoreApplication::applicationName();
+        appName_ = running.isEmpty() ? QString::fromLatin1(kApplicationName) : running;
+    } else {
+        appName_ = newVal.trimmed();
+    }
+}
+
+QString CRegSettings::SettingsKeyPath(const QString& Section) const
+{
+    QString path = QStringLiteral("Software\\") + company_ + QLatin1Char('\\') + appName_;
+    if (!Section.isEmpty())
+        path += QLatin1Char('\\') + Section;
+    return path;
+}
+
+QString CRegSettings::GetSetting(const QString& Section, const QString& Key, const QString& Default) const
+{
+    const QString name = Key == QLatin1String("*") ? QString() : Key;
+    const auto stored = file_.read(SettingsKeyPath(Section), name);
+    if (!stored || stored->isEmpty())
+        return Default;
+    const qsizetype nul = stored->indexOf(QChar(u'\0'));
+    return nul < 0 ? *stored : stored->left(nul);
+}
+
+bool CRegSettings::SaveSetting(const QString& Section, const QString& Key, const QString& Setting)
+{
+    const QString name = Key == QLatin1String("*") ? QString() : Key;
+    return file_.write(SettingsKeyPath(Section), name, Setting);
+}
+
+} // namespace marlo::platform

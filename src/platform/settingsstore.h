@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace marlo::platform {
+
+// The per-user registry stand-in: one UTF-8 text file with a section per key
+// path and one text value per name, in the style of a .reg export:
+//
+//   [Software\Fenwright Software\Marlo v2.1\Options]
+//   "Ext"=".png"
+//
+// Names and key paths match without regard to letter case, as registry names
+// do. Every read opens the file afresh; every write re-reads it under a lock
+// file, changes the one value and replaces the file atomically, so a crash
+// mid-write keeps the old file and two running copies keep each other's values.
+class RegistryFile {
+public:
+    explicit RegistryFile(QString path);
+
+    const QString& path() const { return path_; }
+
+    // The stored text, or nothing when the file, the key path or the value is
+    // missing. valueName "" is the key's unnamed value.
+    std::optional<QString> read(const QString& keyPath, const QString& valueName) const;
+
+    // Writes one value, creating the file, its folder and the key path as
+    // needed. False when nothing was written.
+    bool write(const QString& keyPath, const QString& valueName, const QString& data);
+
+private:
+    QString path_;
+};
+
+// The settings store of the program: key path "Software\<Company>\<AppName>"
+// and "\<Section>" when a section is given.
+class CRegSettings {
+public:
+    explicit CRegSettings(const QString& storeFile);
+
+    void setCompany(const QString& newVal);
+    const QString& Company() const { return company_; }
+    void setAppName(const QString& newVal);
+    const QString& AppName() const { return appName_; }
+
+    // The stored text of Key in Section, or Default when there is none or it is
+    // empty. Key "*" is the unnamed value. The text ends at its first NUL.
+    QString GetSetting(const QString& Section, const QString& Key, const QString& Default = {}) const;
+
+    // Writes Setting as Key in Section; true when it was written.
+    bool SaveSetting(const QString& Section, const QString& Key, const QString& Setting);
+
+    const RegistryFile& file() const { return file_; }
+
+private:
+    QString SettingsKeyPath(const QString& Section) const;
+
+    RegistryFile file_;
+    QString company_;
+    QString appName_;
+};
+
+} // namespace marlo::platform

@@ -1,0 +1,20 @@
+#include "shell/appstate.h"
+
+#include "platform/programfolder.h"
+
+namespace marlo::shell {
+
+AppState makeAppState(const QString& programFolder, const QString& settingsFile)
+{
+    AppState state;
+    state.ProgramFolder = programFolder;
+    state.SettingsFile = settingsFile;
+    return state;
+}
+
+AppState makeAppState()
+{
+    return makeAppState(platform::programFolder(), platform::defaultSettingsFile());
+}
+
+} // namespace marlo::shell

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "platform/settingsstore.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace marlo::shell {
+
+// Identity of an open capture window in the registry; 0 marks a free slot.
+using KidHandle = std::uintptr_t;
+
+// The program's shared state: the settings variables under their own names and
+// the run-time variables the windows share. The application owns one and hands
+// it to its windows; a test makes its own.
+struct AppState {
+    // Where the program keeps its per-user files, and the settings file.
+    QString ProgramFolder;
+    QString SettingsFile;
+
+    // The settings store, made by InitSettingsStore.
+    std::unique_ptr<platform::CRegSettings> Settings;
+    QString SettingsSection;
+
+    // Settings values loaded at start-up, in the order they are read.
+    bool FadeOuts = false;
+    bool VidWinOnly = false;
+    bool SpecialFolder = false;
+    bool AutoSave = false;
+    QString OldFolder;
+    bool AutoFrame = false;
+    bool CaptureTime = false;
+    bool AutoCapture = false;
+    QString Ext;
+    bool SetFocusYES = false;
+    bool NoCap = false;
+    bool VidSave = false;
+    bool AutoDir = false;
+    bool NoWin = false;
+    bool LoadVid = false;
+    bool HighQ = false;
+    bool BW = false;
+    bool NameFull = false;
+    std::int16_t AutoNumber = 0;
+    std::int16_t PPosition = 0;
+    std::int16_t OpThumb = 0;
+    std::int16_t OpPic = 0;
+    bool OpenVidList = false;
+    float PositionX = 0;
+    float PositionY = 0;
+    float SFontSize = 0;
+    bool SFontBold = false;
+    QString SFontName;
+    bool SFontItalic = false;
+    std::int32_t sFontColor = 0;
+    QString sFontText;
+    bool UseWatermark = false;
+    bool WatermarkBATCH = false;
+    std::int16_t TextShadowPosX = 0;
+    std::int16_t TextShadowPosY = 0;
+    std::int16_t WatermarkTextStyle = 0;
+    std::int16_t sFontWatermarkTextAngle = 0;
+    std::int32_t sFontShadowColor = 0;
+    std::int32_t sFontBorderColor = 0;
+    bool UseShadows = false;
+    bool WordWrap = false;
+    bool ToolTip = false;
+
+    // Settings values filled by their only readers when those run.
+    QString PicFolder;
+    std::int16_t UsersCaptureTime = 0;
+    QString OldDir;
+
+    // Run-time state.
+    std::int16_t KidCount = 0;
+    std::vector<KidHandle> Kids;
+    bool ShowMessageAgain = false;
+    QString HelpFilePath;
+    bool SelectionMarked = false;
+    bool SelectionCleared = false;
+    std::int32_t VideoIndex = 0;
+    bool QuitPending = false;
+
+    // Scratch and results of the shared helpers.
+    std::int64_t ApiResult = 0;
+    bool NotAVideo = false;
+    QString CurrentVideoName;
+    QString ScratchPath;
+
+    // Video list.
+    QStringList SelectedFiles;
+    std::int32_t SelectedFileCount = 0;
+    QStringList AcceptedVideos;
+    QString CurrentVideo;
+    bool OpenFromList = false;
+    bool VideoOpen = false;
+
+    // Picture hand-off between windows.
+    bool OpenFromThumb = false;
+    std::int32_t SelectedThumb = 0;
+    QString CurrentFileName;
+
+    // Window presence flags.
+    bool ToolsOpen = false;
+    bool VisualReady = false;
+    bool ThumbsOpen = false;
+    bool PrintingNow = false;
+    std::int16_t FontDialogCancelled = 0;
+};
+
+// A state for the given program folder and settings file (the defaults are the
+// per-user ones).
+AppState makeAppState(const QString& programFolder, const QString& settingsFile);
+AppState makeAppState();
+
+} // namespace marlo::shell

@@ -1,0 +1,63 @@
+#include "shell/captureformats.h"
+
+#include "platform/programfolder.h"
+#include "shell/marlobas.h"
+
+#include <array>
+
+namespace marlo::shell {
+
+namespace {
+
+struct FileFormat {
+    const char* ext;
+    std::int16_t formatNumber;
+    std::int16_t quality;
+    std::int16_t bits;
+};
+
+constexpr std::array<FileFormat, 7> kFormats = {{
+    {"bmp", 6, 0, 24},
+    {"jpg", 10, 2, 24},
+    {"tga", 4, 0, 32},
+    {"gif", 2, 0, 8},
+    {"tif", 3, 0, 32},
+    {"png", 75, 0, 24},
+    {"psd", 76, 0, 24},
+}};
+
+} // namespace
+
+std::optional<std::int16_t> formatIndexOfExt(const QString& ext)
+{
+    const QString last3 = ext.right(3);
+    for (std::size_t i = 0; i < kFormats.size(); ++i) {
+        if (last3 == QLatin1String(kFormats[i].ext))
+            return static_cast<std::int16_t>(i);
+    }
+    return std::nullopt;
+}
+
+void WhatTypeFiles(std::int16_t& AutoType, std::int16_t& AutoFactor, std::int16_t& AutoBits)
+{
+    if (AutoType < 0 || AutoType >= static_cast<std::int16_t>(kFormats.size()))
+        return;
+    const FileFormat& f = kFormats[static_cast<std::size_t>(AutoType)];
+    AutoType = f.formatNumber;
+    AutoFactor = f.quality;
+    AutoBits = f.bits;
+}
+
+QString AutoName(const QString& folder, const QString& stem, const QString& ext, int start, int* number)
+{
+    for (int n = start;; ++n) {
+        const QString path = platform::joinPath(folder, stem + QString::number(n) + ext);
+        if (!FileExists(path)) {
+            if (number != nullptr)
+                *number = n;
+            return path;
+        }
+    }
+}
+
+} // namespace marlo::shell

@@ -1,0 +1,75 @@
+#include "shell/marlobas.h"
+
+#include "platform/programfolder.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <array>
+
+namespace marlo::shell {
+
+bool FileExists(AppState& state, const QString& path)
+{
+    state.ApiResult = 0;
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (info.isFile())
+        state.ApiResult = info.size();
+    return state.ApiResult != 0;
+}
+
+bool FileExists(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.isFile() && info.size() > 0;
+}
+
+void ClassifyVideoFile(AppState& state, const QString& path)
+{
+    static const std::array<const char*, 7> kVideoEndings = {"mpeg", ".mpg", ".avi", ".swf",
+                                                              ".mpa", ".wmv", ".asx"};
+    const QString ending = path.right(4).toLower().trimmed();
+    state.NotAVideo = true;
+    for (const char* video : kVideoEndings) {
+        if (ending == QLatin1String(video)) {
+            state.NotAVideo = false;
+            return;
+        }
+    }
+}
+
+void SplitVideoPath(AppState& state, const QString& path)
+{
+    const QString trimmed = path.trimmed();
+    // An address is a name for the player, not a path on disk.
+    static const QRegularExpression url(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (url.match(trimmed).hasMatch())
+        return;
+    const qsizetype i = std::max(trimmed.lastIndexOf(QLatin1Char('\\')), trimmed.lastIndexOf(QLatin1Char('/')));
+    if (i < 0)
+        return;
+    state.CurrentVideoName = StripAtNull(QStringView(trimmed).mid(i + 1));
+    state.ScratchPath = trimmed.left(i);
+}
+
+QString StripAtNull(QStringView text)
+{
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    return (nul < 0 ? text : text.left(nul)).toString();
+}
+
+QString ShortPathName(const QString& path)
+{
+    return path;
+}
+
+QString GetWindowsFolder()
+{
+    return platform::programFolder();
+}
+
+} // namespace marlo::shell

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "shell/appstate.h"
+
+#include <QString>
+#include <QStringView>
+
+namespace marlo::shell {
+
+// True when the file exists and is longer than 0 bytes. The length read is
+// left in ApiResult (0 when it could not be read).
+bool FileExists(AppState& state, const QString& path);
+bool FileExists(const QString& path);
+
+// Sets NotAVideo from the path's last four characters, lower-cased and trimmed:
+// "mpeg", ".mpg", ".avi", ".swf", ".mpa", ".wmv" and ".asx" are videos.
+void ClassifyVideoFile(AppState& state, const QString& path);
+
+// Splits a path at its last "\" or "/" into CurrentVideoName (cut at the first
+// NUL) and ScratchPath (without the separator). A path without a separator,
+// and a URL ("scheme://..."), change neither.
+void SplitVideoPath(AppState& state, const QString& path);
+
+// The text before the first NUL character, or all of it.
+QString StripAtNull(QStringView text);
+
+// The path's short form; this platform has no separate short names, so a
+// non-empty path is returned as it is and an empty one gives "".
+QString ShortPathName(const QString& path);
+
+// The system folder of the program's own desktop files (the desktop wallpaper
+// bitmap is written there): the per-user data folder, without a final "/".
+QString GetWindowsFolder();
+
+} // namespace marlo::shell

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "shell/appstate.h"
+
+#include <QString>
+#include <cstdint>
+#include <span>
+#include <variant>
+
+namespace marlo::shell {
+
+// A settings variable of the shared state, by its type.
+using SettingField = std::variant<bool AppState::*, std::int16_t AppState::*, std::int32_t AppState::*,
+                                  float AppState::*, QString AppState::*>;
+
+// One persistent settings value: its key, its variable and the default text
+// that the start-up load passes. A default that starts with "<program>/" is
+// relative to the program folder.
+struct SettingValue {
+    const char* Key;
+    SettingField Field;
+    const char* StartupDefault;
+};
+
+// The values read at start-up, in the order they are read.
+std::span<const SettingValue> startupSettings();
+
+// The start-up default of a value for this state (program folder filled in).
+QString startupDefault(const AppState& state, const SettingValue& value);
+
+// Converts stored text by the variable's type and assigns it; a text the
+// conversion rejects leaves the variable as it was and gives false.
+bool assignSetting(AppState& state, const SettingField& field, const QString& text);
+
+// The variable's value as stored text ("True"/"False", decimal numbers).
+QString settingText(const AppState& state, const SettingField& field);
+
+// Reads one value again from the store into its variable, with the given
+// default; true when the variable took the stored (or default) value.
+bool reloadSetting(AppState& state, const char* key, const SettingField& field, const QString& defaultText);
+
+} // namespace marlo::shell
