@@ -1,0 +1,158 @@
+#include "platform/player/frameindex.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace marlo::platform {
+
+namespace {
+
+std::int64_t medianStep(const std::vector<std::int64_t>& sorted)
+{
+    std::vector<std::int64_t> deltas;
+    deltas.reserve(sorted.size());
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i] > sorted[i - 1])
+            deltas.push_back(sorted[i] - sorted[i - 1]);
+    if (deltas.empty())
+        return 1;
+    auto middle = deltas.begin() + static_cast<std::ptrdiff_t>(deltas.size() / 2);
+    std::nth_element(deltas.begin(), middle, deltas.end());
+    return std::max<std::int64_t>(1, *middle);
+}
+
+} // namespace
+
+FrameIndex::FrameIndex(const std::vector<PacketStamp>& packets)
+{
+    const bool allPts = !packets.empty()
+        && std::all_of(packets.begin(), packets.end(),
+                       [](const PacketStamp& p) { return p.pts != kNoStamp; });
+
+    // Decode stamps, with gaps filled from the neighbours: where presentation
+    // stamps are missing, the decode stamps give the same count of frames,
+    // only shifted by the decoder's reorder delay.
+    std::vector<std::int64_t> decodeStamps;
+    decodeStamps.reserve(packets.size());
+    for (const PacketStamp& p : packets) {
+        std::int64_t s = p.dts != kNoStamp ? p.dts : p.pts;
+        decodeStamps.push_back(s);
+    }
+    {
+        std::vector<std::int64_t> known;
+        for (std::int64_t s : decodeStamps)
+            if (s != kNoStamp)
+                known.push_back(s);
+        std::sort(known.begin(), known.end());
+        const std::int64_t gap = medianStep(known);
+        std::int64_t previous = kNoStamp;
+        for (std::int64_t& s : decodeStamps) {
+            if (s == kNoStamp || (previous != kNoStamp && s <= previous))
+                s = previous == kNoStamp ? 0 : previous + gap;
+            previous = s;
+        }
+    }
+
+    presentationStamps_ = allPts;
+    stamps_.reserve(packets.size());
+    if (allPts) {
+        for (const PacketStamp& p : packets)
+            stamps_.push_back(p.pts);
+    } else {
+        stamps_ = decodeStamps;
+    }
+    std::sort(stamps_.begin(), stamps_.end());
+    step_ = medianStep(stamps_);
+
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        const PacketStamp& p = packets[i];
+        if (!p.key)
+            continue;
+        const std::int64_t at = allPts ? p.pts : decodeStamps[i];
+        const auto it = std::lower_bound(stamps_.begin(), stamps_.end(), at);
+        SeekPoint point;
+        point.frame = it - stamps_.begin();
+        point.dts = decodeStamps[i];
+        point.pos = p.pos;
+        keys_.push_back(point);
+    }
+    std::sort(keys_.begin(), keys_.end(),
+              [](const SeekPoint& a, const SeekPoint& b) { return a.frame < b.frame; });
+}
+
+void FrameIndex::alignToFirstFrame(std::int64_t stamp)
+{
+    if (stamps_.empty() || stamp == kNoStamp)
+        return;
+    const std::int64_t first = presentationStamps_ ? frameOfStamp(stamp) : -1;
+    if (first > 0) {
+        stamps_.erase(stamps_.begin(), stamps_.begin() + first);
+        for (SeekPoint& key : keys_)
+            key.frame = std::max<std::int64_t>(0, key.frame - first);
+    } else if (first < 0 && stamp != stamps_.front()) {
+        const std::int64_t shift = stamp - stamps_.front();
+        for (std::int64_t& s : stamps_)
+            s += shift;
+    }
+}
+
+void FrameIndex::truncate(std::int64_t count)
+{
+    if (count < 0 || count >= this->count())
+        return;
+    stamps_.resize(static_cast<std::size_t>(count));
+    keys_.erase(std::remove_if(keys_.begin(), keys_.end(),
+                               [count](const SeekPoint& k) { return k.frame >= count; }),
+                keys_.end());
+}
+
+std::int64_t FrameIndex::frameOfStamp(std::int64_t stamp) const
+{
+    if (stamps_.empty() || stamp == kNoStamp)
+        return -1;
+    const auto it = std::lower_bound(stamps_.begin(), stamps_.end(), stamp);
+    std::int64_t best = -1;
+    std::int64_t bestDistance = 0;
+    auto consider = [&](std::vector<std::int64_t>::const_iterator candidate) {
+        const std::int64_t distance = std::llabs(*candidate - stamp);
+        if (best < 0 || distance < bestDistance) {
+            best = candidate - stamps_.begin();
+            bestDistance = distance;
+        }
+    };
+    if (it != stamps_.end())
+        consider(it);
+    if (it != stamps_.begin())
+        consider(it - 1);
+    return 2 * bestDistance < step_ ? best : -1;
+}
+
+std::int64_t FrameIndex::frameAtOffset(std::int64_t offset) const
+{
+    if (stamps_.empty())
+        return -1;
+    const std::int64_t target = stamps_.front() + offset + step_ / 100;
+    const auto it = std::upper_bound(stamps_.begin(), stamps_.end(), target);
+    if (it == stamps_.begin())
+        return 0;
+    return (it - stamps_.begin()) - 1;
+}
+
+std::optional<SeekPoint> FrameIndex::seekPoint(std::int64_t frame, int back) const
+{
+    const auto it = std::upper_bound(keys_.begin(), keys_.end(), frame,
+                                     [](std::int64_t f, const SeekPoint& k) { return f < k.frame; });
+    if (it == keys_.begin())
+        return std::nullopt;
+    std::ptrdiff_t at = (it - keys_.begin()) - 1;
+    at = std::max<std::ptrdiff_t>(0, at - back);
+    return keys_[static_cast<std::size_t>(at)];
+}
+
+std::int64_t FrameIndex::distanceFromKey(std::int64_t frame) const
+{
+    const auto key = seekPoint(frame);
+    return key ? frame - key->frame : frame;
+}
+
+} // namespace marlo::platform

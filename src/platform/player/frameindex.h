@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace marlo::platform {
+
+// What the demuxer tells about one video packet, in decode order.
+struct PacketStamp {
+    std::int64_t pts = INT64_MIN; // INT64_MIN: none
+    std::int64_t dts = INT64_MIN;
+    std::int64_t pos = -1; // byte position, -1 unknown
+    bool key = false;
+};
+
+// A place to restart decoding from.
+struct SeekPoint {
+    std::int64_t frame = 0; // the first frame this key frame is expected to present
+    std::int64_t dts = 0;   // its decode stamp, for the demuxer's seek
+    std::int64_t pos = -1;
+};
+
+// The frames of a video in presentation order, built from a scan of its
+// packets: frame N is the Nth frame the decoder presents. Decoded frames are
+// told apart by their presentation stamps.
+class FrameIndex {
+public:
+    static constexpr std::int64_t kNoStamp = INT64_MIN;
+
+    FrameIndex() = default;
+    explicit FrameIndex(const std::vector<PacketStamp>& packets);
+
+    // The decoder presented its first frame with this stamp; frame 0 is that
+    // frame. Index entries in front of it are frames the decoder never shows;
+    // a stamp the scan did not see means the packet stamps run ahead of the
+    // presentation stamps and the whole index shifts.
+    void alignToFirstFrame(std::int64_t stamp);
+
+    // Decoding ended after `count` frames: the scan promised more than there is.
+    void truncate(std::int64_t count);
+
+    std::int64_t count() const { return static_cast<std::int64_t>(stamps_.size()); }
+    bool empty() const { return stamps_.empty(); }
+    std::int64_t stamp(std::int64_t frame) const { return stamps_.at(static_cast<std::size_t>(frame)); }
+    // Typical distance between two frames, in stamp units (at least 1).
+    std::int64_t step() const { return step_; }
+    bool hasKeyFrames() const { return !keys_.empty(); }
+    // Every packet carried a presentation stamp (otherwise the index follows
+    // the decode stamps, which a demuxer may guess wrongly after a seek).
+    bool hasPresentationStamps() const { return presentationStamps_; }
+
+    // The frame a decoded picture with this stamp is, or -1 when the stamp
+    // matches no frame within half a frame.
+    std::int64_t frameOfStamp(std::int64_t stamp) const;
+
+    // The frame shown at `offset` stamp units after frame 0: the last frame
+    // that starts at or before it.
+    std::int64_t frameAtOffset(std::int64_t offset) const;
+
+    // The key frame at or before `frame`, `back` key frames further back;
+    // nothing when no key frame lies at or before the frame.
+    std::optional<SeekPoint> seekPoint(std::int64_t frame, int back = 0) const;
+    // Frames from the key frame at or before `frame` up to it; the frame itself
+    // when there is none.
+    std::int64_t distanceFromKey(std::int64_t frame) const;
+
+private:
+    std::vector<std::int64_t> stamps_; // presentation stamps, ascending
+    std::vector<SeekPoint> keys_;      // ascending by frame
+    std::int64_t step_ = 1;
+    bool presentationStamps_ = false; // built from presentation stamps
+};
+
+} // namespace marlo::platform

@@ -1,0 +1,558 @@
+#include "platform/player/videodecoder.h"
+
+#include "platform/player/playererror.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace marlo::platform {
+
+namespace {
+
+// Output of decodeForwardTo: the first frame after a seek lies past the target.
+constexpr int kOvershoot = 1;
+// A damaged stream may hold some undecodable packets; this many in a row mean
+// the rest is not worth trying.
+constexpr int kMaxBadPackets = 64;
+// Decoding on is preferred to a seek while it costs at most this many frames
+// more than decoding from the key frame.
+constexpr std::int64_t kForwardSlack = 24;
+
+bool isKeyFrame(const AVFrame* frame)
+{
+    return frame->key_frame != 0 || frame->pict_type == AV_PICTURE_TYPE_I;
+}
+
+std::int64_t stampOrNone(std::int64_t value)
+{
+    return value == AV_NOPTS_VALUE ? FrameIndex::kNoStamp : value;
+}
+
+} // namespace
+
+VideoDecoder::VideoDecoder() : packet_(av_packet_alloc()) {}
+
+VideoDecoder::~VideoDecoder() = default;
+
+void VideoDecoder::close()
+{
+    cache_.clear();
+    current_.reset();
+    currentIndex_ = -1;
+    sws_.reset();
+    swsColours_ = -1;
+    codec_.reset();
+    format_.reset();
+    index_ = FrameIndex();
+    counted_ = false;
+    seekable_ = false;
+    inputEnded_ = false;
+    needKey_ = false;
+    atStreamStart_ = false;
+    lastDecoded_ = -1;
+    badPackets_ = 0;
+    packetNumber_ = -1;
+    skipUntilPacket_ = 0;
+    syncPacket_ = -1;
+    syncFrame_ = -1;
+    keyPackets_.clear();
+    stream_ = -1;
+    displaySize_ = QSize();
+    path_.clear();
+}
+
+int VideoDecoder::openInput()
+{
+    format_.reset();
+    AVFormatContext* raw = nullptr;
+    const QByteArray name = path_.toUtf8();
+    int result = avformat_open_input(&raw, name.constData(), nullptr, nullptr);
+    if (result < 0)
+        return result; // avformat_open_input frees the context on failure
+    format_.reset(raw);
+    result = avformat_find_stream_info(format_.get(), nullptr);
+    if (result < 0)
+        return result;
+    if (format_->nb_streams == 0)
+        return AVERROR_INVALIDDATA;
+    return 0;
+}
+
+int VideoDecoder::openCodec()
+{
+    AVStream* stream = format_->streams[stream_];
+    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (decoder == nullptr)
+        return AVERROR_DECODER_NOT_FOUND;
+    codec_.reset(avcodec_alloc_context3(decoder));
+    if (!codec_)
+        return AVERROR(ENOMEM);
+    int result = avcodec_parameters_to_context(codec_.get(), stream->codecpar);
+    if (result < 0)
+        return result;
+    codec_->pkt_timebase = stream->time_base;
+    codec_->thread_count = 0;
+    codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    result = avcodec_open2(codec_.get(), decoder, nullptr);
+    if (result < 0)
+        codec_.reset();
+    return result;
+}
+
+int VideoDecoder::open(const QString& path)
+{
+    close();
+    path_ = path;
+    if (path.isEmpty())
+        return PlayerErrorNoSource;
+    int result = openInput();
+    if (result < 0) {
+        close();
+        return result;
+    }
+    stream_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (stream_ < 0) {
+        // Sound only: open, but without pictures.
+        stream_ = -1;
+        return 0;
+    }
+    for (unsigned i = 0; i < format_->nb_streams; ++i)
+        format_->streams[i]->discard = static_cast<int>(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    AVStream* stream = format_->streams[stream_];
+    timeBase_ = stream->time_base;
+    if (stream->codecpar->width <= 0 || stream->codecpar->height <= 0) {
+        close();
+        return PlayerErrorNoVideo;
+    }
+    result = openCodec();
+    if (result < 0) {
+        close();
+        return result;
+    }
+
+    const AVRational sar = av_guess_sample_aspect_ratio(format_.get(), stream, nullptr);
+    int width = stream->codecpar->width;
+    if (sar.num > 0 && sar.den > 0 && sar.num != sar.den)
+        width = static_cast<int>(std::lround(width * av_q2d(sar)));
+    displaySize_ = QSize(std::max(1, width), stream->codecpar->height);
+
+    // A local file is counted; a stream is played as it comes.
+    counted_ = format_->pb != nullptr && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
+    if (counted_) {
+        result = scanPackets();
+        if (result == 0)
+            result = reopen();
+        if (result != 0) {
+            close();
+            return result;
+        }
+    } else {
+        resetDecoder(false);
+        atStreamStart_ = true;
+    }
+
+    FramePtr first;
+    std::int64_t index = -1;
+    result = receive(first, index);
+    if (result < 0) {
+        close();
+        return result == AVERROR_EOF ? PlayerErrorNoFrames : result;
+    }
+    if (counted_) {
+        index_.alignToFirstFrame(stampOrNone(first->best_effort_timestamp));
+        lastDecoded_ = 0;
+    }
+    remember(0, first.get());
+    current_ = std::move(first);
+    currentIndex_ = 0;
+    return 0;
+}
+
+int VideoDecoder::scanPackets()
+{
+    std::vector<PacketStamp> packets;
+    for (;;) {
+        const int result = av_read_frame(format_.get(), packet_.get());
+        if (result < 0)
+            break; // end of file, or the rest is unreadable
+        if (packet_->stream_index == stream_) {
+            PacketStamp stamp;
+            stamp.pts = stampOrNone(packet_->pts);
+            stamp.dts = stampOrNone(packet_->dts);
+            stamp.pos = packet_->pos;
+            stamp.key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
+            packets.push_back(stamp);
+        }
+        av_packet_unref(packet_.get());
+    }
+    if (packets.empty())
+        return PlayerErrorNoFrames;
+    index_ = FrameIndex(packets);
+    seekable_ = index_.hasKeyFrames();
+    return 0;
+}
+
+int VideoDecoder::reopen()
+{
+    // Back to the start: reading again from a fresh demuxer works for every
+    // container, including those that cannot seek.
+    const int result = openInput();
+    if (result < 0)
+        return result;
+    for (unsigned i = 0; i < format_->nb_streams; ++i)
+        format_->streams[i]->discard = static_cast<int>(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    resetDecoder(false);
+    packetNumber_ = 0;
+    atStreamStart_ = true;
+    return 0;
+}
+
+void VideoDecoder::resetDecoder(bool needKey)
+{
+    avcodec_flush_buffers(codec_.get());
+    inputEnded_ = false;
+    needKey_ = needKey;
+    packetNumber_ = -1;
+    skipUntilPacket_ = 0;
+    syncPacket_ = -1;
+    atStreamStart_ = false;
+    lastDecoded_ = -1;
+    badPackets_ = 0;
+}
+
+int VideoDecoder::decodeRaw(AVFrame* frame)
+{
+    for (;;) {
+        int result = avcodec_receive_frame(codec_.get(), frame);
+        if (result == 0 || result == AVERROR_EOF)
+            return result;
+        if (result != AVERROR(EAGAIN))
+            return result;
+        if (inputEnded_)
+            return AVERROR_EOF;
+        result = av_read_frame(format_.get(), packet_.get());
+        if (result < 0) {
+            inputEnded_ = true;
+            avcodec_send_packet(codec_.get(), nullptr);
+            continue;
+        }
+        if (packet_->stream_index != stream_) {
+            av_packet_unref(packet_.get());
+            continue;
+        }
+        const std::int64_t number = packetNumber_ >= 0 ? packetNumber_++ : -1;
+        if (number >= 0 && number < skipUntilPacket_) {
+            av_packet_unref(packet_.get());
+            continue;
+        }
+        codec_->reordered_opaque = number;
+        result = avcodec_send_packet(codec_.get(), packet_.get());
+        av_packet_unref(packet_.get());
+        if (result < 0 && result != AVERROR(EAGAIN)) {
+            // A damaged packet: skip it, unless nothing decodes any more.
+            if (++badPackets_ > kMaxBadPackets)
+                return PlayerErrorDamaged;
+        } else {
+            badPackets_ = 0;
+        }
+    }
+}
+
+int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
+{
+    for (;;) {
+        FramePtr next(av_frame_alloc());
+        if (!next)
+            return AVERROR(ENOMEM);
+        const int result = decodeRaw(next.get());
+        if (result < 0) {
+            // The decoder ran dry: frames the scan counted beyond the last
+            // one decoded do not exist.
+            if (result == AVERROR_EOF && counted_ && lastDecoded_ >= 0)
+                index_.truncate(lastDecoded_ + 1);
+            return result;
+        }
+        if (needKey_ && !isKeyFrame(next.get()))
+            continue;
+        needKey_ = false;
+
+        const std::int64_t packet = packetNumber_ >= 0 ? next->reordered_opaque : -1;
+        std::int64_t at = -1;
+        if (syncPacket_ >= 0) {
+            // Replaying from a key frame whose number is known: everything
+            // the decoder shows before that key frame is dropped.
+            if (packet != syncPacket_)
+                continue;
+            at = syncFrame_;
+            syncPacket_ = -1;
+        } else if (atStreamStart_) {
+            at = 0;
+            atStreamStart_ = false;
+        } else if (!counted_) {
+            at = lastDecoded_ + 1;
+        } else if (lastDecoded_ < 0) {
+            at = index_.frameOfStamp(stampOrNone(next->best_effort_timestamp));
+        } else if (index_.hasPresentationStamps()) {
+            // The stamp tells when the decoder skipped a picture; a frame
+            // without a usable stamp is the next one.
+            at = index_.frameOfStamp(stampOrNone(next->best_effort_timestamp));
+            if (at <= lastDecoded_)
+                at = lastDecoded_ + 1;
+        } else {
+            // Guessed stamps: count.
+            at = lastDecoded_ + 1;
+        }
+        if (at < 0) {
+            needKey_ = true; // cannot be placed: wait for the next key frame
+            continue;
+        }
+        if (counted_ && at >= index_.count())
+            return AVERROR_EOF;
+        lastDecoded_ = at;
+        if (packet >= 0 && isKeyFrame(next.get()))
+            keyPackets_[at] = packet; // a place to replay from later
+        index = at;
+        frame = std::move(next);
+        return 0;
+    }
+}
+
+std::size_t VideoDecoder::cacheCapacity() const
+{
+    const int width = codec_ ? std::max(1, codec_->width) : 1;
+    const int height = codec_ ? std::max(1, codec_->height) : 1;
+    int bytes = codec_ ? av_image_get_buffer_size(codec_->pix_fmt, width, height, 1) : -1;
+    if (bytes <= 0)
+        bytes = width * height * 4;
+    const std::size_t frames = cacheBudget_ / static_cast<std::size_t>(bytes);
+    return std::clamp<std::size_t>(frames, 12, 512);
+}
+
+void VideoDecoder::remember(std::int64_t index, const AVFrame* frame)
+{
+    FramePtr copy = cloneFrame(frame);
+    if (!copy)
+        return;
+    cache_[index] = std::move(copy);
+    const std::size_t capacity = cacheCapacity();
+    while (cache_.size() > capacity) {
+        // Keep the frames around the newest one.
+        const std::int64_t low = cache_.begin()->first;
+        const std::int64_t high = std::prev(cache_.end())->first;
+        if (index - low >= high - index)
+            cache_.erase(cache_.begin());
+        else
+            cache_.erase(std::prev(cache_.end()));
+    }
+}
+
+int VideoDecoder::decodeForwardTo(std::int64_t target)
+{
+    bool first = true;
+    for (;;) {
+        FramePtr frame;
+        std::int64_t index = -1;
+        const int result = receive(frame, index);
+        if (result < 0)
+            return result;
+        if (first && index > target)
+            return kOvershoot;
+        first = false;
+        remember(index, frame.get());
+        if (index >= target) {
+            // index > target: the decoder skipped the wanted frame; the next
+            // one it shows is the nearest there is.
+            current_ = std::move(frame);
+            currentIndex_ = index;
+            return 0;
+        }
+    }
+}
+
+int VideoDecoder::seekExact(std::int64_t target)
+{
+    // With presentation stamps the demuxer's seek is trusted: the stamps
+    // place the frames that follow it.
+    int back = 0;
+    while (seekable_ && index_.hasPresentationStamps()) {
+        const auto point = index_.seekPoint(target, back);
+        if (!point)
+            break;
+        if (av_seek_frame(format_.get(), stream_, point->dts, AVSEEK_FLAG_BACKWARD) < 0) {
+            seekable_ = false;
+            break;
+        }
+        resetDecoder(true);
+        const int result = decodeForwardTo(target);
+        if (result == 0)
+            return 0;
+        if (result != kOvershoot && result != AVERROR_EOF)
+            return result;
+        if (point->frame == index_.seekPoint(target, INT_MAX / 2)->frame)
+            break; // even the first key frame lands too late
+        back = back == 0 ? 1 : back * 2;
+    }
+    return replayTo(target);
+}
+
+int VideoDecoder::replayTo(std::int64_t target)
+{
+    // Read the file again from its start; packets in front of the nearest
+    // key frame already decoded once are skipped without decoding. The
+    // packets come in the same order every time, so their numbers place the
+    // frames even where the container's stamps are guesses.
+    auto key = keyPackets_.upper_bound(target);
+    const bool fromKey = key != keyPackets_.begin() && std::prev(key)->first > 0;
+    int result = reopen();
+    if (result < 0)
+        return result;
+    if (fromKey) {
+        --key;
+        skipUntilPacket_ = key->second;
+        syncPacket_ = key->second;
+        syncFrame_ = key->first;
+        atStreamStart_ = false;
+    }
+    result = decodeForwardTo(target);
+    if (fromKey && syncPacket_ >= 0 && result == AVERROR_EOF) {
+        // That key frame never came out: forget it and start at the start.
+        keyPackets_.erase(key);
+        result = reopen();
+        if (result < 0)
+            return result;
+        result = decodeForwardTo(target);
+    }
+    return result == kOvershoot ? PlayerErrorFrameRange : result;
+}
+
+int VideoDecoder::showFrame(std::int64_t frame)
+{
+    if (!isOpen())
+        return PlayerErrorNoSource;
+    if (!hasVideo())
+        return PlayerErrorNoVideo;
+    if (!counted_)
+        return PlayerErrorNotCounted;
+    if (frame < 0 || frame >= index_.count())
+        return PlayerErrorFrameRange;
+    if (frame == currentIndex_)
+        return 0;
+    const auto cached = cache_.find(frame);
+    if (cached != cache_.end()) {
+        current_ = cloneFrame(cached->second.get());
+        currentIndex_ = frame;
+        return current_ ? 0 : AVERROR(ENOMEM);
+    }
+    int result = 0;
+    if (lastDecoded_ >= 0 && !inputEnded_ && frame > lastDecoded_
+        && frame - lastDecoded_ <= index_.distanceFromKey(frame) + kForwardSlack) {
+        result = decodeForwardTo(frame);
+        if (result == kOvershoot || result == AVERROR_EOF)
+            result = seekExact(frame);
+    } else {
+        result = seekExact(frame);
+    }
+    if (result == AVERROR_EOF)
+        return PlayerErrorFrameRange;
+    return result;
+}
+
+int VideoDecoder::advance()
+{
+    if (!isOpen())
+        return PlayerErrorNoSource;
+    if (!hasVideo())
+        return PlayerErrorNoVideo;
+    if (counted_) {
+        if (currentIndex_ + 1 >= index_.count())
+            return AVERROR_EOF;
+        const int result = showFrame(currentIndex_ + 1);
+        if (result == PlayerErrorFrameRange && currentIndex_ + 1 >= index_.count())
+            return AVERROR_EOF; // the count shrank at the real end
+        return result;
+    }
+    FramePtr frame;
+    std::int64_t index = -1;
+    const int result = receive(frame, index);
+    if (result < 0)
+        return result;
+    current_ = std::move(frame);
+    currentIndex_ = index;
+    return 0;
+}
+
+double VideoDecoder::duration() const
+{
+    if (counted_ && !index_.empty()) {
+        const std::int64_t span = index_.stamp(index_.count() - 1) - index_.stamp(0) + index_.step();
+        return static_cast<double>(span) * av_q2d(timeBase_);
+    }
+    if (format_ && format_->duration != AV_NOPTS_VALUE && format_->duration > 0)
+        return static_cast<double>(format_->duration) / AV_TIME_BASE;
+    return 0.0;
+}
+
+double VideoDecoder::framePosition(std::int64_t frame) const
+{
+    if (counted_ && frame >= 0 && frame < index_.count())
+        return static_cast<double>(index_.stamp(frame) - index_.stamp(0)) * av_q2d(timeBase_);
+    if (!current_ || stream_ < 0)
+        return 0.0;
+    const std::int64_t stamp = current_->best_effort_timestamp;
+    const std::int64_t start = format_->streams[stream_]->start_time;
+    if (stamp == AV_NOPTS_VALUE)
+        return 0.0;
+    return static_cast<double>(stamp - (start == AV_NOPTS_VALUE ? 0 : start)) * av_q2d(timeBase_);
+}
+
+std::int64_t VideoDecoder::frameAtPosition(double seconds) const
+{
+    if (!counted_ || index_.empty())
+        return -1;
+    const double base = av_q2d(timeBase_);
+    if (base <= 0.0)
+        return 0;
+    const auto offset = static_cast<std::int64_t>(std::floor(std::max(0.0, seconds) / base + 1e-6));
+    return index_.frameAtOffset(offset);
+}
+
+QImage VideoDecoder::currentImage()
+{
+    const AVFrame* frame = current_.get();
+    if (frame == nullptr || frame->width <= 0 || frame->height <= 0)
+        return {};
+    const int width = displaySize_.width();
+    const int height = displaySize_.height() > 0 ? displaySize_.height() : frame->height;
+    SwsContext* before = sws_.get();
+    SwsContext* context = sws_getCachedContext(sws_.release(), frame->width, frame->height,
+                                               static_cast<AVPixelFormat>(frame->format), width, height,
+                                               AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    sws_.reset(context);
+    if (!sws_)
+        return {};
+    // HD pictures use other colour coefficients; JPEG-style ones the full range.
+    const int space = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
+    const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+    const int colours = space * 2 + fullRange;
+    if (context != before || colours != swsColours_) {
+        sws_setColorspaceDetails(sws_.get(), sws_getCoefficients(space), fullRange,
+                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        swsColours_ = colours;
+    }
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(sws_.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    return image;
+}
+
+} // namespace marlo::platform
+

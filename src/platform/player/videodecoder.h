@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/player/ffmpegptr.h"
+#include "platform/player/frameindex.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+
+namespace marlo::platform {
+
+// Opens one media file and presents its video frames by number, exactly:
+// frame N is the Nth frame the decoder presents. Not thread-safe; the player
+// keeps it on its worker thread. Recently decoded frames are kept so that
+// stepping back does not cost a seek each time.
+class VideoDecoder {
+public:
+    VideoDecoder();
+    ~VideoDecoder();
+    VideoDecoder(const VideoDecoder&) = delete;
+    VideoDecoder& operator=(const VideoDecoder&) = delete;
+
+    // Opens the file, counts its frames and decodes frame 0. Returns 0 or an
+    // error code (PlayerError or FFmpeg's). A file without video opens with
+    // hasVideo() false.
+    int open(const QString& path);
+    void close();
+
+    bool isOpen() const { return static_cast<bool>(format_); }
+    bool hasVideo() const { return static_cast<bool>(codec_); }
+    // Frames are counted (a local file); a stream is only played forward.
+    bool isCounted() const { return counted_; }
+    bool canSeek() const { return isCounted(); }
+
+    // Picture size with the sample aspect ratio applied.
+    QSize displaySize() const { return displaySize_; }
+    double duration() const;
+    std::int64_t frameCount() const { return index_.count(); }
+    std::int64_t currentFrame() const { return currentIndex_; }
+    // Seconds from frame 0 to this frame.
+    double framePosition(std::int64_t frame) const;
+    // The frame on screen at this many seconds.
+    std::int64_t frameAtPosition(double seconds) const;
+
+    // Makes frame `frame` the current one. Returns 0 or an error code.
+    int showFrame(std::int64_t frame);
+    // Makes the next frame current; AVERROR_EOF after the last one.
+    int advance();
+
+    // The current frame, converted for display; null without one.
+    QImage currentImage();
+
+    // Memory that decoded frames kept for stepping may take.
+    void setCacheBudget(std::size_t bytes) { cacheBudget_ = bytes; }
+    std::size_t cachedFrameCount() const { return cache_.size(); }
+
+private:
+    int openInput();
+    int openCodec();
+    int scanPackets();
+    int reopen();
+    void resetDecoder(bool needKey);
+    int decodeRaw(AVFrame* frame);
+    int receive(FramePtr& frame, std::int64_t& index);
+    int decodeForwardTo(std::int64_t target);
+    int seekExact(std::int64_t target);
+    int replayTo(std::int64_t target);
+    void remember(std::int64_t index, const AVFrame* frame);
+    std::size_t cacheCapacity() const;
+
+    QString path_;
+    FormatContextPtr format_;
+    CodecContextPtr codec_;
+    PacketPtr packet_;
+    SwsContextPtr sws_;
+    int swsColours_ = -1; // colour details the converter was set up with
+    int stream_ = -1;
+    AVRational timeBase_{1, 1};
+    QSize displaySize_;
+
+    FrameIndex index_;
+    bool counted_ = false;
+    bool seekable_ = false;     // the demuxer's own seek works
+    bool inputEnded_ = false;   // the demuxer is drained
+    bool needKey_ = false;      // drop output until a key frame
+    bool atStreamStart_ = false; // the next output is frame 0
+    std::int64_t lastDecoded_ = -1; // index of the decoder's last output
+    int badPackets_ = 0;
+    std::int64_t packetNumber_ = -1;   // number of the next video packet, -1 unknown
+    std::int64_t skipUntilPacket_ = 0; // packets below this number are not decoded
+    std::int64_t syncPacket_ = -1;     // drop output until this packet's frame
+    std::int64_t syncFrame_ = -1;      // ... which is this frame
+    std::map<std::int64_t, std::int64_t> keyPackets_; // key frame -> its packet number
+
+    FramePtr current_;
+    std::int64_t currentIndex_ = -1;
+    std::map<std::int64_t, FramePtr> cache_;
+    std::size_t cacheBudget_ = std::size_t{160} << 20;
+};
+
+} // namespace marlo::platform

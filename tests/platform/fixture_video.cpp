@@ -1,0 +1,91 @@
+#include "fixture_video.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace marlo::test {
+
+namespace {
+constexpr int kBars = 9;
+}
+
+QList<FixtureVideo> fixtureVideos()
+{
+    return {
+        {QStringLiteral(".mpg"), {"-c:v", "mpeg1video", "-bf", "2", "-q:v", "3"}},
+        {QStringLiteral(".avi"), {"-c:v", "mpeg4", "-bf", "2", "-q:v", "3"}},
+        {QStringLiteral(".wmv"), {"-c:v", "wmv2", "-q:v", "3"}},
+        {QStringLiteral(".swf"), {"-c:v", "flv1", "-q:v", "3"}},
+    };
+}
+
+QString fixtureFolder()
+{
+    const QString folder = QStringLiteral(MARLO_FIXTURE_DIR);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+bool runFfmpeg(const QStringList& arguments, int timeoutMs)
+{
+    QProcess process;
+    process.setProgram(QStringLiteral("ffmpeg"));
+    process.setArguments(QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y"} + arguments);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start();
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QString numberedVideo(const FixtureVideo& video, int frames, int width, int height, int keyInterval)
+{
+    const QString name = QStringLiteral("numbered_%1_%2x%3_g%4%5")
+                             .arg(frames)
+                             .arg(width)
+                             .arg(height)
+                             .arg(keyInterval)
+                             .arg(video.suffix);
+    const QString path = QDir(fixtureFolder()).filePath(name);
+    if (QFileInfo(path).size() > 0)
+        return path;
+    const QString partial =
+        path + QStringLiteral(".part%1").arg(QCoreApplication::applicationPid()) + video.suffix;
+    const QString source = QStringLiteral("color=c=black:s=%1x%2:r=25,format=yuv420p").arg(width).arg(height);
+    const QString bars = QStringLiteral("geq=lum='255*mod(floor(N/pow(2\\,floor(X*%1/W)))\\,2)':cb=128:cr=128")
+                             .arg(kBars);
+    QStringList arguments{"-f", "lavfi", "-i", source, "-frames:v", QString::number(frames), "-vf", bars,
+                          "-g", QString::number(keyInterval)};
+    arguments += video.codecArgs;
+    arguments << partial;
+    if (!runFfmpeg(arguments))
+        return {};
+    QFile::remove(path);
+    if (!QFile::rename(partial, path))
+        return {};
+    return path;
+}
+
+int frameNumberOf(const QImage& image)
+{
+    if (image.isNull())
+        return -1;
+    int number = 0;
+    const int y = image.height() / 2;
+    for (int bar = 0; bar < kBars; ++bar) {
+        const int x = (2 * bar + 1) * image.width() / (2 * kBars);
+        const int grey = qGray(image.pixel(x, y));
+        if (grey > 170)
+            number |= 1 << bar;
+        else if (grey > 85)
+            return -1;
+    }
+    return number;
+}
+
+} // namespace marlo::test

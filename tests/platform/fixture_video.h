@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <ostream>
+
+namespace marlo::test {
+
+// Small videos made with the ffmpeg program. Each frame shows its own number
+// as nine black or white bars (lowest bit on the left), so a picture tells
+// which frame it is.
+struct FixtureVideo {
+    QString suffix;     // ".mpg", ".avi", ...
+    QStringList codecArgs;
+};
+
+constexpr int kFixtureFrames = 200;
+constexpr int kFixtureWidth = 144;
+constexpr int kFixtureHeight = 96;
+
+// The four containers the player must count exactly.
+QList<FixtureVideo> fixtureVideos();
+
+// Makes (once per build folder) a numbered video; returns its path or an
+// empty text when ffmpeg failed.
+QString numberedVideo(const FixtureVideo& video, int frames = kFixtureFrames, int width = kFixtureWidth,
+                      int height = kFixtureHeight, int keyInterval = 12);
+
+// Runs ffmpeg with these arguments (no shell); true when it succeeded.
+bool runFfmpeg(const QStringList& arguments, int timeoutMs = 120000);
+
+// Folder for generated files of this build.
+QString fixtureFolder();
+
+// The frame number shown by a picture of a numbered video, -1 when the bars
+// are not clear.
+int frameNumberOf(const QImage& image);
+
+} // namespace marlo::test
+
+namespace marlo::test {
+inline void PrintTo(const FixtureVideo& video, std::ostream* out) { *out << video.suffix.toStdString(); }
+} // namespace marlo::test

@@ -1,0 +1,9 @@
+set(player_fixture_dir ${CMAKE_CURRENT_BINARY_DIR}/player_fixtures)
+add_library(player_fixtures STATIC ${CMAKE_CURRENT_LIST_DIR}/fixture_video.cpp)
+target_link_libraries(player_fixtures PUBLIC Qt6::Gui PRIVATE marlo_warnings)
+target_compile_definitions(player_fixtures PRIVATE MARLO_FIXTURE_DIR="${player_fixture_dir}")
+target_include_directories(player_fixtures PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+
+marlo_add_test(test_player
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_decoder.cpp
+    LIBS marlo_platform player_fixtures PkgConfig::FFMPEG)

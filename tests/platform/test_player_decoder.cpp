@@ -1,0 +1,84 @@
+#include "fixture_video.h"
+
+#include "platform/player/playererror.h"
+#include "platform/player/videodecoder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using marlo::platform::VideoDecoder;
+using namespace marlo::test;
+
+namespace {
+
+class DecoderOnContainer : public ::testing::TestWithParam<FixtureVideo> {
+protected:
+    void SetUp() override
+    {
+        path = numberedVideo(GetParam());
+        ASSERT_FALSE(path.isEmpty()) << "ffmpeg could not make the fixture";
+        ASSERT_EQ(decoder.open(path), 0);
+    }
+    int shown() { return frameNumberOf(decoder.currentImage()); }
+
+    QString path;
+    VideoDecoder decoder;
+};
+
+std::string suffixName(const ::testing::TestParamInfo<FixtureVideo>& info)
+{
+    return info.param.suffix.mid(1).toStdString();
+}
+
+} // namespace
+
+TEST_P(DecoderOnContainer, CountEqualsDecodedFramesAndEachShowsItsNumber)
+{
+    EXPECT_EQ(decoder.frameCount(), kFixtureFrames);
+    EXPECT_EQ(decoder.displaySize(), QSize(kFixtureWidth, kFixtureHeight));
+    int decoded = 1;
+    EXPECT_EQ(shown(), 0);
+    while (decoder.advance() == 0) {
+        EXPECT_EQ(decoder.currentFrame(), decoded);
+        EXPECT_EQ(shown(), decoded);
+        ++decoded;
+    }
+    EXPECT_EQ(decoded, kFixtureFrames);
+    EXPECT_EQ(decoder.frameCount(), kFixtureFrames);
+    EXPECT_NEAR(decoder.duration(), kFixtureFrames / 25.0, 1e-6);
+    EXPECT_NEAR(decoder.framePosition(kFixtureFrames - 1), (kFixtureFrames - 1) / 25.0, 1e-6);
+}
+
+TEST_P(DecoderOnContainer, ExactFrameAfterRandomSetsAndSteps)
+{
+    // Forward and backward jumps, key frames and their neighbours, both ends.
+    const int targets[] = {137, 3, 199, 0, 50, 49, 120, 12, 11, 13, 198, 100, 101, 99, 24, 180, 1};
+    for (int target : targets) {
+        ASSERT_EQ(decoder.showFrame(target), 0) << target;
+        EXPECT_EQ(decoder.currentFrame(), target);
+        EXPECT_EQ(shown(), target) << "after a set to " << target;
+    }
+    ASSERT_EQ(decoder.showFrame(137), 0);
+    for (int back = 136; back >= 127; --back) {
+        ASSERT_EQ(decoder.showFrame(decoder.currentFrame() - 1), 0);
+        EXPECT_EQ(shown(), back);
+    }
+    for (int forward = 128; forward <= 140; ++forward) {
+        ASSERT_EQ(decoder.advance(), 0);
+        EXPECT_EQ(shown(), forward);
+    }
+}
+
+TEST_P(DecoderOnContainer, PositionsMapToFrames)
+{
+    EXPECT_EQ(decoder.frameAtPosition(0.0), 0);
+    EXPECT_EQ(decoder.frameAtPosition(4.0), 100);
+    EXPECT_EQ(decoder.frameAtPosition(4.03), 100);
+    EXPECT_EQ(decoder.frameAtPosition(1000.0), kFixtureFrames - 1);
+    EXPECT_EQ(decoder.showFrame(kFixtureFrames), marlo::platform::PlayerErrorFrameRange);
+    EXPECT_EQ(decoder.showFrame(-1), marlo::platform::PlayerErrorFrameRange);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, DecoderOnContainer, ::testing::ValuesIn(fixtureVideos()), suffixName);
