@@ -1,0 +1,14 @@
+# Pictures: the picture value helpers, picture files, styled text, the
+# clipboard and the imaging control widget.
+target_sources(marlo_platform PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/picture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/picturecheck.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/picturefile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/picturemagick.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/textdraw.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/clipboard.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/imagingview.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/imagingcontrol.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/imagingcontrol.h
+)
+target_link_libraries(marlo_platform PRIVATE PkgConfig::MAGICKXX)

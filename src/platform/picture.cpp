@@ -1,0 +1,40 @@
+#include "platform/picture.h"
+
+namespace marlo::platform {
+
+bool pictureSizeFits(QSize size)
+{
+    if (size.width() <= 0 || size.height() <= 0)
+        return false;
+    if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
+        return false;
+    const std::int64_t bytes = std::int64_t{size.width()} * size.height() * 4;
+    return bytes <= kMaxPictureBytes;
+}
+
+int pictureBits(const QImage& picture)
+{
+    if (picture.isNull())
+        return 0;
+    const int depth = picture.depth();
+    if (depth <= 1)
+        return 1;
+    if (depth <= 8)
+        return 8;
+    if (depth == 32 && !picture.hasAlphaChannel())
+        return 24;
+    return depth >= 32 ? 32 : 24;
+}
+
+QImage toWorkingFormat(const QImage& picture)
+{
+    if (picture.isNull())
+        return {};
+    const QImage::Format wanted =
+        picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    if (picture.format() == wanted)
+        return picture;
+    return picture.convertToFormat(wanted);
+}
+
+} // namespace marlo::platform

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <vector>
+
+// Reading and writing picture files.
+//
+// Saving takes the imaging control's file-format codes with their bits per
+// pixel and quality factor. BMP, JPEG, PNG and TIFF are written by Qt, Targa,
+// GIF and Photoshop by ImageMagick. Every save encodes into a temporary file in
+// the target folder and renames it over the target only when all went well,
+// so a failed save leaves no partial file and keeps the file it would replace.
+//
+// Loading refuses files that are not pictures, are cut short, or would need
+// more memory than the limits in picture.h, with a message for the user.
+
+namespace marlo::platform {
+
+// File-format codes of the imaging control.
+namespace format {
+inline constexpr int kGif = 2;
+inline constexpr int kTiff = 3;
+inline constexpr int kTarga = 4;
+inline constexpr int kBmp = 6;
+inline constexpr int kJpeg = 10;
+inline constexpr int kWallpaper = 14; // a Windows bitmap the desktop accepts
+inline constexpr int kPng = 75;
+inline constexpr int kPsd = 76;
+} // namespace format
+
+// The bits per pixel a format code writes when the caller passes 0.
+// 0 for an unknown code.
+int defaultBitsForFormat(int formatCode);
+
+// The imaging control's quality factor (2 best .. 255 smallest file; 0 means
+// the default) on libjpeg's quality scale (100 best).
+int jpegQualityFromFactor(int factor);
+
+// Writes the picture. Returns an empty string on success, otherwise a message
+// that says what went wrong; the target file is then left as it was.
+QString savePicture(const QImage& picture, const QString& path, int formatCode, int bits = 0,
+                    int quality = 0);
+
+// The picture encoded as a file of the given format, in memory; empty bytes
+// and a message in *error when it cannot be encoded.
+QByteArray encodePicture(const QImage& picture, int formatCode, int bits, int quality,
+                         QString* error);
+
+struct PictureLoad {
+    QImage picture; // null on failure
+    QString error;  // empty on success
+    bool ok() const { return error.isEmpty(); }
+};
+
+struct PictureFrames {
+    std::vector<QImage> frames; // whole frames, each as the viewer would show it
+    std::vector<int> delaysMs;  // display time of each frame (0 when the file has none)
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+
+struct PictureFileInfo {
+    QString format;     // "bmp", "jpeg", "png", "gif", "tiff", "tga", "psd", ...
+    QSize size;         // pixels
+    int bits = 0;       // bits per pixel of the picture
+    int pageCount = 0;  // frames or pages in the file
+    bool animated = false;
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The picture of one page (page 0 and 1 both mean the first page).
+PictureLoad loadPicture(const QString& path, int page = 0);
+
+// Loads pages of a file: from `firstPage` (0 and 1 both mean the first), `pageCount`
+// pages, or all the rest when pageCount is 0 or negative. The frames of an
+// animated GIF come out composed as they are shown. All frames together stay
+// within kMaxPictureBytes.
+PictureFrames loadPictureFrames(const QString& path, int firstPage, int pageCount);
+
+// Reads what a file holds without decoding its pixels.
+PictureFileInfo queryPictureFile(const QString& path);
+
+} // namespace marlo::platform

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// The ImageMagick side of picture files: only picturefile.cpp uses it.
+
+namespace marlo::platform {
+
+// Encodes the picture as "TGA", "GIF" or "PSD" (ImageMagick's format names) at
+// the given bits per pixel. Empty bytes and a message in *error on failure.
+QByteArray magickEncode(const QImage& picture, const char* magickFormat, int bits,
+                        QString* error);
+
+// Decodes the first picture of a file held in memory, "TGA" or "PSD". The size
+// is checked against our limits before any pixel is decoded.
+QImage magickDecode(const QByteArray& bytes, const char* magickFormat, QString* error);
+
+} // namespace marlo::platform
