@@ -108,11 +108,11 @@ void arcArrow(QPainter& p, QPointF centre, qreal radius, qreal startDeg, qreal s
     p.drawPath(path);
     const qreal end = qDegreesToRadians(startDeg + spanDeg);
     const QPointF tip(centre.x() + radius * std::cos(end), centre.y() - radius * std::sin(end));
-    // Tangent direction of travel in screen coordinates.
-    const qreal dir = spanDeg >= 0 ? -1.0 : 1.0;
-    const QPointF tangent(dir * std::sin(end) * -1.0, dir * std::cos(end) * -1.0);
+    // Direction of travel at the end, in screen coordinates (y grows down).
+    const QPointF tangent = spanDeg >= 0 ? QPointF(-std::sin(end), -std::cos(end))
+                                         : QPointF(std::sin(end), std::cos(end));
     const qreal angle = qRadiansToDegrees(std::atan2(tangent.y(), tangent.x()));
-    arrowHead(p, tip + tangent * width * 1.2, angle, width * 2.8, color);
+    arrowHead(p, tip + tangent * width * 1.4, angle, width * 2.6, color);
 }
 
 // A small window outline with a title bar; `fill` clears its inside.
@@ -301,7 +301,7 @@ void drawGlyph(QPainter& p, const QRectF& area, Glyph glyph, const QColor& color
         break;
     case Glyph::Resize: {
         const qreal line = std::max(1.0, b.s(0.1));
-        const qreal head = b.s(0.3);
+        const qreal head = b.s(0.42);
         p.setPen(QPen(color, line, Qt::SolidLine, Qt::FlatCap));
         p.drawLine(b.p(0.2, 0.2), b.p(0.8, 0.8));
         p.drawLine(b.p(0.8, 0.2), b.p(0.2, 0.8));
