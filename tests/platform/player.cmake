@@ -5,5 +5,5 @@ target_compile_definitions(player_fixtures PRIVATE MARLO_FIXTURE_DIR="${player_f
 target_include_directories(player_fixtures PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 
 marlo_add_test(test_player
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_decoder.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_decoder.cpp ${CMAKE_CURRENT_LIST_DIR}/test_player_widget.cpp
     LIBS marlo_platform player_fixtures PkgConfig::FFMPEG)

@@ -1,0 +1,116 @@
+#include "platform/player/playerworker.h"
+
+namespace marlo::platform {
+
+PlayerWorker::PlayerWorker() : thread_([this] { loop(); }) {}
+
+PlayerWorker::~PlayerWorker()
+{
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void PlayerWorker::call(const std::function<void(VideoDecoder&)>& job)
+{
+    std::packaged_task<void()> task([this, &job] { job(decoder_); });
+    std::future<void> done = task.get_future();
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(task));
+    }
+    wake_.notify_all();
+    done.get();
+}
+
+void PlayerWorker::startPlayback()
+{
+    {
+        std::lock_guard lock(mutex_);
+        ++generation_;
+        ready_.clear();
+        producing_ = true;
+    }
+    wake_.notify_all();
+}
+
+void PlayerWorker::stopPlayback()
+{
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    producing_ = false;
+    ready_.clear();
+}
+
+std::vector<ReadyFrame> PlayerWorker::takeDue(double position)
+{
+    std::vector<ReadyFrame> due;
+    {
+        std::lock_guard lock(mutex_);
+        while (!ready_.empty()) {
+            ReadyFrame& front = ready_.front();
+            const bool marker = front.end || front.error != 0;
+            if (!marker && front.position > position)
+                break;
+            due.push_back(std::move(front));
+            ready_.pop_front();
+            if (marker)
+                break;
+        }
+    }
+    if (!due.empty())
+        wake_.notify_all();
+    return due;
+}
+
+void PlayerWorker::loop()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] {
+            return quit_ || !jobs_.empty() || (producing_ && ready_.size() < kAhead);
+        });
+        if (quit_)
+            break;
+        if (!jobs_.empty()) {
+            std::packaged_task<void()> task = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+            continue;
+        }
+        const unsigned generation = generation_;
+        lock.unlock();
+        ReadyFrame frame;
+        const int result = decoder_.advance();
+        if (result == 0) {
+            frame.index = decoder_.currentFrame();
+            frame.position = decoder_.framePosition(frame.index);
+            frame.image = decoder_.currentImage();
+        } else if (result == AVERROR_EOF) {
+            frame.end = true;
+        } else {
+            frame.error = result;
+        }
+        lock.lock();
+        if (generation == generation_ && producing_) {
+            ready_.push_back(std::move(frame));
+            if (ready_.back().end || ready_.back().error != 0)
+                producing_ = false;
+        }
+    }
+    // Jobs still queued are run so that no caller waits for ever.
+    while (!jobs_.empty()) {
+        std::packaged_task<void()> task = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+        task();
+        lock.lock();
+    }
+}
+
+} // namespace marlo::platform

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/player/videodecoder.h"
+
+#include <QImage>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace marlo::platform {
+
+// One frame ready for the screen, or the end of the video, or an error.
+struct ReadyFrame {
+    std::int64_t index = -1;
+    double position = 0.0;
+    QImage image;
+    int error = 0;
+    bool end = false;
+};
+
+// Owns the decoder on a thread of its own. Callers either run a job there and
+// wait for it, or let it decode ahead during playback. The worker never waits
+// for its callers, so a caller waiting on it cannot deadlock.
+class PlayerWorker {
+public:
+    PlayerWorker();
+    ~PlayerWorker();
+    PlayerWorker(const PlayerWorker&) = delete;
+    PlayerWorker& operator=(const PlayerWorker&) = delete;
+
+    // Runs `job` on the worker thread (after any frame in progress) and waits.
+    void call(const std::function<void(VideoDecoder&)>& job);
+
+    // Decode ahead of the decoder's current frame, converted for the screen.
+    void startPlayback();
+    // Stop decoding ahead and drop what was decoded ahead.
+    void stopPlayback();
+
+    // Takes the frames due at `position` seconds: every frame at or before
+    // it, and then the end or an error when nothing else is left.
+    std::vector<ReadyFrame> takeDue(double position);
+
+private:
+    void loop();
+
+    static constexpr std::size_t kAhead = 6;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::packaged_task<void()>> jobs_;
+    std::deque<ReadyFrame> ready_;
+    bool producing_ = false;
+    bool quit_ = false;
+    unsigned generation_ = 0;
+    VideoDecoder decoder_;
+    std::thread thread_;
+};
+
+} // namespace marlo::platform

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "platform/player/playbackclock.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+
+namespace marlo::platform {
+
+class PlayerWorker;
+
+// Where a picture of `video` size goes in an area for a size mode:
+// 0 fit (keeps the shape), 1 stretch, 2 normal, 3 three-quarter, 4 half,
+// 5 double; centred.
+QRect videoRectForSizeMode(int mode, QSize video, QSize area);
+
+// Tracking units (0 .. range) for a frame, and the frame for tracking units.
+int trackingForFrame(qint64 frame, qint64 count, int range);
+qint64 frameForTracking(int tracking, qint64 count, int range);
+
+// A picture as a packed device-independent bitmap: header and 24-bit rows,
+// bottom row first. Empty for a null picture.
+QByteArray dibFromImage(const QImage& image);
+
+// The Windows key code of a Qt key (Esc 27, Enter 13, A 65, ...), 0 if none.
+int windowsKeyCode(int qtKey);
+
+// The one video player: opens a file, plays it by a clock, presents any frame
+// exactly by number, and paints the frame on screen by its size mode.
+// Decoding and conversion happen on a worker thread; calls that need a frame
+// wait for it.
+class VideoPlayer : public QWidget {
+    Q_OBJECT
+public:
+    enum State { StateNotReady = 0, StateStopped = 1, StatePaused = 2, StateRunning = 3 };
+    enum SourceKind { SourceNone = 0, SourceFile = 1, SourceMemory = 2, SourceArray = 3 };
+    enum SizeMode { SizeFit = 0, SizeStretch = 1, SizeNormal = 2, SizeThreeQuarter = 3, SizeHalf = 4,
+                    SizeDouble = 5 };
+    enum Capability { CanMarkStart = 1, CanMarkEnd = 2, CanSeekStart = 4, CanSeekEnd = 8 };
+    static constexpr int kTrackingRange = 10000;
+
+    explicit VideoPlayer(QWidget* parent = nullptr);
+    ~VideoPlayer() override;
+
+    // Source: a file path; empty text closes. False (see lastError) when the
+    // file cannot be opened.
+    bool setSource(const QString& source);
+    QString source() const { return source_; }
+    void resetSource();
+    int sourceKind() const;
+
+    bool run();
+    bool pause();
+    bool stop();
+    int state() const { return state_; }
+    void setAutoStart(bool on);
+    bool autoStart() const { return autoStart_; }
+
+    double position() const;
+    bool setPosition(double seconds);
+    double duration() const { return duration_; }
+
+    // -1 when the frames cannot be counted (see lastError).
+    qint64 frameCount() const;
+    qint64 currentFrame() const;
+    bool setCurrentFrame(qint64 frame);
+    bool nextFrame();
+    bool previousFrame();
+    bool seekStart();
+    bool seekEnd();
+    int seekingCapabilities(int mask) const;
+
+    int trackingPosition() const;
+    bool setTrackingPosition(int position);
+    int trackingRange() const { return kTrackingRange; }
+
+    int sizeMode() const { return sizeMode_; }
+    void setSizeMode(int mode);
+    int videoWidth() const { return videoSize_.width(); }
+    int videoHeight() const { return videoSize_.height(); }
+
+    // The frame on screen at its video size; null on failure (see lastError).
+    QImage stillAsPicture(int timeoutMs);
+    QByteArray stillAsBitmap(int timeoutMs);
+
+    // Playback speed and selection; the clock follows the rate.
+    double rate() const { return rate_; }
+    bool setRate(double rate);
+    bool isRateSupported(double rate) const;
+    double selectionStart() const { return selectionStart_; }
+    double selectionEnd() const { return selectionEnd_; }
+    void setSelectionStart(double seconds);
+    void setSelectionEnd(double seconds);
+    void markSelectionStart();
+    void markSelectionEnd();
+
+    int lastError() const { return lastError_; }
+    static QString errorText(int code);
+
+signals:
+    void keyDown(int keyCode, int shift);
+    void mouseDown(int button, int shift, int x, int y);
+    void mouseMove(int button, int shift, int x, int y);
+    void stateChanged(int oldState, int newState);
+    void trackingPositionChanged(int position);
+    void selectionChanged(double start, double end);
+    void errorAbort(int errorCode);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    bool fail(int code) const;
+    bool requireFrames() const;
+    bool showFrame(qint64 frame, bool keepTracking = false);
+    void setState(int state);
+    void startClock();
+    void haltPlayback();
+    void tick();
+    void finishPlayback();
+    void emitTracking();
+
+    std::unique_ptr<PlayerWorker> worker_;
+    QTimer ticker_;
+    QString source_;
+    int state_ = StateNotReady;
+    bool autoStart_ = false;
+    bool hasVideo_ = false;
+    bool counted_ = false;
+    QSize videoSize_;
+    double duration_ = 0.0;
+    qint64 frameCount_ = 0;
+    qint64 shownFrame_ = -1;
+    double shownPosition_ = 0.0;
+    int requestedTracking_ = -1; // the tracking position last set, while on its frame
+    QImage shown_;
+    int sizeMode_ = SizeFit;
+    double rate_ = 1.0;
+    double selectionStart_ = 0.0;
+    double selectionEnd_ = 0.0;
+    mutable int lastError_ = 0;
+    PlaybackClock clock_;
+    std::chrono::steady_clock::time_point lastTrackingEvent_{};
+};
+
+} // namespace marlo::platform

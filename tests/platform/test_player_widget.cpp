@@ -1,0 +1,258 @@
+#include "fixture_video.h"
+
+#include "platform/player/playererror.h"
+#include "platform/player/videoplayer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+using marlo::platform::VideoPlayer;
+using namespace marlo::test;
+namespace mp = marlo::platform;
+
+namespace {
+
+class PlayerOnContainer : public ::testing::TestWithParam<FixtureVideo> {
+protected:
+    void SetUp() override
+    {
+        const QString path = numberedVideo(GetParam());
+        ASSERT_FALSE(path.isEmpty()) << "ffmpeg could not make the fixture";
+        ASSERT_TRUE(player.setSource(path)) << VideoPlayer::errorText(player.lastError()).toStdString();
+    }
+    int onScreen() { return frameNumberOf(player.stillAsPicture(5000)); }
+
+    VideoPlayer player;
+};
+
+std::string suffixName(const ::testing::TestParamInfo<FixtureVideo>& info)
+{
+    return info.param.suffix.mid(1).toStdString();
+}
+
+QString writeFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = QDir(fixtureFolder()).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(bytes);
+    return path;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_P(PlayerOnContainer, Frame137ThenTenStepsBackThenPlayToTheEnd)
+{
+    EXPECT_EQ(player.state(), VideoPlayer::StateStopped);
+    EXPECT_EQ(player.frameCount(), kFixtureFrames);
+    EXPECT_EQ(player.videoWidth(), kFixtureWidth);
+    EXPECT_EQ(player.videoHeight(), kFixtureHeight);
+    EXPECT_EQ(onScreen(), 0) << "right after opening";
+    EXPECT_EQ(player.seekingCapabilities(15), 15);
+
+    ASSERT_TRUE(player.setCurrentFrame(137));
+    EXPECT_EQ(player.currentFrame(), 137);
+    EXPECT_EQ(onScreen(), 137);
+    for (int expected = 136; expected >= 127; --expected) {
+        ASSERT_TRUE(player.previousFrame());
+        EXPECT_EQ(player.currentFrame(), expected);
+        EXPECT_EQ(onScreen(), expected);
+    }
+    ASSERT_TRUE(player.nextFrame());
+    EXPECT_EQ(onScreen(), 128);
+
+    ASSERT_TRUE(player.seekEnd());
+    EXPECT_EQ(onScreen(), kFixtureFrames - 1);
+    EXPECT_FALSE(player.nextFrame());
+    ASSERT_TRUE(player.seekStart());
+    EXPECT_FALSE(player.previousFrame());
+
+    // Play the last second: tracking events rise and end exactly at the range.
+    ASSERT_TRUE(player.setCurrentFrame(kFixtureFrames - 25));
+    QSignalSpy tracking(&player, &VideoPlayer::trackingPositionChanged);
+    QSignalSpy states(&player, &VideoPlayer::stateChanged);
+    ASSERT_TRUE(player.run());
+    EXPECT_EQ(player.state(), VideoPlayer::StateRunning);
+    QTRY_VERIFY_WITH_TIMEOUT(player.state() == VideoPlayer::StateStopped, 30000);
+    ASSERT_FALSE(tracking.isEmpty());
+    int last = -1;
+    for (const QList<QVariant>& event : tracking) {
+        EXPECT_GE(event.at(0).toInt(), last);
+        last = event.at(0).toInt();
+    }
+    EXPECT_EQ(last, VideoPlayer::kTrackingRange);
+    EXPECT_EQ(player.trackingPosition(), VideoPlayer::kTrackingRange);
+    EXPECT_EQ(player.currentFrame(), kFixtureFrames - 1);
+    EXPECT_EQ(onScreen(), kFixtureFrames - 1);
+    ASSERT_GE(states.size(), 2);
+    EXPECT_EQ(states.first().at(1).toInt(), VideoPlayer::StateRunning);
+    EXPECT_EQ(states.last().at(1).toInt(), VideoPlayer::StateStopped);
+}
+
+TEST_P(PlayerOnContainer, TrackingAndPositionSeekToTheMatchingFrame)
+{
+    const struct {
+        int tracking;
+        int frame;
+    } cases[] = {{0, 0}, {5000, 100}, {10000, 199}, {2513, 50}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(player.setTrackingPosition(c.tracking));
+        EXPECT_EQ(player.trackingPosition(), c.tracking);
+        EXPECT_EQ(onScreen(), c.frame) << c.tracking;
+    }
+    ASSERT_TRUE(player.setPosition(2.0));
+    EXPECT_EQ(onScreen(), 50);
+    EXPECT_DOUBLE_EQ(player.position(), 2.0);
+    EXPECT_DOUBLE_EQ(player.duration(), kFixtureFrames / 25.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, PlayerOnContainer, ::testing::ValuesIn(fixtureVideos()), suffixName);
+
+TEST(PlayerBadInput, EachFailsCleanly)
+{
+    const QByteArray video = readFile(numberedVideo(fixtureVideos().at(0)));
+    ASSERT_FALSE(video.isEmpty());
+    QByteArray damaged = readFile(numberedVideo(fixtureVideos().at(1)));
+    for (qsizetype i = damaged.size() / 3; i < damaged.size() / 3 + 4000 && i < damaged.size(); i += 7)
+        damaged[i] = static_cast<char>(i * 31);
+    const QString audio = QDir(fixtureFolder()).filePath(QStringLiteral("sound_only.mpa"));
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "mp2", audio}));
+
+    const struct {
+        const char* name;
+        QString path;
+        bool opens;
+    } cases[] = {
+        {"empty file", writeFile("empty.avi", {}), false},
+        {"text named .avi", writeFile("notes.avi", "These are notes, not a video.\n"), false},
+        {"truncated", writeFile("truncated.mpg", video.left(video.size() * 2 / 5)), true},
+        {"damaged", writeFile("damaged.avi", damaged), true},
+        {"sound only", audio, true},
+        {"missing", QDir(fixtureFolder()).filePath("no such file.wmv"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VideoPlayer player;
+        QSignalSpy aborts(&player, &VideoPlayer::errorAbort);
+        const bool opened = player.setSource(c.path);
+        EXPECT_EQ(opened, c.opens);
+        if (!opened) {
+            EXPECT_NE(player.lastError(), 0);
+            EXPECT_FALSE(VideoPlayer::errorText(player.lastError()).isEmpty());
+            EXPECT_EQ(player.state(), VideoPlayer::StateNotReady);
+            EXPECT_TRUE(player.stillAsPicture(100).isNull());
+            continue;
+        }
+        const qint64 count = player.frameCount();
+        if (count > 0) {
+            // Every frame the player counts can be shown, or the call fails.
+            for (qint64 frame = count - 1; frame >= 0; frame -= 7) {
+                if (player.setCurrentFrame(frame)) {
+                    EXPECT_FALSE(player.stillAsPicture(100).isNull());
+                }
+            }
+            player.setRate(16.0);
+            ASSERT_TRUE(player.seekStart());
+            ASSERT_TRUE(player.run());
+            QTRY_VERIFY_WITH_TIMEOUT(player.state() != VideoPlayer::StateRunning, 30000);
+            EXPECT_TRUE(aborts.isEmpty() || aborts.last().at(0).toInt() != 0);
+        } else {
+            EXPECT_EQ(player.videoWidth(), 0);
+            EXPECT_EQ(player.videoHeight(), 0);
+            EXPECT_TRUE(player.stillAsPicture(100).isNull());
+            EXPECT_EQ(player.lastError(), mp::PlayerErrorNoVideo);
+            EXPECT_TRUE(player.stillAsBitmap(100).isEmpty());
+            EXPECT_FALSE(player.nextFrame());
+        }
+    }
+}
+
+TEST(PlayerClosing, EmptySourceClosesAndFramesFail)
+{
+    VideoPlayer player;
+    EXPECT_EQ(player.frameCount(), -1);
+    EXPECT_EQ(player.lastError(), mp::PlayerErrorNoSource);
+    EXPECT_FALSE(player.run());
+    ASSERT_TRUE(player.setSource(numberedVideo(fixtureVideos().at(2))));
+    EXPECT_EQ(player.sourceKind(), VideoPlayer::SourceFile);
+    QSignalSpy states(&player, &VideoPlayer::stateChanged);
+    ASSERT_TRUE(player.setSource(QString()));
+    EXPECT_EQ(player.state(), VideoPlayer::StateNotReady);
+    EXPECT_EQ(player.sourceKind(), VideoPlayer::SourceNone);
+    EXPECT_EQ(states.size(), 1);
+    EXPECT_TRUE(player.stillAsPicture(100).isNull());
+}
+
+TEST(PlayerSizeModes, PlaceThePicture)
+{
+    const QSize video(160, 90);
+    const QSize area(400, 300);
+    const struct {
+        int mode;
+        QRect expected;
+    } cases[] = {
+        {VideoPlayer::SizeFit, QRect(0, 37, 400, 225)},
+        {VideoPlayer::SizeStretch, QRect(0, 0, 400, 300)},
+        {VideoPlayer::SizeNormal, QRect(120, 105, 160, 90)},
+        {VideoPlayer::SizeThreeQuarter, QRect(140, 116, 120, 68)},
+        {VideoPlayer::SizeHalf, QRect(160, 127, 80, 45)},
+        {VideoPlayer::SizeDouble, QRect(40, 60, 320, 180)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mp::videoRectForSizeMode(c.mode, video, area), c.expected) << c.mode;
+}
+
+TEST(PlayerTracking, EndsExactlyAtTheRange)
+{
+    EXPECT_EQ(mp::trackingForFrame(0, 200, 10000), 0);
+    EXPECT_EQ(mp::trackingForFrame(199, 200, 10000), 10000);
+    EXPECT_EQ(mp::trackingForFrame(100, 201, 10000), 5000);
+    EXPECT_EQ(mp::trackingForFrame(0, 1, 10000), 0);
+    EXPECT_EQ(mp::frameForTracking(10000, 200, 10000), 199);
+    EXPECT_EQ(mp::frameForTracking(12000, 200, 10000), 199);
+    EXPECT_EQ(mp::frameForTracking(-5, 200, 10000), 0);
+    for (qint64 frame = 0; frame < 37; ++frame)
+        EXPECT_EQ(mp::frameForTracking(mp::trackingForFrame(frame, 37, 10000), 37, 10000), frame);
+}
+
+TEST(PlayerStill, BitmapIsBottomUp24Bit)
+{
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    image.setPixel(0, 0, qRgb(255, 0, 0)); // top left red
+    image.setPixel(2, 1, qRgb(0, 0, 255)); // bottom right blue
+    const QByteArray dib = mp::dibFromImage(image);
+    const auto* bytes = reinterpret_cast<const uchar*>(dib.constData());
+    ASSERT_EQ(dib.size(), 40 + 2 * 12);
+    EXPECT_EQ(qFromLittleEndian<qint32>(bytes + 4), 3);
+    EXPECT_EQ(qFromLittleEndian<qint32>(bytes + 8), 2);
+    EXPECT_EQ(qFromLittleEndian<quint16>(bytes + 14), 24);
+    // First stored row is the bottom one: blue at x = 2 as B, G, R.
+    EXPECT_EQ(bytes[40 + 6], 255);
+    EXPECT_EQ(bytes[40 + 8], 0);
+    // Second stored row is the top one: red at x = 0.
+    EXPECT_EQ(bytes[40 + 12 + 2], 255);
+    EXPECT_EQ(bytes[40 + 12 + 0], 0);
+    EXPECT_TRUE(mp::dibFromImage(QImage()).isEmpty());
+}
+
+TEST(PlayerKeys, WindowsKeyCodes)
+{
+    EXPECT_EQ(mp::windowsKeyCode(Qt::Key_Escape), 27);
+    EXPECT_EQ(mp::windowsKeyCode(Qt::Key_A), 65);
+    EXPECT_EQ(mp::windowsKeyCode(Qt::Key_Return), 13);
+    EXPECT_EQ(mp::windowsKeyCode(Qt::Key_F1), 112);
+    EXPECT_EQ(mp::windowsKeyCode(Qt::Key_Left), 37);
+}
