@@ -202,8 +202,11 @@ void xpcheckbox::onPointerLeft()
 void xpcheckbox::changeEvent(QEvent* event)
 {
     BoxControl::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange)
+    if (event->type() == QEvent::EnabledChange) {
         drawState();
+        if (isEnabled())
+            setCaptionColor(Qt::black);
+    }
 }
 
 // ---------------------------------------------------------------- option buttons

@@ -3,6 +3,7 @@
 #include "skinart.h"
 #include "platform/twips.h"
 
+#include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
@@ -265,6 +266,16 @@ void Marlobutton::showEvent(QShowEvent* event)
 {
     drawState();
     KeyedSkinnedControl::showEvent(event);
+}
+
+void Marlobutton::changeEvent(QEvent* event)
+{
+    KeyedSkinnedControl::changeEvent(event);
+    // Enabled or disabled from outside (an ancestor, say): as if set here.
+    if (event->type() == QEvent::EnabledChange) {
+        drawState();
+        setCaptionColor(isEnabled() ? kCaptionRest : kCaptionDisabled);
+    }
 }
 
 void Marlobutton::resizeEvent(QResizeEvent* event)

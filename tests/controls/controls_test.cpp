@@ -438,9 +438,16 @@ TEST(CaptionButton, FacesAndCaptionColours)
     EXPECT_EQ(button.shownCell(), C::Normal);
     EXPECT_EQ(button.captionColor(), kCaptionRest);
 
+    // Disabled under the pointer: the disabled colour stays after the exit.
+    pointer = QPoint(10, 10);
+    move(&button, pointer);
     button.setEnabled(false);
     EXPECT_EQ(button.captionColor(), kCaptionDisabled);
     EXPECT_EQ(button.shownCell(), C::Normal);
+    pointer = QPoint(-1, 10);
+    button.pollPointer();
+    EXPECT_FALSE(button.isPolling());
+    EXPECT_EQ(button.captionColor(), kCaptionDisabled);
 
     // The caption keeps 8.25 pt bold; only the face name follows Font.
     QFont big("DejaVu Serif");
