@@ -91,7 +91,9 @@ ClickTracker::ClickTracker(int doubleClickIntervalMs, int doubleClickDistance)
 
 bool ClickTracker::press(Qt::MouseButton button, std::uint64_t timestampMs, QPoint globalPos)
 {
-    const bool second = havePrevious_ && button == previousButton_ && timestampMs >= previousTime_ &&
+    // A press without a time stamp (made up by code) is never the second one.
+    const bool second = havePrevious_ && timestampMs != 0 && button == previousButton_ &&
+                        timestampMs >= previousTime_ &&
                         timestampMs - previousTime_ < static_cast<std::uint64_t>(interval_) &&
                         std::abs(globalPos.x() - previousPos_.x()) <= distance_ &&
                         std::abs(globalPos.y() - previousPos_.y()) <= distance_;

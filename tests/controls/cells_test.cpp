@@ -191,6 +191,13 @@ TEST(ClickTracking, SingleDoubleAndTripleClicks)
     far.press(Qt::LeftButton, 1000, at);
     far.release(true, Qt::NoButton);
     EXPECT_TRUE(far.press(Qt::LeftButton, 1050, at + QPoint(6, 0)));
+
+    // Events made by code carry no time stamp: each is a click of its own.
+    ClickTracker unstamped(kInterval, 5);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(unstamped.press(Qt::LeftButton, 0, at));
+        EXPECT_TRUE(unstamped.release(true, Qt::NoButton));
+    }
 }
 
 TEST(InputCodes, ButtonsShiftAndKeys)
