@@ -51,6 +51,7 @@ QString BoxControl::Caption() const
 void BoxControl::setCaption(const QString& caption)
 {
     lbl_->setText(caption);
+    setAccessibleName(caption);
     layout();
 }
 

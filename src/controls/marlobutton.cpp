@@ -108,6 +108,7 @@ QString Marlobutton::Caption() const
 void Marlobutton::setCaption(const QString& caption)
 {
     lbl_->setText(caption);
+    setAccessibleName(caption);
     layout();
     setCaptionColor(controlForeColor_);
     update();
