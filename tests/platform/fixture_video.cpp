@@ -43,24 +43,22 @@ bool runFfmpeg(const QStringList& arguments, int timeoutMs)
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-QString numberedVideo(const FixtureVideo& video, int frames, int width, int height, int keyInterval)
+namespace {
+
+// Encodes `frames` frames of the lavfi source (with an optional filter) once
+// per build folder.
+QString makeVideo(const QString& stem, const FixtureVideo& video, const QString& source, const QString& filter,
+                  int frames, int keyInterval)
 {
-    const QString name = QStringLiteral("numbered_%1_%2x%3_g%4%5")
-                             .arg(frames)
-                             .arg(width)
-                             .arg(height)
-                             .arg(keyInterval)
-                             .arg(video.suffix);
-    const QString path = QDir(fixtureFolder()).filePath(name);
+    const QString path = QDir(fixtureFolder()).filePath(stem + video.suffix);
     if (QFileInfo(path).size() > 0)
         return path;
     const QString partial =
         path + QStringLiteral(".part%1").arg(QCoreApplication::applicationPid()) + video.suffix;
-    const QString source = QStringLiteral("color=c=black:s=%1x%2:r=25,format=yuv420p").arg(width).arg(height);
-    const QString bars = QStringLiteral("geq=lum='255*mod(floor(N/pow(2\\,floor(X*%1/W)))\\,2)':cb=128:cr=128")
-                             .arg(kBars);
-    QStringList arguments{"-f", "lavfi", "-i", source, "-frames:v", QString::number(frames), "-vf", bars,
-                          "-g", QString::number(keyInterval)};
+    QStringList arguments{"-f", "lavfi", "-i", source, "-frames:v", QString::number(frames)};
+    if (!filter.isEmpty())
+        arguments << "-vf" << filter;
+    arguments << "-g" << QString::number(keyInterval);
     arguments += video.codecArgs;
     arguments << partial;
     if (!runFfmpeg(arguments))
@@ -69,6 +67,26 @@ QString numberedVideo(const FixtureVideo& video, int frames, int width, int heig
     if (!QFile::rename(partial, path))
         return {};
     return path;
+}
+
+} // namespace
+
+QString numberedVideo(const FixtureVideo& video, int frames, int width, int height, int keyInterval)
+{
+    const QString stem =
+        QStringLiteral("numbered_%1_%2x%3_g%4").arg(frames).arg(width).arg(height).arg(keyInterval);
+    const QString source = QStringLiteral("color=c=black:s=%1x%2:r=25,format=yuv420p").arg(width).arg(height);
+    const QString bars = QStringLiteral("geq=lum='255*mod(floor(N/pow(2\\,floor(X*%1/W)))\\,2)':cb=128:cr=128")
+                             .arg(kBars);
+    return makeVideo(stem, video, source, bars, frames, keyInterval);
+}
+
+QString motionVideo(const FixtureVideo& video, int frames, int width, int height, int keyInterval)
+{
+    const QString stem =
+        QStringLiteral("motion_%1_%2x%3_g%4").arg(frames).arg(width).arg(height).arg(keyInterval);
+    const QString source = QStringLiteral("testsrc2=s=%1x%2:r=25").arg(width).arg(height);
+    return makeVideo(stem, video, source, QStringLiteral("format=yuv420p"), frames, keyInterval);
 }
 
 int frameNumberOf(const QImage& image)

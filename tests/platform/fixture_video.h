@@ -28,6 +28,9 @@ QList<FixtureVideo> fixtureVideos();
 QString numberedVideo(const FixtureVideo& video, int frames = kFixtureFrames, int width = kFixtureWidth,
                       int height = kFixtureHeight, int keyInterval = 12);
 
+// Makes (once per build folder) a video of moving test pictures.
+QString motionVideo(const FixtureVideo& video, int frames, int width, int height, int keyInterval);
+
 // Runs ffmpeg with these arguments (no shell); true when it succeeded.
 bool runFfmpeg(const QStringList& arguments, int timeoutMs = 120000);
 

@@ -331,7 +331,7 @@ std::size_t VideoDecoder::cacheCapacity() const
     if (bytes <= 0)
         bytes = width * height * 4;
     const std::size_t frames = cacheBudget_ / static_cast<std::size_t>(bytes);
-    return std::clamp<std::size_t>(frames, 12, 512);
+    return std::clamp<std::size_t>(frames, 12, 48);
 }
 
 void VideoDecoder::remember(std::int64_t index, const AVFrame* frame)

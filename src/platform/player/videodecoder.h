@@ -98,7 +98,9 @@ private:
     FramePtr current_;
     std::int64_t currentIndex_ = -1;
     std::map<std::int64_t, FramePtr> cache_;
-    std::size_t cacheBudget_ = std::size_t{160} << 20;
+    // Kept small: holding many decoded pictures slows the decoder down, and
+    // stepping back needs only the frames just before the current one.
+    std::size_t cacheBudget_ = std::size_t{32} << 20;
 };
 
 } // namespace marlo::platform
