@@ -5,6 +5,7 @@ target_sources(marlo_platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/picturecheck.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturefile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturemagick.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/picturequantize.cpp
     ${CMAKE_CURRENT_LIST_DIR}/textdraw.cpp
     ${CMAKE_CURRENT_LIST_DIR}/clipboard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/imagingview.cpp

@@ -1,5 +1,11 @@
 #include "platform/picture.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <mutex>
+
 namespace marlo::platform {
 
 bool pictureSizeFits(QSize size)
@@ -35,6 +41,20 @@ QImage toWorkingFormat(const QImage& picture)
     if (picture.format() == wanted)
         return picture;
     return picture.convertToFormat(wanted);
+}
+
+void keepPictureMemory()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        constexpr int kMegabyte = 1024 * 1024;
+        // Blocks up to this size come from the heap and are reused...
+        mallopt(M_MMAP_THRESHOLD, 64 * kMegabyte);
+        // ...and this much free heap is kept before any goes back.
+        mallopt(M_TRIM_THRESHOLD, 256 * kMegabyte);
+    });
+#endif
 }
 
 } // namespace marlo::platform

@@ -30,4 +30,11 @@ int pictureBits(const QImage& picture);
 // stays null.
 QImage toWorkingFormat(const QImage& picture);
 
+// Asks the C library, once per process, to keep memory of freed pictures for
+// the next one instead of handing it back to the system at once. Loading and
+// saving allocate and free tens of megabytes per picture (ImageMagick keeps
+// 8 bytes a pixel); fresh pages cost a fault each, which on some machines
+// costs more than the encoding itself. Called by the picture file functions.
+void keepPictureMemory();
+
 } // namespace marlo::platform

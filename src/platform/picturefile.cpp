@@ -9,9 +9,15 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <mutex>
 
 namespace marlo::platform {
@@ -30,6 +36,7 @@ void ensureReaderLimit()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        keepPictureMemory();
         QImageReader::setAllocationLimit(static_cast<int>(kMaxPictureBytes / (1024 * 1024)) + 1);
     });
 }
@@ -77,19 +84,55 @@ bool bitsAllowed(int formatCode, int bits)
     }
 }
 
-QByteArray qtEncode(const QImage& picture, const char* qtFormat, int quality, QString* error)
+// 32-bit pixels without alpha; the picture itself when it already is.
+QImage opaquePixels(const QImage& picture)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, qtFormat);
-    if (quality >= 0)
-        writer.setQuality(quality);
-    if (!writer.write(picture)) {
-        *error = writer.errorString();
-        return {};
-    }
-    return bytes;
+    return picture.format() == QImage::Format_RGB32 ? picture
+                                                    : picture.convertToFormat(QImage::Format_RGB32);
+}
+
+// 32-bit pixels with alpha. An opaque 32-bit picture already has the layout
+// (its alpha bytes are 0xFF), so it is only looked at that way, not copied.
+QImage alphaPixels(const QImage& picture)
+{
+    if (picture.format() == QImage::Format_ARGB32)
+        return picture;
+    if (picture.format() == QImage::Format_RGB32)
+        return QImage(picture.constBits(), picture.width(), picture.height(),
+                      picture.bytesPerLine(), QImage::Format_ARGB32);
+    return picture.convertToFormat(QImage::Format_ARGB32);
+}
+
+// Writes a file through a temporary file in the same folder, which replaces
+// the target only when `write` reported no error and everything reached the
+// disk. On any failure the temporary file goes and the target is untouched.
+QString writeReplacing(const QString& path, const std::function<QString(QFile&)>& write)
+{
+    const QFileInfo target(path);
+    if (target.isDir())
+        return QStringLiteral("Cannot write %1: it is a folder.").arg(path);
+    // A plain name: ImageMagick reads brackets and colons in names as options.
+    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.marlo-save-XXXXXX"));
+    if (!temp.open())
+        return QStringLiteral("Cannot write %1: %2").arg(path, temp.errorString());
+    const QString error = write(temp);
+    if (!error.isEmpty())
+        return QStringLiteral("Cannot write %1: %2").arg(path, error);
+    if (!temp.flush() || temp.error() != QFileDevice::NoError || ::fsync(temp.handle()) != 0)
+        return QStringLiteral("Cannot write %1: %2").arg(path, temp.errorString());
+    if (QFileInfo(temp.fileName()).size() == 0)
+        return QStringLiteral("Cannot write %1: nothing was written.").arg(path);
+    // A new file gets the usual permissions, a replaced one keeps its own.
+    temp.setPermissions(target.exists() ? QFile::permissions(path)
+                                        : QFile::ReadOwner | QFile::WriteOwner |
+                                              QFile::ReadGroup | QFile::ReadOther);
+    temp.close();
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(),
+                    QFile::encodeName(path).constData()) != 0)
+        return QStringLiteral("Cannot write %1: %2")
+            .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    temp.setAutoRemove(false);
+    return {};
 }
 
 // The file's bytes, or an error; files larger than any picture we accept are
@@ -237,71 +280,57 @@ int jpegQualityFromFactor(int factor)
     return kBest - (factor - kBestFactor) * (kBest - kWorst) / (kWorstFactor - kBestFactor);
 }
 
-QByteArray encodePicture(const QImage& picture, int formatCode, int bits, int quality,
-                         QString* error)
-{
-    if (picture.isNull()) {
-        *error = QStringLiteral("There is no picture to save.");
-        return {};
-    }
-    const int defaultBits = defaultBitsForFormat(formatCode);
-    if (defaultBits == 0) {
-        *error = QStringLiteral("Unknown picture file format %1.").arg(formatCode);
-        return {};
-    }
-    const int wanted = bits == 0 ? defaultBits : bits;
-    if (!bitsAllowed(formatCode, wanted)) {
-        *error = QStringLiteral("This file format cannot be saved with %1 bits per pixel.")
-                     .arg(wanted);
-        return {};
-    }
-    if (!pictureSizeFits(picture.size())) {
-        *error = QStringLiteral("The picture is too large to save.");
-        return {};
-    }
-    const auto opaque = [&] { return picture.convertToFormat(QImage::Format_RGB32); };
-    switch (formatCode) {
-    case format::kBmp:
-    case format::kWallpaper:
-        return qtEncode(opaque(), "bmp", -1, error);
-    case format::kJpeg:
-        return qtEncode(opaque(), "jpg", jpegQualityFromFactor(quality), error);
-    case format::kPng:
-        return qtEncode(picture.convertToFormat(wanted == 32 ? QImage::Format_ARGB32
-                                                             : QImage::Format_RGB888),
-                        "png", -1, error);
-    case format::kTiff:
-        return qtEncode(picture.convertToFormat(wanted == 32 ? QImage::Format_ARGB32
-                                                             : QImage::Format_RGB888),
-                        "tiff", -1, error);
-    case format::kTarga:
-        return magickEncode(picture, "TGA", wanted, error);
-    case format::kGif:
-        return magickEncode(picture, "GIF", wanted, error);
-    case format::kPsd:
-        return magickEncode(picture, "PSD", wanted, error);
-    default:
-        return {};
-    }
-}
-
 QString savePicture(const QImage& picture, const QString& path, int formatCode, int bits,
                     int quality)
 {
-    QString error;
-    const QByteArray bytes = encodePicture(picture, formatCode, bits, quality, &error);
-    if (bytes.isEmpty())
-        return error.isEmpty() ? QStringLiteral("The picture could not be encoded.") : error;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    keepPictureMemory();
+    if (picture.isNull())
+        return QStringLiteral("There is no picture to save.");
+    const int defaultBits = defaultBitsForFormat(formatCode);
+    if (defaultBits == 0)
+        return QStringLiteral("Unknown picture file format %1.").arg(formatCode);
+    const int wanted = bits == 0 ? defaultBits : bits;
+    if (!bitsAllowed(formatCode, wanted))
+        return QStringLiteral("This file format cannot be saved with %1 bits per pixel.")
+            .arg(wanted);
+    if (!pictureSizeFits(picture.size()))
+        return QStringLiteral("The picture is too large to save.");
+
+    const auto withQt = [&](const QImage& pixels, const char* qtFormat, int qtQuality) {
+        return writeReplacing(path, [&](QFile& file) {
+            QImageWriter writer(&file, qtFormat);
+            if (qtQuality >= 0)
+                writer.setQuality(qtQuality);
+            return writer.write(pixels) ? QString() : writer.errorString();
+        });
+    };
+    const auto withMagick = [&](const char* magickFormat) {
+        return writeReplacing(path, [&](QFile& file) {
+            return magickWrite(picture, magickFormat, wanted, file.fileName());
+        });
+    };
+    switch (formatCode) {
+    case format::kBmp:
+    case format::kWallpaper:
+        return withQt(opaquePixels(picture), "bmp", -1);
+    case format::kJpeg:
+        return withQt(opaquePixels(picture), "jpg", jpegQualityFromFactor(quality));
+    case format::kPng:
+        // Qt writes a 32-bit image without alpha as 24-bit RGB.
+        return withQt(wanted == 32 ? alphaPixels(picture) : opaquePixels(picture), "png", -1);
+    case format::kTiff:
+        return withQt(wanted == 32 ? alphaPixels(picture)
+                                   : picture.convertToFormat(QImage::Format_RGB888),
+                      "tiff", -1);
+    case format::kTarga:
+        return withMagick("TGA");
+    case format::kGif:
+        return withMagick("GIF");
+    case format::kPsd:
+        return withMagick("PSD");
+    default:
+        return QStringLiteral("Unknown picture file format %1.").arg(formatCode);
     }
-    if (!file.commit())
-        return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-    return {};
 }
 
 PictureLoad loadPicture(const QString& path, int page)

@@ -44,11 +44,6 @@ int jpegQualityFromFactor(int factor);
 QString savePicture(const QImage& picture, const QString& path, int formatCode, int bits = 0,
                     int quality = 0);
 
-// The picture encoded as a file of the given format, in memory; empty bytes
-// and a message in *error when it cannot be encoded.
-QByteArray encodePicture(const QImage& picture, int formatCode, int bits, int quality,
-                         QString* error);
-
 struct PictureLoad {
     QImage picture; // null on failure
     QString error;  // empty on success

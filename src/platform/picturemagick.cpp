@@ -1,10 +1,13 @@
 #include "platform/picturemagick.h"
 
 #include "platform/picture.h"
+#include "platform/picturequantize.h"
 
 #include <Magick++.h>
+#include <QFile>
 
 #include <mutex>
+#include <stdexcept>
 
 namespace marlo::platform {
 
@@ -14,6 +17,7 @@ void ensureMagick()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        keepPictureMemory();
         Magick::InitializeMagick(nullptr);
         // Never above the system policy; these only tighten it to our own limits.
         Magick::ResourceLimits::width(kMaxPictureSide);
@@ -27,44 +31,86 @@ QString magickMessage(const std::exception& failure)
     return QString::fromLocal8Bit(failure.what());
 }
 
+// Frees an ImageMagick exception record when it goes out of scope.
+struct ExceptionRecord {
+    ExceptionRecord() : info(MagickCore::AcquireExceptionInfo()) {}
+    ~ExceptionRecord() { MagickCore::DestroyExceptionInfo(info); }
+    ExceptionRecord(const ExceptionRecord&) = delete;
+    ExceptionRecord& operator=(const ExceptionRecord&) = delete;
+    MagickCore::ExceptionInfo* info;
+};
+
+MagickCore::Quantum toQuantum(int channel)
+{
+    constexpr unsigned kRange = (1u << MAGICKCORE_QUANTUM_DEPTH) - 1;
+    return static_cast<MagickCore::Quantum>(static_cast<unsigned>(channel) * (kRange / 255));
+}
+
+// An 8-bit picture as an ImageMagick palette image, so that its writers take
+// our palette as it is instead of reducing the colours again.
+Magick::Image paletteImage(const QImage& indexed)
+{
+    const auto width = static_cast<size_t>(indexed.width());
+    const auto height = static_cast<size_t>(indexed.height());
+    Magick::Image image(Magick::Geometry(width, height), Magick::Color(0, 0, 0));
+    image.modifyImage();
+    MagickCore::Image* core = image.image();
+    const QList<QRgb> table = indexed.colorTable();
+    ExceptionRecord exception;
+    if (MagickCore::AcquireImageColormap(core, static_cast<size_t>(table.size())) ==
+        MagickCore::MagickFalse)
+        throw std::runtime_error("no memory for the colour table");
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        MagickCore::PixelPacket& entry = core->colormap[i];
+        entry.red = toQuantum(qRed(table[i]));
+        entry.green = toQuantum(qGreen(table[i]));
+        entry.blue = toQuantum(qBlue(table[i]));
+        entry.opacity = 0; // opaque
+    }
+    for (size_t y = 0; y < height; ++y) {
+        MagickCore::PixelPacket* pixels = MagickCore::GetAuthenticPixels(
+            core, 0, static_cast<ssize_t>(y), width, 1, exception.info);
+        MagickCore::IndexPacket* indexes = MagickCore::GetAuthenticIndexQueue(core);
+        if (pixels == nullptr || indexes == nullptr)
+            throw std::runtime_error("no memory for the picture");
+        const uchar* line = indexed.constScanLine(static_cast<int>(y));
+        for (size_t x = 0; x < width; ++x) {
+            indexes[x] = line[x];
+            pixels[x] = core->colormap[line[x]];
+        }
+        if (MagickCore::SyncAuthenticPixels(core, exception.info) == MagickCore::MagickFalse)
+            throw std::runtime_error("the picture could not be stored");
+    }
+    return image;
+}
+
 } // namespace
 
-QByteArray magickEncode(const QImage& picture, const char* magickFormat, int bits,
-                        QString* error)
+QString magickWrite(const QImage& picture, const char* magickFormat, int bits,
+                    const QString& path)
 {
     ensureMagick();
     try {
-        const bool alpha = bits == 32;
-        const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
-        // 32-bit lines are always tightly packed, as ImageMagick expects.
-        Magick::Image image(static_cast<size_t>(pixels.width()),
-                            static_cast<size_t>(pixels.height()), "BGRA", Magick::CharPixel,
-                            pixels.constBits());
-        image.quiet(true);
-        image.magick(magickFormat);
-        if (alpha) {
-            image.matte(true);
-            image.type(Magick::TrueColorMatteType);
-        } else if (bits <= 8) {
-            image.matte(false);
-            image.quantizeColors(size_t{1} << bits);
-            image.quantizeDither(true);
-            image.quantize();
+        Magick::Image image;
+        if (bits <= 8) {
+            image = paletteImage(quantizePicture(picture, 1 << bits));
         } else {
-            image.matte(false);
-            image.type(Magick::TrueColorType);
+            // 32-bit lines are always tightly packed, as ImageMagick expects; an
+            // opaque picture's fourth byte is only padding.
+            const bool opaque = picture.format() == QImage::Format_RGB32;
+            const QImage pixels =
+                opaque ? picture : picture.convertToFormat(QImage::Format_ARGB32);
+            image = Magick::Image(static_cast<size_t>(pixels.width()),
+                                  static_cast<size_t>(pixels.height()),
+                                  opaque && bits != 32 ? "BGRP" : "BGRA", Magick::CharPixel,
+                                  pixels.constBits());
+            image.matte(bits == 32);
         }
-        Magick::Blob blob;
-        image.write(&blob, magickFormat);
-        if (blob.length() == 0) {
-            *error = QStringLiteral("The picture could not be encoded.");
-            return {};
-        }
-        return QByteArray(static_cast<const char*>(blob.data()),
-                          static_cast<qsizetype>(blob.length()));
-    } catch (const std::exception& failure) {
-        *error = magickMessage(failure);
+        image.quiet(true);
+        image.write(std::string(magickFormat) + ":" + QFile::encodeName(path).toStdString());
         return {};
+    } catch (const std::exception& failure) {
+        return magickMessage(failure);
     }
 }
 

@@ -8,10 +8,11 @@
 
 namespace marlo::platform {
 
-// Encodes the picture as "TGA", "GIF" or "PSD" (ImageMagick's format names) at
-// the given bits per pixel. Empty bytes and a message in *error on failure.
-QByteArray magickEncode(const QImage& picture, const char* magickFormat, int bits,
-                        QString* error);
+// Writes the picture to the file at `path` as "TGA", "GIF" or "PSD"
+// (ImageMagick's format names) at the given bits per pixel. Returns an empty
+// string on success, else what went wrong.
+QString magickWrite(const QImage& picture, const char* magickFormat, int bits,
+                    const QString& path);
 
 // Decodes the first picture of a file held in memory, "TGA" or "PSD". The size
 // is checked against our limits before any pixel is decoded.

@@ -1,6 +1,7 @@
 #include "platform/picture.h"
 #include "platform/picturecheck.h"
 #include "platform/picturefile.h"
+#include "platform/picturequantize.h"
 #include "test_picturesupport.h"
 #include "testsupport.h"
 
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <list>
 
@@ -19,6 +21,14 @@ using marlo::test::samplePicture;
 using marlo::test::writeFile;
 
 namespace {
+
+// The bytes of a picture saved in a format.
+QByteArray savedBytes(const QImage& picture, int code, int quality = 0)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture"));
+    return savePicture(picture, path, code, 0, quality).isEmpty() ? readFile(path) : QByteArray();
+}
 
 int u8(const QByteArray& b, qsizetype at) { return static_cast<unsigned char>(b[at]); }
 int le16(const QByteArray& b, qsizetype at) { return u8(b, at) | (u8(b, at + 1) << 8); }
@@ -209,16 +219,14 @@ TEST(LoadPicture, BadFilesFailWithAMessage)
                    {"gif", format::kGif},   {"tif", format::kTiff}, {"png", format::kPng},
                    {"psd", format::kPsd}};
     for (const auto& f : formats) {
-        QString error;
-        const QByteArray whole = encodePicture(original, f.code, 0, 2, &error);
+        const QByteArray whole = savedBytes(original, f.code, 2);
         ASSERT_FALSE(whole.isEmpty()) << f.suffix;
         for (const double part : {0.3, 0.7, 0.97})
             files.emplace_back(QStringLiteral("cut%1.%2").arg(int(part * 100)).arg(f.suffix),
                                whole.left(qsizetype(whole.size() * part)));
     }
     // A bitmap header that promises a picture far above the memory limit.
-    QString error;
-    QByteArray huge = encodePicture(original, format::kBmp, 24, 0, &error);
+    QByteArray huge = savedBytes(original, format::kBmp);
     huge[18] = '\x30'; // width 30000
     huge[19] = '\x75';
     huge[22] = '\x30'; // height 30000
@@ -246,10 +254,15 @@ TEST(LoadPicture, AnimatedGifGivesEveryFrameComposed)
     std::vector<Magick::Image> frames;
     frames.emplace_back(Magick::Geometry(12, 8), Magick::Color("red"));
     frames.emplace_back(Magick::Geometry(12, 8), Magick::Color("red"));
-    frames.back().draw(Magick::DrawableRectangle(4, 2, 7, 5));
+    for (size_t y = 2; y <= 5; ++y)
+        for (size_t x = 4; x <= 7; ++x)
+            frames.back().pixelColor(x, y, Magick::Color("green"));
     frames.emplace_back(Magick::Geometry(12, 8), Magick::Color("blue"));
-    for (Magick::Image& frame : frames)
+    for (Magick::Image& frame : frames) {
         frame.animationDelay(20); // hundredths of a second
+        frame.quantizeDither(false); // a few flat colours need no dithering
+        frame.quantize();
+    }
     Magick::writeImages(frames.begin(), frames.end(), path.toStdString());
 
     const PictureFileInfo info = queryPictureFile(path);
@@ -287,12 +300,49 @@ TEST(PictureCheck, WholeFilesPassAndShortOnesFail)
                  {format::kTarga, tgaLooksComplete},
                  {format::kPsd, psdLooksComplete}};
     for (const auto& c : cases) {
-        QString error;
-        const QByteArray whole = encodePicture(original, c.code, 0, 2, &error);
+        const QByteArray whole = savedBytes(original, c.code, 2);
         EXPECT_TRUE(c.check(whole)) << c.code;
         EXPECT_FALSE(c.check(whole.left(whole.size() - 4))) << c.code;
         EXPECT_FALSE(c.check(whole.left(20))) << c.code;
     }
+}
+
+TEST(Quantize, FewColoursKeepTheLookOfThePicture)
+{
+    const QImage original = samplePicture(96, 64);
+    // Mean colour of 8x8 blocks: dithering keeps it even where single pixels differ.
+    const auto blockMeans = [](const QImage& picture) {
+        std::vector<double> means;
+        for (int by = 0; by < picture.height(); by += 8)
+            for (int bx = 0; bx < picture.width(); bx += 8)
+                for (const int shift : {16, 8, 0}) {
+                    double sum = 0;
+                    for (int y = by; y < by + 8; ++y)
+                        for (int x = bx; x < bx + 8; ++x)
+                            sum += (picture.pixel(x, y) >> shift) & 0xFF;
+                    means.push_back(sum / 64);
+                }
+        return means;
+    };
+    const std::vector<double> wanted = blockMeans(original);
+    const auto blockError = [&](int colours, bool dither) {
+        const QImage reduced = quantizePicture(original, colours, dither);
+        EXPECT_EQ(reduced.format(), QImage::Format_Indexed8);
+        EXPECT_LE(reduced.colorCount(), colours);
+        EXPECT_EQ(reduced.size(), original.size());
+        const std::vector<double> got = blockMeans(reduced.convertToFormat(QImage::Format_RGB32));
+        double total = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            total += std::abs(got[i] - wanted[i]);
+        return total / double(got.size());
+    };
+    EXPECT_LE(blockError(256, true), 1.0);
+    const double dithered = blockError(16, true);
+    const double plain = blockError(16, false);
+    EXPECT_LE(dithered, 8.0);
+    EXPECT_LE(plain, 16.0);
+    EXPECT_LT(dithered, plain * 0.75);
+    EXPECT_TRUE(quantizePicture(QImage(), 256).isNull());
 }
 
 TEST(PictureSize, LimitsBySideAndMemory)

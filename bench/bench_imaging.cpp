@@ -1,0 +1,142 @@
+// Saves one 1920x1080 still in each capture format, ours against ImageMagick's
+// convert doing the same work: read the same source file, write the format.
+//
+// Prints: save_<fmt>_1080p ours=<ms> ref=<ms> ratio=<ours/ref>
+
+#include "platform/picturefile.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace marlo::platform;
+
+namespace {
+
+constexpr int kRounds = 5;
+
+// A frame-like still: smooth gradients, a textured area, shapes and text.
+QImage makeStill()
+{
+    QImage still(1920, 1080, QImage::Format_RGB32);
+    for (int y = 0; y < still.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(still.scanLine(y));
+        for (int x = 0; x < still.width(); ++x) {
+            const int ripple = static_cast<int>(40 * std::sin(x * 0.013) * std::cos(y * 0.021));
+            line[x] = qRgb(std::clamp(x * 255 / 1919 + ripple, 0, 255), y * 255 / 1079,
+                           std::clamp(128 + ripple + ((x * 7 + y * 13) % 17), 0, 255));
+        }
+    }
+    QPainter painter(&still);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(220, 40, 30));
+    painter.drawEllipse(300, 200, 500, 400);
+    painter.setBrush(QColor(20, 160, 60));
+    painter.drawRect(1100, 500, 600, 350);
+    painter.setPen(Qt::white);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(64);
+    painter.setFont(font);
+    painter.drawText(200, 950, QStringLiteral("Frame 001234  00:41.07"));
+    return still;
+}
+
+// The real convert, not a wrapper script that may stand in front of it.
+QString convertProgram()
+{
+    for (const char* candidate : {"/usr/bin/convert-im6.q16", "/usr/bin/convert"})
+        if (QFile::exists(QString::fromLatin1(candidate)))
+            return QString::fromLatin1(candidate);
+    return QStringLiteral("convert");
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Format {
+    const char* name;
+    int code;
+    int bits;
+    int quality;
+    QStringList convertOptions; // before the output name
+    const char* convertPrefix;  // output format forced the same way
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.bmp"));
+    if (!savePicture(makeStill(), source, format::kBmp, 24, 0).isEmpty()) {
+        std::fprintf(stderr, "cannot write the source picture\n");
+        return 1;
+    }
+    const QString convert = convertProgram();
+    const std::vector<Format> formats = {
+        {"bmp", format::kBmp, 24, 0, {}, "BMP3:"},
+        {"jpg", format::kJpeg, 24, 2, {QStringLiteral("-quality"), QStringLiteral("95")}, ""},
+        {"tga", format::kTarga, 32, 0, {QStringLiteral("-alpha"), QStringLiteral("on")}, ""},
+        {"gif", format::kGif, 8, 0, {}, ""},
+        {"tif", format::kTiff, 32, 0, {QStringLiteral("-alpha"), QStringLiteral("on")}, ""},
+        {"png", format::kPng, 24, 0, {}, "PNG24:"},
+        {"psd", format::kPsd, 24, 0, {}, ""},
+    };
+
+    for (const Format& f : formats) {
+        const QString ours = dir.filePath(QStringLiteral("ours.") + QLatin1String(f.name));
+        const QString ref = dir.filePath(QStringLiteral("ref.") + QLatin1String(f.name));
+        // Each side runs its rounds together after one untimed round, so both
+        // are measured warm; starting convert forks this process, which
+        // would otherwise charge copy-on-write faults to our next round.
+        std::vector<double> oursMs;
+        for (int round = 0; round <= kRounds; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            const PictureLoad loaded = loadPicture(source);
+            const QString error = savePicture(loaded.picture, ours, f.code, f.bits, f.quality);
+            if (round > 0)
+                oursMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            if (!loaded.ok() || !error.isEmpty()) {
+                std::fprintf(stderr, "%s: %s\n", f.name, qPrintable(loaded.error + error));
+                return 1;
+            }
+        }
+        std::vector<double> refMs;
+        for (int round = 0; round <= kRounds; ++round) {
+            QProcess process;
+            QStringList arguments{source};
+            arguments << f.convertOptions << QLatin1String(f.convertPrefix) + ref;
+            QElapsedTimer timer;
+            timer.start();
+            process.start(convert, arguments);
+            const bool finished = process.waitForFinished(120000);
+            if (round > 0)
+                refMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            if (!finished || process.exitCode() != 0) {
+                std::fprintf(stderr, "%s: convert failed\n", f.name);
+                return 1;
+            }
+        }
+        const double o = median(oursMs);
+        const double r = median(refMs);
+        std::printf("save_%s_1080p ours=%.1f ref=%.1f ratio=%.2f\n", f.name, o, r, o / r);
+        std::fflush(stdout);
+    }
+    return 0;
+}
