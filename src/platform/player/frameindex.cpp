@@ -74,6 +74,7 @@ FrameIndex::FrameIndex(const std::vector<PacketStamp>& packets)
         point.frame = it - stamps_.begin();
         point.dts = decodeStamps[i];
         point.pos = p.pos;
+        point.packet = static_cast<std::int64_t>(i);
         keys_.push_back(point);
     }
     std::sort(keys_.begin(), keys_.end(),

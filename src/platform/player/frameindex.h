@@ -19,6 +19,7 @@ struct SeekPoint {
     std::int64_t frame = 0; // the first frame this key frame is expected to present
     std::int64_t dts = 0;   // its decode stamp, for the demuxer's seek
     std::int64_t pos = -1;
+    std::int64_t packet = 0; // its number among the video packets, in decode order
 };
 
 // The frames of a video in presentation order, built from a scan of its

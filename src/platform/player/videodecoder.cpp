@@ -15,8 +15,16 @@ namespace marlo::platform {
 
 namespace {
 
-// Output of decodeForwardTo: the first frame after a seek lies past the target.
-constexpr int kOvershoot = 1;
+// Outputs of decodeForwardTo: the first frame after a seek lies past the
+// target; the frame to start from could not be placed.
+constexpr int kOvershoot = 1001;
+constexpr int kUnplaced = 1002;
+// A key frame to replay from shows up within this many packets after its own.
+constexpr std::int64_t kSyncWindow = 64;
+// Without presentation stamps a key frame's place is only known from its
+// decode order, which runs ahead of the presentation by the pictures shown
+// before it; looking this many frames earlier avoids most second tries.
+constexpr std::int64_t kLeadSlack = 3;
 // A damaged stream may hold some undecodable packets; this many in a row mean
 // the rest is not worth trying.
 constexpr int kMaxBadPackets = 64;
@@ -160,9 +168,9 @@ int VideoDecoder::open(const QString& path)
     FramePtr first;
     std::int64_t index = -1;
     result = receive(first, index);
-    if (result < 0) {
+    if (result != 0) {
         close();
-        return result == AVERROR_EOF ? PlayerErrorNoFrames : result;
+        return result == AVERROR_EOF || result > 0 ? PlayerErrorNoFrames : result;
     }
     if (counted_) {
         index_.alignToFirstFrame(stampOrNone(first->best_effort_timestamp));
@@ -285,12 +293,18 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
         const std::int64_t packet = packetNumber_ >= 0 ? next->reordered_opaque : -1;
         std::int64_t at = -1;
         if (syncPacket_ >= 0) {
-            // Replaying from a key frame whose number is known: everything
-            // the decoder shows before that key frame is dropped.
-            if (packet != syncPacket_)
+            // Replaying from a key frame: what the decoder shows before it
+            // is dropped. Read from the start, the stamps are those of the
+            // scan, so they place the key frame when its number is not known.
+            if (packet != syncPacket_) {
+                if (packet > syncPacket_ + kSyncWindow)
+                    return kUnplaced;
                 continue;
-            at = syncFrame_;
+            }
             syncPacket_ = -1;
+            at = syncFrame_ >= 0 ? syncFrame_ : index_.frameOfStamp(stampOrNone(next->best_effort_timestamp));
+            if (at < 0)
+                return kUnplaced;
         } else if (atStreamStart_) {
             at = 0;
             atStreamStart_ = false;
@@ -359,7 +373,7 @@ int VideoDecoder::decodeForwardTo(std::int64_t target)
         FramePtr frame;
         std::int64_t index = -1;
         const int result = receive(frame, index);
-        if (result < 0)
+        if (result != 0)
             return result;
         if (first && index > target)
             return kOvershoot;
@@ -403,32 +417,55 @@ int VideoDecoder::seekExact(std::int64_t target)
 
 int VideoDecoder::replayTo(std::int64_t target)
 {
-    // Read the file again from its start; packets in front of the nearest
-    // key frame already decoded once are skipped without decoding. The
-    // packets come in the same order every time, so their numbers place the
-    // frames even where the container's stamps are guesses.
-    auto key = keyPackets_.upper_bound(target);
-    const bool fromKey = key != keyPackets_.begin() && std::prev(key)->first > 0;
+    // Read the file again from its start; packets in front of a key frame
+    // are skipped without decoding. The packets come in the same order and
+    // with the same stamps as in the scan, so frames are placed exactly even
+    // where a seeking demuxer would guess their stamps.
+    int back = 0;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::int64_t packet = 0;
+        std::int64_t frame = -1;
+        const auto learned = keyPackets_.upper_bound(target);
+        if (learned != keyPackets_.begin()) {
+            packet = std::prev(learned)->second;
+            frame = std::prev(learned)->first;
+        }
+        const std::int64_t before = index_.hasPresentationStamps() ? target : target - kLeadSlack;
+        const auto point = index_.seekPoint(std::max<std::int64_t>(0, before), back);
+        if (point && point->frame > frame && point->packet > packet) {
+            packet = point->packet;
+            frame = -1; // placed by its stamp
+        }
+        if (packet <= 0)
+            break;
+        int result = reopen();
+        if (result < 0)
+            return result;
+        skipUntilPacket_ = packet;
+        syncPacket_ = packet;
+        syncFrame_ = frame;
+        atStreamStart_ = false;
+        result = decodeForwardTo(target);
+        if (result == kOvershoot) {
+            back = back == 0 ? 1 : back * 2;
+            continue;
+        }
+        if (result == kUnplaced || (result == AVERROR_EOF && syncPacket_ >= 0)) {
+            for (auto it = keyPackets_.begin(); it != keyPackets_.end(); ++it) {
+                if (it->second == packet) {
+                    keyPackets_.erase(it);
+                    break;
+                }
+            }
+            break;
+        }
+        return result;
+    }
     int result = reopen();
     if (result < 0)
         return result;
-    if (fromKey) {
-        --key;
-        skipUntilPacket_ = key->second;
-        syncPacket_ = key->second;
-        syncFrame_ = key->first;
-        atStreamStart_ = false;
-    }
     result = decodeForwardTo(target);
-    if (fromKey && syncPacket_ >= 0 && result == AVERROR_EOF) {
-        // That key frame never came out: forget it and start at the start.
-        keyPackets_.erase(key);
-        result = reopen();
-        if (result < 0)
-            return result;
-        result = decodeForwardTo(target);
-    }
-    return result == kOvershoot ? PlayerErrorFrameRange : result;
+    return result == kOvershoot || result == kUnplaced ? PlayerErrorFrameRange : result;
 }
 
 int VideoDecoder::showFrame(std::int64_t frame)
@@ -480,7 +517,7 @@ int VideoDecoder::advance()
     FramePtr frame;
     std::int64_t index = -1;
     const int result = receive(frame, index);
-    if (result < 0)
+    if (result != 0)
         return result;
     current_ = std::move(frame);
     currentIndex_ = index;
