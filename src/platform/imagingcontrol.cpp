@@ -5,6 +5,10 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <cmath>
 
 namespace marlo::platform {
 
@@ -50,9 +54,62 @@ QImage atBits(const QImage& picture, int bits)
 
 } // namespace
 
-ImagingControl::ImagingControl(QWidget* parent) : QWidget(parent)
+ImagingControl::ImagingControl(QWidget* parent)
+    : QWidget(parent), horizontal_(new QScrollBar(Qt::Horizontal, this)),
+      vertical_(new QScrollBar(Qt::Vertical, this))
 {
     setMouseTracking(true);
+    for (QScrollBar* bar : {horizontal_, vertical_}) {
+        bar->hide();
+        connect(bar, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+}
+
+void ImagingControl::setAutoScroll(bool on)
+{
+    autoScroll_ = on;
+    updateScrollBars();
+}
+
+QPoint ImagingControl::scrollPosition() const
+{
+    return {horizontal_->isHidden() ? 0 : horizontal_->value(),
+            vertical_->isHidden() ? 0 : vertical_->value()};
+}
+
+void ImagingControl::updateScrollBars()
+{
+    const QRect inner = contentsRect();
+    const QRectF drawn = bitmap_.isNull() ? QRectF() : destination();
+    const int across = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    bool wide = autoScroll_ && drawn.right() > inner.width();
+    bool tall = autoScroll_ && drawn.bottom() > inner.height();
+    // One bar takes room from the other direction.
+    wide = wide || (tall && drawn.right() > inner.width() - across);
+    tall = tall || (wide && drawn.bottom() > inner.height() - across);
+    const int viewWidth = inner.width() - (tall ? across : 0);
+    const int viewHeight = inner.height() - (wide ? across : 0);
+    horizontal_->setVisible(wide);
+    vertical_->setVisible(tall);
+    if (wide) {
+        horizontal_->setGeometry(inner.left(), inner.bottom() + 1 - across, viewWidth, across);
+        horizontal_->setRange(0, static_cast<int>(std::ceil(drawn.right())) - viewWidth);
+        horizontal_->setPageStep(viewWidth);
+    } else {
+        horizontal_->setValue(0);
+    }
+    if (tall) {
+        vertical_->setGeometry(inner.right() + 1 - across, inner.top(), across, viewHeight);
+        vertical_->setRange(0, static_cast<int>(std::ceil(drawn.bottom())) - viewHeight);
+        vertical_->setPageStep(viewHeight);
+    } else {
+        vertical_->setValue(0);
+    }
+}
+
+void ImagingControl::resizeEvent(QResizeEvent* /*event*/)
+{
+    updateScrollBars();
 }
 
 void ImagingControl::setBitmap(const QImage& bitmap)
@@ -256,7 +313,7 @@ void ImagingControl::paintEvent(QPaintEvent* /*event*/)
         painter.fillRect(rect(), palette().window());
     if (bitmap_.isNull())
         return;
-    painter.translate(contentsRect().topLeft());
+    painter.translate(contentsRect().topLeft() - scrollPosition());
     if (!view_.displayClip.isEmpty())
         painter.setClipRect(view_.displayClip);
 
@@ -317,6 +374,7 @@ void ImagingControl::pictureChanged()
 
 void ImagingControl::changed()
 {
+    updateScrollBars();
     updateGeometry();
     if (autoRepaint_)
         update();

@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+class QScrollBar;
+
 #include <optional>
 #include <vector>
 
@@ -90,8 +92,11 @@ public:
     void setAutoRepaint(bool on) { autoRepaint_ = on; }
     bool backErase() const { return backErase_; }
     void setBackErase(bool on) { backErase_ = on; }
+    // With auto scroll on, scroll bars appear while the picture is drawn
+    // larger than the control.
     bool autoScroll() const { return autoScroll_; }
-    void setAutoScroll(bool on) { autoScroll_ = on; }
+    void setAutoScroll(bool on);
+    QPoint scrollPosition() const;
     // Paints now.
     void forceRepaint();
 
@@ -126,12 +131,14 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void pictureChanged();
     void changed();
     QRectF scaledRect(double left, double top, double width, double height) const;
     QRectF destination() const;
+    void updateScrollBars();
 
     QImage bitmap_;
     std::vector<QImage> frames_;
@@ -142,6 +149,8 @@ private:
     bool autoRepaint_ = true;
     bool backErase_ = true;
     bool autoScroll_ = true;
+    QScrollBar* horizontal_ = nullptr;
+    QScrollBar* vertical_ = nullptr;
     Qt::MouseButton pressedButton_ = Qt::NoButton;
     QString errorText_;
 };

@@ -160,11 +160,18 @@ QByteArray readPictureBytes(const QString& path, QString* error)
 
 // Which decoder takes a file: ImageMagick for Photoshop and Targa files
 // (Qt's Targa reader knows few of its variants), Qt for everything it reads.
-const char* magickFormatFor(const QByteArray& bytes, const QString& path)
+// Targa files carry no signature and other readers claim them (Qt's icon
+// reader takes many), so a file named .tga is a Targa file unless it carries
+// the signature of a common format.
+const char* magickFormatFor(const QByteArray& bytes, const QString& path, QImageReader& reader)
 {
     if (bytes.startsWith("8BPS"))
         return "PSD";
-    if (QFileInfo(path).suffix().compare(QLatin1String("tga"), Qt::CaseInsensitive) == 0)
+    static const QByteArrayList kSigned = {"png", "jpeg", "jpg", "gif", "bmp", "tiff", "tif", "webp"};
+    const QByteArray qtFormat = reader.canRead() ? reader.format() : QByteArray();
+    const bool namedTarga =
+        QFileInfo(path).suffix().compare(QLatin1String("tga"), Qt::CaseInsensitive) == 0;
+    if (qtFormat == "tga" || (namedTarga && !kSigned.contains(qtFormat)))
         return "TGA";
     return nullptr;
 }
@@ -182,8 +189,10 @@ PictureFrames decodeFrames(const QString& path, int firstPage, int pageCount)
     if (!result.ok())
         return result;
     const int first = std::max(firstPage, 1) - 1;
+    MemoryReader memory(bytes);
+    QImageReader& reader = memory.reader;
 
-    if (const char* magickFormat = magickFormatFor(bytes, path)) {
+    if (const char* magickFormat = magickFormatFor(bytes, path, reader)) {
         if (!pictureLooksComplete(bytes, QByteArray(magickFormat).toLower())) {
             result.error = kDamaged;
             return result;
@@ -203,8 +212,6 @@ PictureFrames decodeFrames(const QString& path, int firstPage, int pageCount)
         return result;
     }
 
-    MemoryReader memory(bytes);
-    QImageReader& reader = memory.reader;
     if (!reader.canRead()) {
         result.error = kNotAPicture;
         return result;
@@ -356,7 +363,9 @@ PictureFileInfo queryPictureFile(const QString& path)
     const QByteArray bytes = readPictureBytes(path, &info.error);
     if (!info.ok())
         return info;
-    if (const char* magickFormat = magickFormatFor(bytes, path)) {
+    MemoryReader memory(bytes);
+    QImageReader& reader = memory.reader;
+    if (const char* magickFormat = magickFormatFor(bytes, path, reader)) {
         // Headers of these two are small; decoding once tells all we need.
         const PictureLoad loaded = loadPicture(path);
         info.error = loaded.error;
@@ -368,8 +377,6 @@ PictureFileInfo queryPictureFile(const QString& path)
         }
         return info;
     }
-    MemoryReader memory(bytes);
-    QImageReader& reader = memory.reader;
     if (!reader.canRead()) {
         info.error = kNotAPicture;
         return info;

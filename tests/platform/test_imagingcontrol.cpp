@@ -5,6 +5,7 @@
 #include "testsupport.h"
 
 #include <QClipboard>
+#include <QScrollBar>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -137,6 +138,44 @@ TEST(ImagingControl, PaintsThePictureStretchedIntoTheDisplayRect)
     const QImage zoomed = control.grab().toImage();
     EXPECT_EQ(zoomed.pixelColor(19, 19), QColor(Qt::red));
     EXPECT_NE(zoomed.pixelColor(25, 25), QColor(Qt::red));
+}
+
+TEST(ImagingControl, ScrollBarsShowWhileThePictureIsDrawnLarger)
+{
+    ImagingControl control;
+    control.resize(100, 80);
+    QImage halves(60, 40, QImage::Format_RGB32);
+    halves.fill(Qt::red);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 30; x < 60; ++x)
+            halves.setPixel(x, y, qRgb(0, 0, 255));
+    control.setBitmap(halves);
+    const auto shownBars = [&] {
+        int shown = 0;
+        for (const QScrollBar* bar : control.findChildren<QScrollBar*>())
+            shown += bar->isHidden() ? 0 : 1;
+        return shown;
+    };
+    EXPECT_EQ(shownBars(), 0);
+
+    control.setPaintMode(PaintMode::Zoom);
+    control.setZoomFactor(400); // 240 x 160
+    ASSERT_EQ(shownBars(), 2);
+    QScrollBar* across = nullptr;
+    for (QScrollBar* bar : control.findChildren<QScrollBar*>())
+        if (bar->orientation() == Qt::Horizontal)
+            across = bar;
+    across->setValue(across->maximum());
+    EXPECT_GT(control.scrollPosition().x(), 100);
+    EXPECT_EQ(control.grab().toImage().pixelColor(10, 10), QColor(Qt::blue));
+
+    control.setAutoScroll(false);
+    EXPECT_EQ(shownBars(), 0);
+    EXPECT_EQ(control.scrollPosition(), QPoint());
+    EXPECT_EQ(control.grab().toImage().pixelColor(10, 10), QColor(Qt::red));
+    control.setAutoScroll(true);
+    control.setZoomFactor(100);
+    EXPECT_EQ(shownBars(), 0);
 }
 
 TEST(ImagingControl, MouseEventsCarryButtonShiftAndScaleUnits)

@@ -210,6 +210,8 @@ TEST(LoadPicture, BadFilesFailWithAMessage)
         {QStringLiteral("empty.bmp"), QByteArray()},
         {QStringLiteral("text.jpg"), QByteArray("this is not a picture at all\n")},
         {QStringLiteral("random.png"), QByteArray(4000, '\x5A')},
+        {QStringLiteral("text.tga"), QByteArray("no signature, so judged by its name\n")},
+        {QStringLiteral("random.psd"), QByteArray("8BPS") + QByteArray(200, '\x01')},
     };
     // Each format, cut short at several points.
     const struct {
@@ -244,6 +246,27 @@ TEST(LoadPicture, BadFilesFailWithAMessage)
     }
     EXPECT_FALSE(loadPicture(dir.filePath(QStringLiteral("missing.bmp"))).ok());
     EXPECT_FALSE(queryPictureFile(dir.filePath(QStringLiteral("text.jpg"))).ok());
+}
+
+TEST(LoadPicture, ContentDecidesTheFormatNotTheName)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        int code;
+        const char* format;
+    } cases[] = {{"png-named.tga", format::kPng, "png"},
+                 {"photoshop-named.bmp", format::kPsd, "psd"},
+                 {"targa-upper.TGA", format::kTarga, "tga"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        ASSERT_EQ(savePicture(samplePicture(), path, c.code), QString());
+        const PictureLoad loaded = loadPicture(path);
+        ASSERT_TRUE(loaded.ok()) << loaded.error.toStdString();
+        EXPECT_EQ(compareRgb(loaded.picture, samplePicture()).max, 0);
+        EXPECT_EQ(queryPictureFile(path).format, QString::fromLatin1(c.format));
+    }
 }
 
 TEST(LoadPicture, AnimatedGifGivesEveryFrameComposed)
