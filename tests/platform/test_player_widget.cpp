@@ -5,11 +5,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using marlo::platform::VideoPlayer;
 using namespace marlo::test;
@@ -255,4 +259,57 @@ TEST(PlayerKeys, WindowsKeyCodes)
     EXPECT_EQ(mp::windowsKeyCode(Qt::Key_Return), 13);
     EXPECT_EQ(mp::windowsKeyCode(Qt::Key_F1), 112);
     EXPECT_EQ(mp::windowsKeyCode(Qt::Key_Left), 37);
+}
+
+TEST(PlayerStream, PlaysForwardWithoutCounting)
+{
+    // A pipe cannot be read twice: the player plays it as it comes.
+    QTemporaryDir folder;
+    const QString pipe = QDir(folder.path()).filePath(QStringLiteral("stream.mpg"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QProcess sender;
+    sender.start(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i",
+                                            numberedVideo(fixtureVideos().at(0)), "-c", "copy", "-f", "mpeg",
+                                            pipe});
+    ASSERT_TRUE(sender.waitForStarted());
+
+    VideoPlayer player;
+    ASSERT_TRUE(player.setSource(pipe)) << VideoPlayer::errorText(player.lastError()).toStdString();
+    EXPECT_EQ(player.frameCount(), -1);
+    EXPECT_EQ(player.lastError(), mp::PlayerErrorNotCounted);
+    EXPECT_EQ(player.seekingCapabilities(15), 0);
+    EXPECT_EQ(frameNumberOf(player.stillAsPicture(5000)), 0);
+    QSignalSpy tracking(&player, &VideoPlayer::trackingPositionChanged);
+    player.setRate(16.0);
+    ASSERT_TRUE(player.run());
+    QTRY_VERIFY_WITH_TIMEOUT(player.state() == VideoPlayer::StateStopped, 30000);
+    ASSERT_FALSE(tracking.isEmpty());
+    EXPECT_EQ(tracking.last().at(0).toInt(), VideoPlayer::kTrackingRange);
+    EXPECT_EQ(frameNumberOf(player.stillAsPicture(5000)), kFixtureFrames - 1);
+    player.setSource(QString());
+    sender.waitForFinished(30000);
+    EXPECT_EQ(sender.state(), QProcess::NotRunning);
+}
+
+TEST(PlayerBadInput, GarbageInTheMiddleAbortsPlaybackWithAText)
+{
+    QByteArray bytes = readFile(numberedVideo(fixtureVideos().at(1)));
+    ASSERT_FALSE(bytes.isEmpty());
+    quint32 noise = 12345;
+    for (qsizetype i = bytes.size() * 3 / 10; i < bytes.size() * 9 / 10; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(noise >> 24);
+    }
+    VideoPlayer player;
+    QSignalSpy aborts(&player, &VideoPlayer::errorAbort);
+    ASSERT_TRUE(player.setSource(writeFile("garbage_middle.avi", bytes)));
+    player.setRate(16.0);
+    ASSERT_TRUE(player.run());
+    QTRY_VERIFY_WITH_TIMEOUT(player.state() != VideoPlayer::StateRunning, 30000);
+    ASSERT_EQ(aborts.size(), 1);
+    const int code = aborts.first().at(0).toInt();
+    EXPECT_NE(code, 0);
+    EXPECT_FALSE(VideoPlayer::errorText(code).isEmpty());
+    EXPECT_EQ(player.state(), VideoPlayer::StatePaused);
+    EXPECT_FALSE(player.stillAsPicture(100).isNull()); // the last good frame stays
 }

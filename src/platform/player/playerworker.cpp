@@ -76,11 +76,7 @@ void PlayerWorker::loop()
         if (quit_)
             break;
         if (!jobs_.empty()) {
-            std::packaged_task<void()> task = std::move(jobs_.front());
-            jobs_.pop_front();
-            lock.unlock();
-            task();
-            lock.lock();
+            runNextJob(lock);
             continue;
         }
         const unsigned generation = generation_;
@@ -104,13 +100,17 @@ void PlayerWorker::loop()
         }
     }
     // Jobs still queued are run so that no caller waits for ever.
-    while (!jobs_.empty()) {
-        std::packaged_task<void()> task = std::move(jobs_.front());
-        jobs_.pop_front();
-        lock.unlock();
-        task();
-        lock.lock();
-    }
+    while (!jobs_.empty())
+        runNextJob(lock);
+}
+
+void PlayerWorker::runNextJob(std::unique_lock<std::mutex>& lock)
+{
+    std::packaged_task<void()> task = std::move(jobs_.front());
+    jobs_.pop_front();
+    lock.unlock();
+    task();
+    lock.lock();
 }
 
 } // namespace marlo::platform

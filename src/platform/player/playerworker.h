@@ -48,6 +48,7 @@ public:
 
 private:
     void loop();
+    void runNextJob(std::unique_lock<std::mutex>& lock);
 
     static constexpr std::size_t kAhead = 6;
 

@@ -187,7 +187,6 @@ void VideoPlayer::setState(int state)
 bool VideoPlayer::setSource(const QString& source)
 {
     haltPlayback();
-    const bool hadSource = !source_.isEmpty();
     int result = 0;
     QImage first;
     bool hasVideo = false;
@@ -221,10 +220,8 @@ bool VideoPlayer::setSource(const QString& source)
     requestedTracking_ = -1;
     update();
     if (source_.isEmpty()) {
+        selectionStart_ = selectionEnd_ = 0.0;
         setState(StateNotReady);
-        if (hadSource || !source.isEmpty()) {
-            selectionStart_ = selectionEnd_ = 0.0;
-        }
         return result == 0 ? true : fail(result);
     }
     lastError_ = 0;
