@@ -2,6 +2,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/picture.h"
+#include "platform/picturequantize.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -42,7 +43,7 @@ QImage atBits(const QImage& picture, int bits)
 {
     switch (bits) {
     case 8:
-        return picture.convertToFormat(QImage::Format_Indexed8);
+        return quantizePicture(picture, 256);
     case 24:
         return picture.convertToFormat(QImage::Format_RGB32);
     case 32:

@@ -72,11 +72,29 @@ bool bmpLooksComplete(const QByteArray& bytes)
 
 bool jpegLooksComplete(const QByteArray& bytes)
 {
-    // Entropy-coded data never holds FF D9 (a data FF is followed by 00), so
-    // the end-of-image marker after the first scan is proof of a whole file.
-    const qsizetype scan = bytes.indexOf(QByteArrayView("\xFF\xDA", 2));
-    if (scan < 0)
+    // Walk the marker segments to the first scan of the picture itself (an
+    // Exif thumbnail inside APP1 has scans and an end of its own).
+    const qsizetype size = bytes.size();
+    if (size < 4 || byteAt(bytes, 0) != 0xFF || byteAt(bytes, 1) != 0xD8)
         return false;
+    qsizetype at = 2;
+    qsizetype scan = -1;
+    while (scan < 0) {
+        if (at + 4 > size || byteAt(bytes, at) != 0xFF)
+            return false;
+        const std::uint32_t marker = byteAt(bytes, at + 1);
+        if (marker == 0xFF) { // fill byte
+            ++at;
+        } else if (marker == 0xDA) {
+            scan = at;
+        } else if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2; // markers without a length
+        } else {
+            at += 2 + ((byteAt(bytes, at + 2) << 8) | byteAt(bytes, at + 3));
+        }
+    }
+    // Entropy-coded data never holds FF D9 (a data FF is followed by 00), so
+    // the end-of-image marker after the scan is proof of a whole file.
     return bytes.indexOf(QByteArrayView("\xFF\xD9", 2), scan + 2) >= 0;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/picture.h"
 #include "platform/picturecheck.h"
 #include "platform/picturemagick.h"
+#include "platform/picturequantize.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -176,10 +177,14 @@ const char* magickFormatFor(const QByteArray& bytes, const QString& path, QImage
     return nullptr;
 }
 
-// Exact colours of a frame with 256 colours or fewer come out as an 8-bit picture.
-QImage asGifFrame(const QImage& frame)
+// A GIF frame comes out as an 8-bit picture when it is opaque and its
+// colours fit one palette (frames with colour tables of their own may not).
+QImage asGifFrame(QImage frame)
 {
-    return frame.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    if (frame.format() != QImage::Format_RGB32)
+        return frame;
+    QImage indexed = exactPalettePicture(frame);
+    return indexed.isNull() ? frame : indexed;
 }
 
 PictureFrames decodeFrames(const QString& path, int firstPage, int pageCount)
@@ -256,7 +261,7 @@ PictureFrames decodeFrames(const QString& path, int firstPage, int pageCount)
                 result.error = kTooLarge;
                 break;
             }
-            result.frames.push_back(format == "gif" ? asGifFrame(frame) : std::move(frame));
+            result.frames.push_back(format == "gif" ? asGifFrame(std::move(frame)) : std::move(frame));
             result.delaysMs.push_back(std::max(delay, 0));
         }
     }

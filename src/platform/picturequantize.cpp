@@ -247,6 +247,16 @@ void diffuse(const QImage& source, Palette& palette, QImage& out)
 
 } // namespace
 
+QImage exactPalettePicture(const QImage& picture, int colours)
+{
+    QImage out;
+    if (picture.isNull() ||
+        !exactColours(picture.convertToFormat(QImage::Format_RGB32), std::clamp(colours, 1, 256),
+                      &out))
+        return {};
+    return out;
+}
+
 QImage quantizePicture(const QImage& picture, int colours, bool dither)
 {
     if (picture.isNull())

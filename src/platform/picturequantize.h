@@ -12,4 +12,8 @@ namespace marlo::platform {
 // dropped. A null picture stays null.
 QImage quantizePicture(const QImage& picture, int colours, bool dither = true);
 
+// The picture as Format_Indexed8 with exactly its own colours when it has no
+// more than `colours` of them; a null image when it has more. Alpha is dropped.
+QImage exactPalettePicture(const QImage& picture, int colours = 256);
+
 } // namespace marlo::platform

@@ -222,6 +222,10 @@ TEST(ImagingControl, LoadsFramesAndReportsFailures)
 
     ASSERT_TRUE(control.load(still, 32, 0, 1));
     EXPECT_EQ(control.bitmapBits(), 32);
+    ASSERT_TRUE(control.load(still, 8, 0, 1));
+    EXPECT_EQ(control.bitmapBits(), 8);
+    EXPECT_LE(compareRgb(control.bitmap(), samplePicture()).mean, 3.0);
+    EXPECT_FALSE(control.load(still, 16, 0, 1));
 }
 
 TEST(ImagingControl, SavesWithFormatCodesAndKeepsOldFileOnFailure)

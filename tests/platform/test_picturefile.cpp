@@ -330,6 +330,18 @@ TEST(PictureCheck, WholeFilesPassAndShortOnesFail)
     }
 }
 
+TEST(PictureCheck, AnExifThumbnailDoesNotHideACutJpeg)
+{
+    const QByteArray main = savedBytes(samplePicture(320, 240), format::kJpeg, 2);
+    const QByteArray thumbnail = savedBytes(samplePicture(16, 12), format::kJpeg, 2);
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + thumbnail;
+    QByteArray app1("\xFF\xE1", 2);
+    app1.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xFF));
+    const QByteArray withThumbnail = main.left(2) + app1 + payload + main.mid(2);
+    EXPECT_TRUE(jpegLooksComplete(withThumbnail));
+    EXPECT_FALSE(jpegLooksComplete(withThumbnail.left(withThumbnail.size() * 9 / 10)));
+}
+
 TEST(Quantize, FewColoursKeepTheLookOfThePicture)
 {
     const QImage original = samplePicture(96, 64);
