@@ -20,6 +20,7 @@ protected:
         path = numberedVideo(GetParam());
         ASSERT_FALSE(path.isEmpty()) << "ffmpeg could not make the fixture";
         ASSERT_EQ(decoder.open(path), 0);
+        ASSERT_EQ(decoder.completeScan(), 0);
     }
     int shown() { return frameNumberOf(decoder.currentImage()); }
 
@@ -82,3 +83,22 @@ TEST_P(DecoderOnContainer, PositionsMapToFrames)
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, DecoderOnContainer, ::testing::ValuesIn(fixtureVideos()), suffixName);
+
+TEST(DecoderBeforeCounting, FramesDecodedFirstKeepTheirNumbers)
+{
+    // Playback may start before the frames are counted.
+    VideoDecoder decoder;
+    ASSERT_EQ(decoder.open(numberedVideo(fixtureVideos().at(0))), 0);
+    EXPECT_TRUE(decoder.scanPending());
+    for (int frame = 1; frame <= 30; ++frame) {
+        ASSERT_EQ(decoder.advance(), 0);
+        EXPECT_EQ(frameNumberOf(decoder.currentImage()), frame);
+    }
+    ASSERT_EQ(decoder.completeScan(), 0);
+    EXPECT_EQ(decoder.frameCount(), kFixtureFrames);
+    EXPECT_EQ(decoder.currentFrame(), 30);
+    for (int frame : {29, 31, 150, 2}) {
+        ASSERT_EQ(decoder.showFrame(frame), 0);
+        EXPECT_EQ(frameNumberOf(decoder.currentImage()), frame);
+    }
+}

@@ -6,6 +6,7 @@ PlayerWorker::PlayerWorker() : thread_([this] { loop(); }) {}
 
 PlayerWorker::~PlayerWorker()
 {
+    decoder_.interrupt();
     {
         std::lock_guard lock(mutex_);
         quit_ = true;
@@ -24,6 +25,15 @@ void PlayerWorker::call(const std::function<void(VideoDecoder&)>& job)
     }
     wake_.notify_all();
     done.get();
+}
+
+void PlayerWorker::post(std::function<void(VideoDecoder&)> job)
+{
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.emplace_back([this, job = std::move(job)] { job(decoder_); });
+    }
+    wake_.notify_all();
 }
 
 void PlayerWorker::startPlayback()

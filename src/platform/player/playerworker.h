@@ -36,6 +36,10 @@ public:
 
     // Runs `job` on the worker thread (after any frame in progress) and waits.
     void call(const std::function<void(VideoDecoder&)>& job);
+    // Runs `job` on the worker thread later, without waiting.
+    void post(std::function<void(VideoDecoder&)> job);
+    // Makes the job in progress give up its reading soon (any thread).
+    void interrupt() { decoder_.interrupt(); }
 
     // Decode ahead of the decoder's current frame, converted for the screen.
     void startPlayback();

@@ -59,6 +59,8 @@ void VideoDecoder::close()
     format_.reset();
     index_ = FrameIndex();
     counted_ = false;
+    scanPending_ = false;
+    firstStamp_ = FrameIndex::kNoStamp;
     seekable_ = false;
     inputEnded_ = false;
     needKey_ = false;
@@ -75,20 +77,35 @@ void VideoDecoder::close()
     path_.clear();
 }
 
-int VideoDecoder::openInput()
+int VideoDecoder::interruptCallback(void* opaque)
 {
-    format_.reset();
-    AVFormatContext* raw = nullptr;
+    return static_cast<const VideoDecoder*>(opaque)->interrupted_.load() ? 1 : 0;
+}
+
+int VideoDecoder::openInput(FormatContextPtr& format)
+{
+    format.reset();
+    AVFormatContext* raw = avformat_alloc_context();
+    if (raw == nullptr)
+        return AVERROR(ENOMEM);
+    raw->interrupt_callback.callback = &VideoDecoder::interruptCallback;
+    raw->interrupt_callback.opaque = this;
     const QByteArray name = path_.toUtf8();
     int result = avformat_open_input(&raw, name.constData(), nullptr, nullptr);
     if (result < 0)
         return result; // avformat_open_input frees the context on failure
-    format_.reset(raw);
-    result = avformat_find_stream_info(format_.get(), nullptr);
+    format.reset(raw);
+    result = avformat_find_stream_info(format.get(), nullptr);
     if (result < 0)
         return result;
-    if (format_->nb_streams == 0)
+    if (format->nb_streams == 0)
         return AVERROR_INVALIDDATA;
+    if (stream_ >= 0) {
+        if (static_cast<unsigned>(stream_) >= format->nb_streams)
+            return AVERROR_INVALIDDATA;
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+            format->streams[i]->discard = static_cast<int>(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
     return 0;
 }
 
@@ -116,10 +133,11 @@ int VideoDecoder::openCodec()
 int VideoDecoder::open(const QString& path)
 {
     close();
+    clearInterrupt();
     path_ = path;
     if (path.isEmpty())
         return PlayerErrorNoSource;
-    int result = openInput();
+    int result = openInput(format_);
     if (result < 0) {
         close();
         return result;
@@ -150,20 +168,11 @@ int VideoDecoder::open(const QString& path)
         width = static_cast<int>(std::lround(width * av_q2d(sar)));
     displaySize_ = QSize(std::max(1, width), stream->codecpar->height);
 
-    // A local file is counted; a stream is played as it comes.
-    counted_ = format_->pb != nullptr && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
-    if (counted_) {
-        result = scanPackets();
-        if (result == 0)
-            result = reopen();
-        if (result != 0) {
-            close();
-            return result;
-        }
-    } else {
-        resetDecoder(false);
-        atStreamStart_ = true;
-    }
+    // A local file is counted (completeScan); a stream is played as it comes.
+    scanPending_ = format_->pb != nullptr && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
+    resetDecoder(false);
+    packetNumber_ = 0;
+    atStreamStart_ = true;
 
     FramePtr first;
     std::int64_t index = -1;
@@ -172,21 +181,27 @@ int VideoDecoder::open(const QString& path)
         close();
         return result == AVERROR_EOF || result > 0 ? PlayerErrorNoFrames : result;
     }
-    if (counted_) {
-        index_.alignToFirstFrame(stampOrNone(first->best_effort_timestamp));
-        lastDecoded_ = 0;
-    }
+    firstStamp_ = stampOrNone(first->best_effort_timestamp);
     remember(0, first.get());
     current_ = std::move(first);
     currentIndex_ = 0;
     return 0;
 }
 
-int VideoDecoder::scanPackets()
+int VideoDecoder::completeScan()
 {
+    if (!scanPending_)
+        return 0;
+    scanPending_ = false;
+    // A demuxer of its own reads every packet of the video once; the frames
+    // decoded meanwhile were numbered from the start, as the index will be.
+    FormatContextPtr scan;
+    int result = openInput(scan);
+    if (result < 0)
+        return result;
     std::vector<PacketStamp> packets;
     for (;;) {
-        const int result = av_read_frame(format_.get(), packet_.get());
+        result = av_read_frame(scan.get(), packet_.get());
         if (result < 0)
             break; // end of file, or the rest is unreadable
         if (packet_->stream_index == stream_) {
@@ -199,10 +214,14 @@ int VideoDecoder::scanPackets()
         }
         av_packet_unref(packet_.get());
     }
+    if (interrupted_.load())
+        return AVERROR_EXIT;
     if (packets.empty())
         return PlayerErrorNoFrames;
     index_ = FrameIndex(packets);
+    index_.alignToFirstFrame(firstStamp_);
     seekable_ = index_.hasKeyFrames();
+    counted_ = true;
     return 0;
 }
 
@@ -210,11 +229,9 @@ int VideoDecoder::reopen()
 {
     // Back to the start: reading again from a fresh demuxer works for every
     // container, including those that cannot seek.
-    const int result = openInput();
+    const int result = openInput(format_);
     if (result < 0)
         return result;
-    for (unsigned i = 0; i < format_->nb_streams; ++i)
-        format_->streams[i]->discard = static_cast<int>(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     resetDecoder(false);
     packetNumber_ = 0;
     atStreamStart_ = true;
@@ -245,6 +262,8 @@ int VideoDecoder::decodeRaw(AVFrame* frame)
         if (inputEnded_)
             return AVERROR_EOF;
         result = av_read_frame(format_.get(), packet_.get());
+        if (result < 0 && interrupted_.load())
+            return AVERROR_EXIT; // not the end: someone wants the decoder
         if (result < 0) {
             inputEnded_ = true;
             avcodec_send_packet(codec_.get(), nullptr);
@@ -474,6 +493,7 @@ int VideoDecoder::showFrame(std::int64_t frame)
         return PlayerErrorNoSource;
     if (!hasVideo())
         return PlayerErrorNoVideo;
+    completeScan();
     if (!counted_)
         return PlayerErrorNotCounted;
     if (frame < 0 || frame >= index_.count())

@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 
@@ -23,11 +24,20 @@ public:
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
 
-    // Opens the file, counts its frames and decodes frame 0. Returns 0 or an
-    // error code (PlayerError or FFmpeg's). A file without video opens with
-    // hasVideo() false.
+    // Opens the file and decodes frame 0. Returns 0 or an error code
+    // (PlayerError or FFmpeg's). A file without video opens with hasVideo()
+    // false.
     int open(const QString& path);
+    // Counts the frames of a local file (reads all its packets once); frame
+    // operations do it themselves when it has not been done.
+    int completeScan();
+    bool scanPending() const { return scanPending_; }
     void close();
+
+    // May be called from any thread: makes a scan or a read in progress
+    // give up soon (the next open clears it).
+    void interrupt() { interrupted_.store(true); }
+    void clearInterrupt() { interrupted_.store(false); }
 
     bool isOpen() const { return static_cast<bool>(format_); }
     bool hasVideo() const { return static_cast<bool>(codec_); }
@@ -58,9 +68,9 @@ public:
     std::size_t cachedFrameCount() const { return cache_.size(); }
 
 private:
-    int openInput();
+    static int interruptCallback(void* opaque);
+    int openInput(FormatContextPtr& format);
     int openCodec();
-    int scanPackets();
     int reopen();
     void resetDecoder(bool needKey);
     int decodeRaw(AVFrame* frame);
@@ -83,6 +93,9 @@ private:
 
     FrameIndex index_;
     bool counted_ = false;
+    bool scanPending_ = false;
+    std::int64_t firstStamp_ = FrameIndex::kNoStamp; // stamp of frame 0
+    std::atomic<bool> interrupted_{false};
     bool seekable_ = false;     // the demuxer's own seek works
     bool inputEnded_ = false;   // the demuxer is drained
     bool needKey_ = false;      // drop output until a key frame

@@ -164,8 +164,34 @@ bool VideoPlayer::fail(int code) const
     return false;
 }
 
+void VideoPlayer::refreshFacts(bool wait) const
+{
+    if (!scanPending_ || (!wait && !scanDone_->load()))
+        return;
+    bool counted = false;
+    qint64 count = 0;
+    double duration = 0.0;
+    worker_->call([&](VideoDecoder& decoder) {
+        decoder.completeScan();
+        counted = decoder.isCounted();
+        count = counted ? decoder.frameCount() : 0;
+        duration = decoder.duration();
+    });
+    counted_ = counted;
+    frameCount_ = count;
+    duration_ = duration;
+    scanPending_ = false;
+}
+
+double VideoPlayer::duration() const
+{
+    refreshFacts(true);
+    return duration_;
+}
+
 bool VideoPlayer::requireFrames() const
 {
+    refreshFacts(true);
     if (source_.isEmpty())
         return fail(PlayerErrorNoSource);
     if (!hasVideo_)
@@ -187,13 +213,13 @@ void VideoPlayer::setState(int state)
 bool VideoPlayer::setSource(const QString& source)
 {
     haltPlayback();
+    worker_->interrupt(); // a count of the previous file in progress ends
     int result = 0;
     QImage first;
     bool hasVideo = false;
-    bool counted = false;
+    bool scanPending = false;
     QSize size;
     double duration = 0.0;
-    qint64 count = 0;
     worker_->call([&](VideoDecoder& decoder) {
         decoder.close();
         if (source.isEmpty())
@@ -202,24 +228,33 @@ bool VideoPlayer::setSource(const QString& source)
         if (result != 0)
             return;
         hasVideo = decoder.hasVideo();
-        counted = decoder.isCounted();
+        scanPending = hasVideo && decoder.scanPending();
         size = hasVideo ? decoder.displaySize() : QSize(0, 0);
         duration = decoder.duration();
-        count = hasVideo && counted ? decoder.frameCount() : 0;
         first = decoder.currentImage();
     });
+    // The frames are counted on the worker while the caller goes on.
+    scanPending_ = scanPending;
+    scanDone_ = std::make_shared<std::atomic<bool>>(false);
+    if (scanPending) {
+        worker_->post([done = scanDone_](VideoDecoder& decoder) {
+            decoder.completeScan();
+            done->store(true);
+        });
+    }
     source_ = result == 0 ? source : QString();
     hasVideo_ = hasVideo;
-    counted_ = counted;
+    counted_ = false;
     videoSize_ = size;
     duration_ = duration;
-    frameCount_ = count;
+    frameCount_ = 0;
     shown_ = first;
     shownFrame_ = hasVideo ? 0 : -1;
     shownPosition_ = 0.0;
     requestedTracking_ = -1;
     update();
     if (source_.isEmpty()) {
+        scanPending_ = false;
         selectionStart_ = selectionEnd_ = 0.0;
         setState(StateNotReady);
         return result == 0 ? true : fail(result);
@@ -258,6 +293,7 @@ bool VideoPlayer::run()
         return fail(PlayerErrorNoSource);
     if (state_ == StateRunning)
         return true;
+    refreshFacts(false);
     if (hasVideo_) {
         // From the end, play again from the start.
         const qint64 from = counted_ && shownFrame_ >= frameCount_ - 1 ? 0 : shownFrame_;
@@ -307,6 +343,7 @@ void VideoPlayer::emitTracking()
 
 void VideoPlayer::tick()
 {
+    refreshFacts(false);
     if (!hasVideo_) {
         shownPosition_ = std::min(clock_.position(), duration_);
         if (shownPosition_ >= duration_) {
@@ -378,6 +415,11 @@ bool VideoPlayer::setPosition(double seconds)
         shownPosition_ = std::clamp(seconds, 0.0, duration_);
         if (state_ == StateRunning)
             startClock();
+        emitTracking();
+        return true;
+    }
+    if (seconds <= 0.0 && shownFrame_ == 0) {
+        // Already there; no need to wait for the frame count.
         emitTracking();
         return true;
     }
@@ -490,7 +532,7 @@ bool VideoPlayer::seekEnd()
 
 int VideoPlayer::seekingCapabilities(int mask) const
 {
-    if (source_.isEmpty() || (hasVideo_ && !counted_))
+    if (source_.isEmpty() || (hasVideo_ && !counted_ && !scanPending_))
         return 0;
     return mask & (CanMarkStart | CanMarkEnd | CanSeekStart | CanSeekEnd);
 }
@@ -501,6 +543,9 @@ int VideoPlayer::trackingPosition() const
         return 0;
     if (requestedTracking_ >= 0)
         return requestedTracking_;
+    if (hasVideo_ && shownFrame_ <= 0)
+        return 0; // no need to wait for the frame count
+    refreshFacts(true);
     if (hasVideo_ && counted_)
         return trackingForFrame(shownFrame_, frameCount_, kTrackingRange);
     if (duration_ <= 0.0)

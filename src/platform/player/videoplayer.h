@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -65,7 +66,7 @@ public:
 
     double position() const;
     bool setPosition(double seconds);
-    double duration() const { return duration_; }
+    double duration() const;
 
     // -1 when the frames cannot be counted (see lastError).
     qint64 frameCount() const;
@@ -121,6 +122,7 @@ protected:
 
 private:
     bool fail(int code) const;
+    void refreshFacts(bool wait) const;
     bool requireFrames() const;
     bool showFrame(qint64 frame, bool keepTracking = false);
     void setState(int state);
@@ -136,10 +138,14 @@ private:
     int state_ = StateNotReady;
     bool autoStart_ = false;
     bool hasVideo_ = false;
-    bool counted_ = false;
+    // Facts that the frame count of a local file completes; until then the
+    // count runs on the worker.
+    mutable bool counted_ = false;
+    mutable bool scanPending_ = false;
+    std::shared_ptr<std::atomic<bool>> scanDone_;
     QSize videoSize_;
-    double duration_ = 0.0;
-    qint64 frameCount_ = 0;
+    mutable double duration_ = 0.0;
+    mutable qint64 frameCount_ = 0;
     qint64 shownFrame_ = -1;
     double shownPosition_ = 0.0;
     int requestedTracking_ = -1; // the tracking position last set, while on its frame
