@@ -313,3 +313,45 @@ TEST(PlayerBadInput, GarbageInTheMiddleAbortsPlaybackWithAText)
     EXPECT_EQ(player.state(), VideoPlayer::StatePaused);
     EXPECT_FALSE(player.stillAsPicture(100).isNull()); // the last good frame stays
 }
+
+TEST(PlayerPainting, SizeModePlacesTheFrameOnBlack)
+{
+    VideoPlayer player;
+    player.resize(400, 300);
+    ASSERT_TRUE(player.setSource(numberedVideo(fixtureVideos().at(2))));
+    ASSERT_TRUE(player.setCurrentFrame(137));
+    const struct {
+        int mode;
+        QRect picture;
+    } cases[] = {
+        {VideoPlayer::SizeNormal, QRect(128, 102, 144, 96)},
+        {VideoPlayer::SizeDouble, QRect(56, 54, 288, 192)},
+        {VideoPlayer::SizeStretch, QRect(0, 0, 400, 300)},
+    };
+    for (const auto& c : cases) {
+        player.setSizeMode(c.mode);
+        const QImage painted = player.grab().toImage();
+        EXPECT_EQ(frameNumberOf(painted.copy(c.picture)), 137) << c.mode;
+        if (c.mode != VideoPlayer::SizeStretch) {
+            EXPECT_EQ(qGray(painted.pixel(2, 2)), 0) << c.mode;
+            EXPECT_EQ(qGray(painted.pixel(397, 297)), 0) << c.mode;
+        }
+    }
+}
+
+TEST(PlayerInput, KeysAndMouseBecomeEvents)
+{
+    VideoPlayer player;
+    player.resize(200, 100);
+    QSignalSpy keys(&player, &VideoPlayer::keyDown);
+    QSignalSpy presses(&player, &VideoPlayer::mouseDown);
+    QTest::keyClick(&player, Qt::Key_Escape);
+    QTest::keyClick(&player, Qt::Key_A, Qt::ShiftModifier);
+    QTest::mousePress(&player, Qt::RightButton, Qt::ControlModifier, QPoint(20, 30));
+    ASSERT_EQ(keys.size(), 3); // the Shift key itself comes down too
+    EXPECT_EQ(keys.at(0), (QList<QVariant>{27, 0}));
+    EXPECT_EQ(keys.at(1), (QList<QVariant>{16, 1}));
+    EXPECT_EQ(keys.at(2), (QList<QVariant>{65, 1}));
+    ASSERT_EQ(presses.size(), 1);
+    EXPECT_EQ(presses.at(0), (QList<QVariant>{2, 2, 20, 30}));
+}

@@ -102,6 +102,20 @@ public:
     void markSelectionStart();
     void markSelectionEnd();
 
+    // Sound, looping, rewinding, full screen and captions: the values are kept
+    // for the callers; playback does not act on them yet.
+    bool mute() const { return mute_; }
+    void setMute(bool on) { mute_ = on; }
+    int playCount() const { return playCount_; }
+    void setPlayCount(int count) { playCount_ = count; }
+    bool autoRewind() const { return autoRewind_; }
+    void setAutoRewind(bool on) { autoRewind_ = on; }
+    bool fullScreenMode() const { return fullScreen_; }
+    void setFullScreenMode(bool on) { fullScreen_ = on; }
+    void toggleFullScreen() { fullScreen_ = !fullScreen_; }
+    bool closedCaptions() const { return closedCaptions_; }
+    void toggleClosedCaptions() { closedCaptions_ = !closedCaptions_; }
+
     int lastError() const { return lastError_; }
     static QString errorText(int code);
 
@@ -152,6 +166,11 @@ private:
     QImage shown_;
     int sizeMode_ = SizeFit;
     double rate_ = 1.0;
+    bool mute_ = false;
+    int playCount_ = 1;
+    bool autoRewind_ = false;
+    bool fullScreen_ = false;
+    bool closedCaptions_ = false;
     double selectionStart_ = 0.0;
     double selectionEnd_ = 0.0;
     mutable int lastError_ = 0;
