@@ -2,6 +2,8 @@
 
 // Turning Qt's input into the events the skinned controls raise.
 
+#include "platform/inputcodes.h"
+
 #include <QPoint>
 #include <Qt>
 
@@ -9,21 +11,10 @@
 
 namespace marlo::controls {
 
-// Button codes of the controls' mouse events: 1 left, 2 right, 4 middle,
-// added together when several are held.
-int buttonCode(Qt::MouseButtons buttons);
-int buttonCode(Qt::MouseButton button);
-
-// Shift codes: 1 Shift, 2 Ctrl, 4 Alt, added together.
-int shiftCode(Qt::KeyboardModifiers modifiers);
-
-// Key codes of KeyDown and KeyUp (the classic virtual-key numbers: letters and
-// digits as their upper-case character, Space 32, Enter 13, ...); 0 for a key
-// without one.
-int keyCode(int qtKey);
-
-// True for Shift, Ctrl, Alt and the other pure modifier keys.
-bool isModifierKey(int qtKey);
+using platform::buttonCode;
+using platform::isModifierKey;
+using platform::keyCode;
+using platform::shiftCode;
 
 // Follows the presses and releases of one control and decides which of them
 // raise MouseDown and Click. A double click gives MouseDown, MouseUp, Click,

@@ -1,6 +1,7 @@
 #include "platform/imagingcontrol.h"
 
 #include "platform/clipboard.h"
+#include "platform/inputcodes.h"
 #include "platform/picture.h"
 #include "platform/picturequantize.h"
 
@@ -14,30 +15,6 @@
 namespace marlo::platform {
 
 namespace {
-
-int buttonCode(Qt::MouseButtons buttons)
-{
-    int code = 0;
-    if (buttons & Qt::LeftButton)
-        code |= 1;
-    if (buttons & Qt::RightButton)
-        code |= 2;
-    if (buttons & Qt::MiddleButton)
-        code |= 4;
-    return code;
-}
-
-int shiftCode(Qt::KeyboardModifiers modifiers)
-{
-    int code = 0;
-    if (modifiers & Qt::ShiftModifier)
-        code |= 1;
-    if (modifiers & Qt::ControlModifier)
-        code |= 2;
-    if (modifiers & Qt::AltModifier)
-        code |= 4;
-    return code;
-}
 
 QImage atBits(const QImage& picture, int bits)
 {
