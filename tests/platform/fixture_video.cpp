@@ -18,6 +18,8 @@ QList<FixtureVideo> fixtureVideos()
         {QStringLiteral(".avi"), {"-c:v", "mpeg4", "-bf", "2", "-q:v", "3"}},
         {QStringLiteral(".wmv"), {"-c:v", "wmv2", "-q:v", "3"}},
         {QStringLiteral(".swf"), {"-c:v", "flv1", "-q:v", "3"}},
+        // Presentation stamps on every packet and reordered pictures.
+        {QStringLiteral(".mp4"), {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}},
     };
 }
 

@@ -20,7 +20,7 @@ constexpr int kFixtureFrames = 200;
 constexpr int kFixtureWidth = 144;
 constexpr int kFixtureHeight = 96;
 
-// The four containers the player must count exactly.
+// The containers the player must count exactly.
 QList<FixtureVideo> fixtureVideos();
 
 // Makes (once per build folder) a numbered video; returns its path or an
