@@ -2,6 +2,7 @@
 
 #include "platform/settingsstore.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -99,7 +100,9 @@ struct AppState {
     bool OpenFromList = false;
     bool VideoOpen = false;
 
-    // Picture hand-off between windows.
+    // Picture hand-off between windows. ThumbBitmap is the highlighted
+    // thumbnail's picture (a null image when none).
+    QImage ThumbBitmap;
     bool OpenFromThumb = false;
     std::int32_t SelectedThumb = 0;
     QString CurrentFileName;
