@@ -355,3 +355,20 @@ TEST(PlayerInput, KeysAndMouseBecomeEvents)
     ASSERT_EQ(presses.size(), 1);
     EXPECT_EQ(presses.at(0), (QList<QVariant>{2, 2, 20, 30}));
 }
+
+TEST(PlayerStill, SameAsTheFfmpegProgramsPictureOfTheFrame)
+{
+    for (const FixtureVideo& video : fixtureVideos().mid(0, 3)) {
+        SCOPED_TRACE(video.suffix.toStdString());
+        const QString path = motionVideo(video, 60, 176, 144, 12);
+        ASSERT_FALSE(path.isEmpty());
+        const QString reference = QDir(fixtureFolder()).filePath("frame37" + video.suffix.mid(1) + ".bmp");
+        ASSERT_TRUE(runFfmpeg({"-i", path, "-vf", "select=eq(n\\,37)", "-fps_mode", "passthrough", "-frames:v",
+                               "1", reference}));
+        VideoPlayer player;
+        ASSERT_TRUE(player.setSource(path));
+        ASSERT_TRUE(player.setCurrentFrame(37));
+        const QImage ours = player.stillAsPicture(5000).convertToFormat(QImage::Format_RGB888);
+        EXPECT_EQ(ours, QImage(reference).convertToFormat(QImage::Format_RGB888));
+    }
+}
