@@ -1,5 +1,6 @@
 #include "fixture_video.h"
 
+#include "platform/inputcodes.h"
 #include "platform/player/playererror.h"
 #include "platform/player/videoplayer.h"
 
@@ -254,11 +255,11 @@ TEST(PlayerStill, BitmapIsBottomUp24Bit)
 
 TEST(PlayerKeys, WindowsKeyCodes)
 {
-    EXPECT_EQ(mp::windowsKeyCode(Qt::Key_Escape), 27);
-    EXPECT_EQ(mp::windowsKeyCode(Qt::Key_A), 65);
-    EXPECT_EQ(mp::windowsKeyCode(Qt::Key_Return), 13);
-    EXPECT_EQ(mp::windowsKeyCode(Qt::Key_F1), 112);
-    EXPECT_EQ(mp::windowsKeyCode(Qt::Key_Left), 37);
+    EXPECT_EQ(marlo::platform::keyCode(Qt::Key_Escape), 27);
+    EXPECT_EQ(marlo::platform::keyCode(Qt::Key_A), 65);
+    EXPECT_EQ(marlo::platform::keyCode(Qt::Key_Return), 13);
+    EXPECT_EQ(marlo::platform::keyCode(Qt::Key_F1), 112);
+    EXPECT_EQ(marlo::platform::keyCode(Qt::Key_Left), 37);
 }
 
 TEST(PlayerStream, PlaysForwardWithoutCounting)

@@ -1,5 +1,6 @@
 #include "platform/player/videoplayer.h"
 
+#include "platform/inputcodes.h"
 #include "platform/player/playererror.h"
 #include "platform/player/playerworker.h"
 
@@ -17,30 +18,6 @@ namespace {
 
 // While playing, tracking events come this often.
 constexpr auto kTrackingInterval = std::chrono::milliseconds(250);
-
-int shiftMask(Qt::KeyboardModifiers modifiers)
-{
-    int mask = 0;
-    if (modifiers & Qt::ShiftModifier)
-        mask |= 1;
-    if (modifiers & Qt::ControlModifier)
-        mask |= 2;
-    if (modifiers & Qt::AltModifier)
-        mask |= 4;
-    return mask;
-}
-
-int buttonMask(Qt::MouseButtons buttons)
-{
-    int mask = 0;
-    if (buttons & Qt::LeftButton)
-        mask |= 1;
-    if (buttons & Qt::RightButton)
-        mask |= 2;
-    if (buttons & Qt::MiddleButton)
-        mask |= 4;
-    return mask;
-}
 
 } // namespace
 
@@ -107,37 +84,6 @@ QByteArray dibFromImage(const QImage& image)
         }
     }
     return dib;
-}
-
-int windowsKeyCode(int qtKey)
-{
-    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
-        return qtKey;
-    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
-        return 112 + (qtKey - Qt::Key_F1);
-    switch (qtKey) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    default: return 0;
-    }
 }
 
 VideoPlayer::VideoPlayer(QWidget* parent) : QWidget(parent), worker_(std::make_unique<PlayerWorker>())
@@ -645,21 +591,21 @@ void VideoPlayer::paintEvent(QPaintEvent*)
 
 void VideoPlayer::keyPressEvent(QKeyEvent* event)
 {
-    emit keyDown(windowsKeyCode(event->key()), shiftMask(event->modifiers()));
+    emit keyDown(keyCode(event->key()), shiftCode(event->modifiers()));
     QWidget::keyPressEvent(event);
 }
 
 void VideoPlayer::mousePressEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    emit mouseDown(buttonMask(event->button()), shiftMask(event->modifiers()), at.x(), at.y());
+    emit mouseDown(buttonCode(event->button()), shiftCode(event->modifiers()), at.x(), at.y());
     QWidget::mousePressEvent(event);
 }
 
 void VideoPlayer::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    emit mouseMove(buttonMask(event->buttons()), shiftMask(event->modifiers()), at.x(), at.y());
+    emit mouseMove(buttonCode(event->buttons()), shiftCode(event->modifiers()), at.x(), at.y());
     QWidget::mouseMoveEvent(event);
 }
 

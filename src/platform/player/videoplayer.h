@@ -30,9 +30,6 @@ qint64 frameForTracking(int tracking, qint64 count, int range);
 // bottom row first. Empty for a null picture.
 QByteArray dibFromImage(const QImage& image);
 
-// The Windows key code of a Qt key (Esc 27, Enter 13, A 65, ...), 0 if none.
-int windowsKeyCode(int qtKey);
-
 // The one video player: opens a file, plays it by a clock, presents any frame
 // exactly by number, and paints the frame on screen by its size mode.
 // Decoding and conversion happen on a worker thread; calls that need a frame
