@@ -297,7 +297,7 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
         if (!next)
             return AVERROR(ENOMEM);
         const int result = decodeRaw(next.get());
-        if (result < 0) {
+        if (result != 0) { // an error, the end, or a stream too damaged to go on
             // The decoder ran dry: frames the scan counted beyond the last
             // one decoded do not exist.
             if (result == AVERROR_EOF && counted_ && lastDecoded_ >= 0)
