@@ -282,8 +282,6 @@ double Val(QStringView text)
                 s += exponent;
         }
     }
-    if (s == "+." || s == "-." || s == ".")
-        return 0;
     const auto value = parseDecimal(s);
     return value ? *value : 0.0;
 }
