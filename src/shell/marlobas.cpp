@@ -9,23 +9,28 @@
 
 namespace marlo::shell {
 
+namespace {
+
+// The file's length in bytes; 0 for a missing file, a folder or an empty path.
+qint64 fileLength(const QString& path)
+{
+    if (path.isEmpty())
+        return 0;
+    const QFileInfo info(path);
+    return info.isFile() ? info.size() : 0;
+}
+
+} // namespace
+
 bool FileExists(AppState& state, const QString& path)
 {
-    state.ApiResult = 0;
-    if (path.isEmpty())
-        return false;
-    const QFileInfo info(path);
-    if (info.isFile())
-        state.ApiResult = info.size();
+    state.ApiResult = fileLength(path);
     return state.ApiResult != 0;
 }
 
 bool FileExists(const QString& path)
 {
-    if (path.isEmpty())
-        return false;
-    const QFileInfo info(path);
-    return info.isFile() && info.size() > 0;
+    return fileLength(path) > 0;
 }
 
 void ClassifyVideoFile(AppState& state, const QString& path)
