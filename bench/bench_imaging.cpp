@@ -3,7 +3,7 @@
 //
 // Prints: save_<fmt>_1080p ours=<ms> ref=<ms> ratio=<ours/ref>
 
-#include "platform/picturefile.h"
+#include "platform/imaging/picturefile.h"
 
 #include <QElapsedTimer>
 #include <QFile>

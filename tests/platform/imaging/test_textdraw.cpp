@@ -1,6 +1,6 @@
 #include "platform/olecolor.h"
-#include "platform/picture.h"
-#include "platform/textdraw.h"
+#include "platform/imaging/picture.h"
+#include "platform/imaging/textdraw.h"
 
 #include <QRect>
 #include <gtest/gtest.h>

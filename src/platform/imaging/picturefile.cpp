@@ -1,9 +1,9 @@
-#include "platform/picturefile.h"
+#include "platform/imaging/picturefile.h"
 
-#include "platform/picture.h"
-#include "platform/picturecheck.h"
-#include "platform/picturemagick.h"
-#include "platform/picturequantize.h"
+#include "platform/imaging/picture.h"
+#include "platform/imaging/picturecheck.h"
+#include "platform/imaging/picturemagick.h"
+#include "platform/imaging/picturequantize.h"
 
 #include <QBuffer>
 #include <QFile>

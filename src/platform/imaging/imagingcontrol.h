@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/imagingview.h"
+#include "platform/imaging/imagingview.h"
 #include "platform/olecolor.h"
-#include "platform/picturefile.h"
-#include "platform/textdraw.h"
+#include "platform/imaging/picturefile.h"
+#include "platform/imaging/textdraw.h"
 
 #include <QImage>
 #include <QPixmap>

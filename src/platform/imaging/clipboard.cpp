@@ -1,4 +1,4 @@
-#include "platform/clipboard.h"
+#include "platform/imaging/clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "platform/imagingview.h"
+#include "platform/imaging/imagingview.h"
 
 #include "platform/twips.h"
 

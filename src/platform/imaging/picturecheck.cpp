@@ -1,4 +1,4 @@
-#include "platform/picturecheck.h"
+#include "platform/imaging/picturecheck.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "platform/picturemagick.h"
+#include "platform/imaging/picturemagick.h"
 
-#include "platform/picture.h"
-#include "platform/picturequantize.h"
+#include "platform/imaging/picture.h"
+#include "platform/imaging/picturequantize.h"
 
 #include <Magick++.h>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/picturequantize.h"
+#include "platform/imaging/picturequantize.h"
 
 #include <algorithm>
 #include <array>

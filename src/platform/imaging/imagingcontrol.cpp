@@ -1,9 +1,9 @@
-#include "platform/imagingcontrol.h"
+#include "platform/imaging/imagingcontrol.h"
 
-#include "platform/clipboard.h"
+#include "platform/imaging/clipboard.h"
 #include "platform/inputcodes.h"
-#include "platform/picture.h"
-#include "platform/picturequantize.h"
+#include "platform/imaging/picture.h"
+#include "platform/imaging/picturequantize.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "platform/textdraw.h"
+#include "platform/imaging/textdraw.h"
 
-#include "platform/picture.h"
+#include "platform/imaging/picture.h"
 
 #include <QFont>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "platform/clipboard.h"
-#include "platform/imagingcontrol.h"
-#include "platform/picturefile.h"
+#include "platform/imaging/clipboard.h"
+#include "platform/imaging/imagingcontrol.h"
+#include "platform/imaging/picturefile.h"
 #include "test_picturesupport.h"
 #include "testsupport.h"
 

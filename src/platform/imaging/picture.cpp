@@ -1,4 +1,4 @@
-#include "platform/picture.h"
+#include "platform/imaging/picture.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>

@@ -1,7 +1,7 @@
-#include "platform/picture.h"
-#include "platform/picturecheck.h"
-#include "platform/picturefile.h"
-#include "platform/picturequantize.h"
+#include "platform/imaging/picture.h"
+#include "platform/imaging/picturecheck.h"
+#include "platform/imaging/picturefile.h"
+#include "platform/imaging/picturequantize.h"
 #include "test_picturesupport.h"
 #include "testsupport.h"
 
