@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/settingsstore.h"
+#include "shell/services.h"
 
 #include <QImage>
 #include <QString>
@@ -80,6 +81,8 @@ struct AppState {
     std::int16_t KidCount = 0;
     std::vector<KidHandle> Kids;
     bool ShowMessageAgain = false;
+    QString MessageText;
+    bool MessageHasCheckBox = false;
     QString HelpFilePath;
     bool SelectionMarked = false;
     bool SelectionCleared = false;
@@ -91,6 +94,10 @@ struct AppState {
     bool NotAVideo = false;
     QString CurrentVideoName;
     QString ScratchPath;
+
+    // Open-videos dialog.
+    QString SelectedFolder;
+    bool OpenCancelled = false;
 
     // Video list.
     QStringList SelectedFiles;
@@ -113,6 +120,9 @@ struct AppState {
     bool ThumbsOpen = false;
     bool PrintingNow = false;
     std::int16_t FontDialogCancelled = 0;
+
+    // The windows' services, owned by the application (not by the state).
+    Services services;
 };
 
 // A state for the given program folder and settings file (the defaults are the

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QMdiArea;
+class QWidget;
+
+namespace marlo::shell {
+
+// One message for the message window.
+struct Message {
+    QString title;
+    QString text;
+    bool hasCheckBox = false;  // shows the don't-show-again box this time
+    bool modal = true;         // modal over `owner`, or modeless
+    QWidget* owner = nullptr;  // the calling window; none centres it on the screen
+};
+
+// Shows the message window. Showing never blocks the caller: `closed` runs
+// once the user has closed the window, after ShowMessageAgain and
+// MessageHasCheckBox have taken the user's answer. The real one is the
+// message window; a test answers with its own.
+class Messages {
+public:
+    virtual ~Messages() = default;
+    virtual void show(const Message& message, std::function<void()> closed = {}) = 0;
+};
+
+// One open or save dialog. `filter` is in the program's own form,
+// "Description|*.a;*.b|Other|*.c"; `initialFolder` and the results are full
+// paths.
+struct FileDialogRequest {
+    QString title;
+    QString filter;
+    QString initialFolder;
+    QString fileName;
+    QString defaultSuffix;
+    bool save = false;
+    bool multiple = false;
+    bool mustExist = false;
+    bool confirmOverwrite = false;
+    QWidget* owner = nullptr;
+};
+
+// Asks for file names: the chosen full paths, or none after Cancel.
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    virtual QStringList choose(const FileDialogRequest& request) = 0;
+    // The folder the user chose (for the folder picker); "" after Cancel.
+    virtual QString chooseFolder(const QString& title, const QString& start, QWidget* owner) = 0;
+};
+
+// What the other windows call on the main window: its status line, its
+// button arrays and its client area. The main window implements it; a test
+// records.
+class MainHost {
+public:
+    virtual ~MainHost() = default;
+    // LblMsg1(index): 0 command results and messages, 1 position and duration.
+    virtual void setStatus(int index, const QString& text) = 0;
+    virtual QString status(int index) const = 0;
+    // The toolbar Cmds, the transport Cmd2 and the seek/mark/loop/sound Cmd3.
+    virtual void setCmdsEnabled(int index, bool enabled) = 0;
+    virtual void setCmd2Enabled(int index, bool enabled) = 0;
+    virtual void setCmd3Enabled(int index, bool enabled) = 0;
+    virtual QWidget* window() = 0;
+    virtual QMdiArea* mdiArea() = 0;
+};
+
+// The services the application owns and hands to its windows with the state.
+struct Services {
+    Messages* messages = nullptr;
+    FileDialogs* fileDialogs = nullptr;
+    MainHost* main = nullptr;
+};
+
+} // namespace marlo::shell
