@@ -2,6 +2,8 @@
 
 #include "platform/programfolder.h"
 
+#include <QDir>
+
 namespace marlo::shell {
 
 AppState makeAppState(const QString& programFolder, const QString& settingsFile)
@@ -9,6 +11,7 @@ AppState makeAppState(const QString& programFolder, const QString& settingsFile)
     AppState state;
     state.ProgramFolder = programFolder;
     state.SettingsFile = settingsFile;
+    state.CurrentFolder = QDir::homePath();
     return state;
 }
 

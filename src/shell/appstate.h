@@ -95,6 +95,11 @@ struct AppState {
     QString CurrentVideoName;
     QString ScratchPath;
 
+    // The program's own current folder (the process's working folder is never
+    // changed): where the open-videos dialog left the user, and where relative
+    // names are made full.
+    QString CurrentFolder;
+
     // Open-videos dialog.
     QString SelectedFolder;
     bool OpenCancelled = false;
