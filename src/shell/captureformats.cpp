@@ -3,6 +3,7 @@
 #include "platform/programfolder.h"
 #include "shell/marlobas.h"
 
+#include <algorithm>
 #include <array>
 
 namespace marlo::shell {
@@ -48,9 +49,10 @@ void WhatTypeFiles(std::int16_t& AutoType, std::int16_t& AutoFactor, std::int16_
     AutoBits = f.bits;
 }
 
-QString AutoName(const QString& folder, const QString& stem, const QString& ext, int start, int* number)
+QString AutoName(const QString& folder, const QString& stem, const QString& ext, std::int64_t start,
+                 std::int64_t* number)
 {
-    for (int n = start;; ++n) {
+    for (std::int64_t n = std::max<std::int64_t>(start, 1);; ++n) {
         const QString path = platform::joinPath(folder, stem + QString::number(n) + ext);
         if (!FileExists(path)) {
             if (number != nullptr)

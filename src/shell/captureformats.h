@@ -19,7 +19,7 @@ void WhatTypeFiles(std::int16_t& AutoType, std::int16_t& AutoFactor, std::int16_
 // An automatic file name: folder, stem, the smallest number from `start` on
 // whose file does not exist (a file of length 0 counts as free), and the
 // extension. `number` receives the number used when given.
-QString AutoName(const QString& folder, const QString& stem, const QString& ext, int start = 1,
-                 int* number = nullptr);
+QString AutoName(const QString& folder, const QString& stem, const QString& ext, std::int64_t start = 1,
+                 std::int64_t* number = nullptr);
 
 } // namespace marlo::shell

@@ -53,7 +53,7 @@ TEST(Formats, AutoNameTakesTheFirstFreeNumber)
     const QString first = AutoName(dir.path(), "auto", ".jpg");
     EXPECT_EQ(first, dir.filePath("auto2.jpg"));
     ASSERT_TRUE(marlo::test::writeFile(first, "saved"));
-    int n = 0;
+    std::int64_t n = 0;
     EXPECT_EQ(AutoName(dir.path(), "auto", ".jpg", 1, &n), dir.filePath("auto4.jpg"));
     EXPECT_EQ(n, 4);
     EXPECT_EQ(AutoName(dir.path(), "wpaper", ".jpg"), dir.filePath("wpaper1.jpg"));

@@ -1,0 +1,438 @@
+#include "video/autocapture.h"
+
+#include "platform/imaging/picturefile.h"
+#include "platform/player/videoplayer.h"
+#include "platform/programfolder.h"
+#include "platform/textconv.h"
+#include "shell/captureformats.h"
+#include "shell/marlobas.h"
+#include "shell/timeformat.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace marlo::video {
+
+namespace {
+
+constexpr int kStillTimeoutMs = 5000;
+constexpr int kFlashIntervalMs = 2000;
+
+// A whole number of at least 1 from a stored setting.
+std::int64_t positiveSetting(const QString& text)
+{
+    const double v = platform::Val(text);
+    if (!std::isfinite(v) || v < 1.0)
+        return 1;
+    return static_cast<std::int64_t>(std::min(std::floor(v + 0.5), 1.0e12));
+}
+
+QString totalText(std::int64_t captureCount)
+{
+    return QString::number(captureCount);
+}
+
+} // namespace
+
+bool VideoPlayerCapture::setSource(const QString& path) { return player_.setSource(path); }
+void VideoPlayerCapture::setAutoStart(bool on)
+{
+    player_.setAutoStart(on);
+    if (on)
+        player_.run();
+}
+bool VideoPlayerCapture::isRunning() const { return player_.state() == platform::VideoPlayer::StateRunning; }
+qint64 VideoPlayerCapture::frameCount() const { return player_.frameCount(); }
+qint64 VideoPlayerCapture::currentFrame() const { return player_.currentFrame(); }
+bool VideoPlayerCapture::setCurrentFrame(qint64 frame) { return player_.setCurrentFrame(frame); }
+bool VideoPlayerCapture::setPosition(double seconds) { return player_.setPosition(seconds); }
+bool VideoPlayerCapture::stop() { return player_.stop(); }
+int VideoPlayerCapture::trackingRange() const { return player_.trackingRange(); }
+QImage VideoPlayerCapture::still(int timeoutMs) { return player_.stillAsPicture(timeoutMs); }
+
+QString nextAutoCaptureFile(const QString& folder, const QString& ext, std::int64_t& lastNumber)
+{
+    std::int64_t n = lastNumber;
+    return shell::AutoName(folder, QStringLiteral("auto"), ext, n + 1, &lastNumber);
+}
+
+QString writeAutoCapture(const QImage& still, const QString& path, const QString& ext)
+{
+    if (still.isNull())
+        return QStringLiteral("No picture was on screen.");
+    std::int16_t type = shell::formatIndexOfExt(ext).value_or(0);
+    std::int16_t factor = 0;
+    std::int16_t bits = 0;
+    shell::WhatTypeFiles(type, factor, bits);
+    return platform::savePicture(still, path, type, bits, factor);
+}
+
+QStringList acceptedVideoPaths(shell::AppState& state)
+{
+    QStringList accepted;
+    const int count = std::min<int>(state.SelectedFileCount, static_cast<int>(state.SelectedFiles.size()));
+    for (int i = 0; i < count; ++i) {
+        const QString entry = state.SelectedFiles.at(i);
+        if (entry.trimmed().isEmpty())
+            continue;
+        shell::ClassifyVideoFile(state, entry);
+        if (state.NotAVideo) {
+            state.NotAVideo = false;
+            continue;
+        }
+        accepted.append(QDir::isAbsolutePath(entry) ? entry : platform::joinPath(state.CurrentFolder, entry));
+    }
+    return accepted;
+}
+
+QString timedProgressText(std::int64_t videoCaptureCount, std::int64_t captureCount, int intervalSeconds)
+{
+    if (videoCaptureCount == 1)
+        return QStringLiteral("Captured first frame.     ") + QStringLiteral("Total Captures = ") + totalText(captureCount);
+    const double at = static_cast<double>(intervalSeconds) * static_cast<double>(videoCaptureCount - 1);
+    return QStringLiteral("Captured frame at ") + shell::SecondsToTime(at) + QStringLiteral("        Total Captures = ")
+           + totalText(captureCount);
+}
+
+QString frameProgressText(std::int64_t videoCaptureCount, std::int64_t captureCount, std::int64_t frame)
+{
+    if (videoCaptureCount == 1)
+        return QStringLiteral("Captured first frame.     ") + QStringLiteral("Total Captures = ") + totalText(captureCount);
+    return QStringLiteral("Captured frame at Frame #: ") + QString::number(frame) + QStringLiteral("    Total Captures = ")
+           + totalText(captureCount);
+}
+
+AutoCapture::AutoCapture(shell::AppState& state, CapturePlayer& player, CaptureView& view, QObject* parent)
+    : QObject(parent), state_(state), player_(player), view_(view)
+{
+    elapsed_.start();
+    clock_ = [this] { return elapsed_.elapsed(); };
+    capTimer_.setSingleShot(true);
+    connect(&capTimer_, &QTimer::timeout, this, &AutoCapture::captureTick);
+    flashTimer_.setInterval(kFlashIntervalMs);
+    connect(&flashTimer_, &QTimer::timeout, this, &AutoCapture::flashTick);
+    stepTimer_.setSingleShot(true);
+    stepTimer_.setInterval(0);
+    connect(&stepTimer_, &QTimer::timeout, this, [this] {
+        if (frameStep())
+            scheduleStep();
+    });
+}
+
+AutoCapture::~AutoCapture() = default;
+
+QString AutoCapture::folder() const
+{
+    return platform::joinPath(state_.ProgramFolder, QStringLiteral("AutoFrame"));
+}
+
+QString AutoCapture::readExt() const
+{
+    if (!state_.Settings)
+        return state_.Ext.isEmpty() ? QStringLiteral(".bmp") : state_.Ext;
+    return state_.Settings->GetSetting(state_.SettingsSection, QStringLiteral("Ext"), QStringLiteral(".bmp"));
+}
+
+void AutoCapture::endRun()
+{
+    const bool was = mode_ != Mode::None;
+    mode_ = Mode::None;
+    capTimer_.stop();
+    stepTimer_.stop();
+    waitingForEnd_ = false;
+    dueMs_ = -1;
+    if (was)
+        emit finished();
+}
+
+void AutoCapture::requestStop()
+{
+    StopRequested = true;
+    capTimer_.stop();
+    flashTimer_.stop();
+    if (mode_ == Mode::Timed)
+        endRun();
+    // A frame walk ends before its next step.
+}
+
+// ---- Timed capture ----
+
+void AutoCapture::startTimed()
+{
+    endRun();
+    const QString stored = state_.Settings
+                               ? state_.Settings->GetSetting(state_.SettingsSection, QStringLiteral("UsersCaptureTime"),
+                                                             QStringLiteral("1000"))
+                               : QString::number(state_.UsersCaptureTime);
+    const std::int64_t seconds = std::min<std::int64_t>(positiveSetting(stored), 32767);
+    state_.UsersCaptureTime = static_cast<std::int16_t>(seconds);
+    intervalMs_ = seconds * 1000;
+    videos_ = acceptedVideoPaths(state_);
+    state_.AcceptedVideos = videos_;
+    state_.CurrentVideo.clear();
+    CaptureCount = 0;
+    videoIndex_ = 0;
+    if (videos_.isEmpty() || StopRequested)
+        return;
+    mode_ = Mode::Timed;
+    startTimedVideo();
+}
+
+void AutoCapture::startTimedVideo()
+{
+    // Videos that cannot be opened are passed over.
+    while (videoIndex_ < videos_.size()) {
+        const QString path = videos_.at(videoIndex_);
+        state_.CurrentFileName = path;
+        view_.setStatus(QStringLiteral("Video #:") + QString::number(videoIndex_ + 1));
+        ext_ = readExt();
+        view_.enableSound();
+        VideoCaptureCount = 0;
+        view_.enablePause();
+        if (player_.setSource(path)) {
+            player_.setAutoStart(true);
+            state_.CurrentVideo = path;
+            view_.sizeToVideo();
+            view_.updateTitle();
+            EndReached = false;
+            // The first capture comes UsersCaptureTime milliseconds after the start.
+            armTick(clock_() + state_.UsersCaptureTime);
+            return;
+        }
+        ++videoIndex_;
+    }
+    endRun();
+}
+
+void AutoCapture::armTick(qint64 dueMs)
+{
+    dueMs_ = dueMs;
+    capTimer_.start(static_cast<int>(std::clamp<qint64>(dueMs - clock_(), 0, std::numeric_limits<int>::max())));
+}
+
+qint64 AutoCapture::nextTickDelayMs() const
+{
+    if (mode_ != Mode::Timed || dueMs_ < 0)
+        return -1;
+    return dueMs_ - clock_();
+}
+
+void AutoCapture::captureTick()
+{
+    if (mode_ != Mode::Timed || dueMs_ < 0)
+        return;
+    view_.showProgress();
+    const qint64 interval = VideoCaptureCount == 0 ? state_.UsersCaptureTime : intervalMs_;
+    if (!player_.isRunning()) {
+        view_.setModeLabel(QStringLiteral("Paused"));
+        armTick(dueMs_ + interval);
+        return;
+    }
+    view_.setModeLabel(QStringLiteral("Auto"));
+    const QString path = nextAutoCaptureFile(folder(), ext_, AutoFileNumber);
+    state_.CurrentFileName = path;
+    const QImage still = player_.still(kStillTimeoutMs);
+    if (!writeAutoCapture(still, path, ext_).isEmpty()) {
+        tickFailed();
+        return;
+    }
+    ++CaptureCount;
+    ++VideoCaptureCount;
+    view_.setProgress(timedProgressText(VideoCaptureCount, CaptureCount, state_.UsersCaptureTime));
+    if (!flashTimer_.isActive())
+        flashTimer_.start();
+    // The next tick is due one whole interval after this one was due.
+    armTick(dueMs_ + (VideoCaptureCount == 1 ? intervalMs_ : interval));
+}
+
+void AutoCapture::tickFailed()
+{
+    capTimer_.stop();
+    dueMs_ = -1;
+    view_.hideModeLabel();
+    view_.setProgress(QString());
+}
+
+void AutoCapture::flashTick()
+{
+    view_.flashModeLabel();
+}
+
+void AutoCapture::onTrackingPosition(int position, int range)
+{
+    if (mode_ != Mode::Timed)
+        return;
+    view_.showProgress();
+    if (position < range) {
+        EndReached = false;
+        return;
+    }
+    if (EndReached)
+        return;
+    EndReached = true;
+    view_.hideModeLabel();
+    capTimer_.stop();
+    flashTimer_.stop();
+    dueMs_ = -1;
+    // The next video starts once this event has been handled.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (mode_ != Mode::Timed || !EndReached)
+                return;
+            ++videoIndex_;
+            if (StopRequested || videoIndex_ >= videos_.size()) {
+                endRun();
+                return;
+            }
+            startTimedVideo();
+        },
+        Qt::QueuedConnection);
+}
+
+// ---- Capture by frames ----
+
+void AutoCapture::startFrames()
+{
+    endRun();
+    AutoFileNumber = 0;
+    const QString stored = state_.Settings
+                               ? state_.Settings->GetSetting(state_.SettingsSection, QStringLiteral("AutoNumber"),
+                                                             QStringLiteral("10"))
+                               : QString::number(state_.AutoNumber);
+    const std::int64_t every = std::min<std::int64_t>(positiveSetting(stored), 32767);
+    autoNumber_ = static_cast<int>(every);
+    state_.AutoNumber = static_cast<std::int16_t>(every);
+    view_.showProgress();
+    capTimer_.stop();
+    flashTimer_.stop();
+    videos_ = acceptedVideoPaths(state_);
+    state_.AcceptedVideos = videos_;
+    state_.CurrentVideo.clear();
+    CaptureCount = 0;
+    videoIndex_ = 0;
+    walk_ = Walk::Load;
+    mode_ = Mode::Frames;
+    scheduleStep();
+}
+
+void AutoCapture::scheduleStep()
+{
+    if (mode_ == Mode::Frames)
+        stepTimer_.start();
+}
+
+bool AutoCapture::frameStep()
+{
+    if (mode_ != Mode::Frames)
+        return false;
+    if (walk_ == Walk::Load) {
+        if (StopRequested || videoIndex_ >= videos_.size()) {
+            endRun();
+            return false;
+        }
+        loadFrameVideo();
+        return mode_ == Mode::Frames;
+    }
+
+    // One capture of the walk.
+    if (StopRequested) {
+        endRun();
+        return false;
+    }
+    if (steps_ >= lastFrame_ || player_.currentFrame() >= frameCount_) {
+        finishFrameVideo();
+        return true;
+    }
+    ++steps_;
+    const std::int64_t frame = VideoCaptureCount == 0 ? 0 : cursor_ + autoNumber_;
+    if (frame >= frameCount_) {
+        finishFrameVideo();
+        return true;
+    }
+    cursor_ = frame;
+    const QString path = nextAutoCaptureFile(folder(), ext_, AutoFileNumber);
+    state_.CurrentFileName = path;
+    QImage still;
+    if (player_.setCurrentFrame(cursor_))
+        still = player_.still(kStillTimeoutMs);
+    if (still.isNull() || !writeAutoCapture(still, path, ext_).isEmpty()) {
+        // The number found is free again for the next capture.
+        AutoFileNumber = std::max<std::int64_t>(0, AutoFileNumber - 1);
+        finishFrameVideo();
+        return true;
+    }
+    ++CaptureCount;
+    ++VideoCaptureCount;
+    view_.setProgress(frameProgressText(VideoCaptureCount, CaptureCount, cursor_));
+    if (StopRequested) {
+        endRun();
+        return false;
+    }
+    return true;
+}
+
+void AutoCapture::loadFrameVideo()
+{
+    const QString path = videos_.at(videoIndex_);
+    state_.CurrentFileName = path;
+    ext_ = readExt();
+    cursor_ = 0;
+    lastFrame_ = 0;
+    frameCount_ = 0;
+    steps_ = 0;
+    VideoCaptureCount = 0;
+    const QString videoExt = path.right(4).toLower().trimmed();
+
+    if (videoExt == QLatin1String(".wmv")) {
+        view_.showMessage(QStringLiteral("Auto Frame Capture"),
+                          QStringLiteral("The frame command is not supported by this video format.") + QStringLiteral("\r\n")
+                              + QStringLiteral("Multi capture not enabled.") + QStringLiteral("\r\n")
+                              + QStringLiteral("Turn off this feature for this video, reload it, and use the capture button."));
+        if (player_.setSource(path)) {
+            player_.setPosition(0);
+            view_.sizeToVideo();
+            view_.resetSlider(player_.trackingRange());
+            player_.stop();
+        }
+        endRun();
+        return;
+    }
+
+    if (!player_.setSource(path)) {
+        finishFrameVideo();
+        return;
+    }
+    frameCount_ = player_.frameCount();
+    if (frameCount_ < 0) {
+        frameCount_ = 0;
+        finishFrameVideo();
+        return;
+    }
+    lastFrame_ = frameCount_ - 1;
+    view_.sizeToVideo();
+    player_.setPosition(0);
+    view_.resetSlider(player_.trackingRange());
+    walk_ = Walk::Step;
+}
+
+void AutoCapture::finishFrameVideo()
+{
+    const QString path = videos_.at(videoIndex_);
+    view_.enablePause();
+    view_.enableSound();
+    if (lastFrame_ == 0)
+        view_.showMessage(QStringLiteral("Capture Not Supported"),
+                          QStringLiteral("The frame command is not supported by this video format. Turn off this "
+                                         "feature for this video and use the capture button."));
+    state_.CurrentVideo = path;
+    view_.updateTitle();
+    view_.setStatus(QStringLiteral("Video #:") + QString::number(videoIndex_ + 1));
+    ++videoIndex_;
+    walk_ = Walk::Load;
+}
+
+} // namespace marlo::video

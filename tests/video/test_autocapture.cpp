@@ -1,0 +1,400 @@
+#include "video/autocapture.h"
+
+#include "fixture_video.h"
+#include "platform/imaging/picturefile.h"
+#include "platform/player/videoplayer.h"
+#include "shell/startup.h"
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace marlo;
+using video::AutoCapture;
+
+namespace {
+
+// A player whose frames show their number in the colour of the picture.
+class FakePlayer : public video::CapturePlayer {
+public:
+    std::map<QString, qint64> frames; // by file name
+    qint64 count = 0;
+    qint64 current = 0;
+    bool running = false;
+    bool stillFails = false;
+    QStringList opened;
+
+    bool setSource(const QString& path) override
+    {
+        const auto it = frames.find(QFileInfo(path).fileName());
+        if (it == frames.end())
+            return false;
+        opened << QFileInfo(path).fileName();
+        count = it->second;
+        current = 0;
+        return true;
+    }
+    void setAutoStart(bool on) override { running = on; }
+    bool isRunning() const override { return running; }
+    qint64 frameCount() const override { return count; }
+    qint64 currentFrame() const override { return current; }
+    bool setCurrentFrame(qint64 frame) override
+    {
+        if (frame < 0 || frame >= count)
+            return false;
+        current = frame;
+        return true;
+    }
+    bool setPosition(double) override { return true; }
+    bool stop() override
+    {
+        running = false;
+        return true;
+    }
+    int trackingRange() const override { return 10000; }
+    QImage still(int) override
+    {
+        if (stillFails)
+            return {};
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(qRgb(static_cast<int>(current & 0xff), static_cast<int>((current >> 8) & 0xff), 7));
+        return image;
+    }
+};
+
+class RecordingView : public video::CaptureView {
+public:
+    QStringList progress;
+    QString mode;
+    QStringList status;
+    QStringList messages; // titles
+    int titles = 0;
+    void showProgress() override {}
+    void setProgress(const QString& text) override { progress << text; }
+    void setModeLabel(const QString& text) override { mode = text; }
+    void hideModeLabel() override { mode.clear(); }
+    void flashModeLabel() override {}
+    void setStatus(const QString& text) override { status << text; }
+    void enablePause() override {}
+    void enableSound() override {}
+    void sizeToVideo() override {}
+    void resetSlider(int) override {}
+    void updateTitle() override { ++titles; }
+    void showMessage(const QString& title, const QString&) override { messages << title; }
+};
+
+qint64 frameOfFile(const QString& path)
+{
+    const platform::PictureLoad load = platform::loadPicture(path);
+    if (!load.ok())
+        return -1;
+    const QRgb c = load.picture.pixel(4, 4);
+    return qRed(c) + 256 * qGreen(c);
+}
+
+class AutoCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        state = shell::makeAppState(dir.path(), dir.filePath("settings.conf"));
+        shell::LoadSettings(state);
+        state.CurrentFolder = dir.path();
+        setSetting("Ext", ".png");
+        setSetting("AutoNumber", "10");
+    }
+    void setSetting(const char* key, const QString& value)
+    {
+        state.Settings->SaveSetting(state.SettingsSection, QString::fromLatin1(key), value);
+    }
+    void choose(const QStringList& names)
+    {
+        state.SelectedFiles = names;
+        state.SelectedFileCount = static_cast<std::int32_t>(names.size());
+    }
+    QString autoFile(int n, const char* ext = ".png") const
+    {
+        return QDir(dir.filePath("AutoFrame")).filePath(QStringLiteral("auto%1%2").arg(n).arg(QLatin1String(ext)));
+    }
+    void walk(AutoCapture& run)
+    {
+        for (int guard = 0; guard < 100000 && run.frameStep(); ++guard) {
+        }
+    }
+    std::vector<qint64> capturedFrames(int upTo, const char* ext = ".png") const
+    {
+        std::vector<qint64> found;
+        for (int n = 1; n <= upTo; ++n)
+            found.push_back(QFile::exists(autoFile(n, ext)) ? frameOfFile(autoFile(n, ext)) : -2);
+        return found;
+    }
+
+    QTemporaryDir dir;
+    shell::AppState state;
+    FakePlayer player;
+    RecordingView view;
+};
+
+struct WalkCase {
+    qint64 frames;
+    int every;
+    std::vector<qint64> captured; // the frames in auto1, auto2, ...
+    bool notSupported;
+};
+
+class FrameWalk : public AutoCaptureTest, public ::testing::WithParamInterface<WalkCase> {};
+
+TEST_P(FrameWalk, CapturesEveryNthFrameFromZero)
+{
+    const WalkCase c = GetParam();
+    setSetting("AutoNumber", QString::number(c.every));
+    player.frames["clip.mpg"] = c.frames;
+    choose({"clip.mpg"});
+    AutoCapture run(state, player, view);
+    run.startFrames();
+    walk(run);
+
+    const int n = static_cast<int>(c.captured.size());
+    std::vector<qint64> expected = c.captured;
+    expected.push_back(-2); // and nothing after them
+    EXPECT_EQ(capturedFrames(n + 1), expected);
+    EXPECT_EQ(run.CaptureCount, n);
+    EXPECT_EQ(view.messages.contains("Capture Not Supported"), c.notSupported);
+    EXPECT_FALSE(run.running());
+    EXPECT_EQ(state.CurrentVideo, dir.filePath("clip.mpg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameWalk,
+                         ::testing::Values(WalkCase{35, 10, {0, 10, 20, 30}, false},
+                                           WalkCase{5, 1, {0, 1, 2, 3}, false},      // at most count - 1 steps
+                                           WalkCase{6, 0, {0, 1, 2, 3, 4}, false},   // 0 is taken as 1
+                                           WalkCase{1, 10, {}, true},                // one frame: nothing to walk
+                                           WalkCase{0, 10, {}, false},               // no frames: no message
+                                           WalkCase{40000, 10000, {0, 10000, 20000, 30000}, false}));
+
+TEST_F(AutoCaptureTest, ProgressLinesAndTotalsGoOnOverTwoVideos)
+{
+    player.frames["a.avi"] = 25;
+    player.frames["b.avi"] = 12;
+    choose({"a.avi", "notes.txt", "  ", "b.avi"});
+    AutoCapture run(state, player, view);
+    run.startFrames();
+    walk(run);
+
+    EXPECT_EQ(view.progress,
+              QStringList({"Captured first frame.     Total Captures = 1", "Captured frame at Frame #: 10    Total Captures = 2",
+                           "Captured frame at Frame #: 20    Total Captures = 3", "Captured first frame.     Total Captures = 4",
+                           "Captured frame at Frame #: 10    Total Captures = 5"}));
+    // Numbering goes on without a gap from one video to the next.
+    EXPECT_EQ(capturedFrames(6), (std::vector<qint64>{0, 10, 20, 0, 10, -2}));
+    EXPECT_EQ(view.status, QStringList({"Video #:1", "Video #:2"}));
+    EXPECT_EQ(player.opened, QStringList({"a.avi", "b.avi"}));
+}
+
+TEST_F(AutoCaptureTest, ExistingFilesAreNeverReplaced)
+{
+    QDir(dir.path()).mkpath("AutoFrame");
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_TRUE(test::writeFile(autoFile(n, ".jpg"), "keep"));
+    ASSERT_TRUE(test::writeFile(autoFile(5, ".jpg"), "")); // empty counts as free
+    setSetting("Ext", ".jpg");
+    player.frames["a.mpg"] = 15;
+    choose({"a.mpg"});
+    AutoCapture run(state, player, view);
+    run.startFrames();
+    walk(run);
+
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(test::readFile(autoFile(n, ".jpg")), QByteArray("keep"));
+    EXPECT_EQ(platform::queryPictureFile(autoFile(4, ".jpg")).format, "jpeg");
+    EXPECT_EQ(platform::queryPictureFile(autoFile(5, ".jpg")).format, "jpeg");
+}
+
+TEST_F(AutoCaptureTest, WmvEndsTheRunAfterItsMessage)
+{
+    player.frames["a.mpg"] = 3;
+    player.frames["b.wmv"] = 50;
+    player.frames["c.mpg"] = 3;
+    choose({"a.mpg", "b.wmv", "c.mpg"});
+    AutoCapture run(state, player, view);
+    run.startFrames();
+    walk(run);
+    EXPECT_EQ(view.messages, QStringList({"Auto Frame Capture"}));
+    EXPECT_EQ(player.opened, QStringList({"a.mpg", "b.wmv"}));
+    EXPECT_EQ(run.CaptureCount, 1);
+}
+
+TEST_F(AutoCaptureTest, BadVideosArePassedOverAndStopEndsTheWalk)
+{
+    player.frames["good1.mpg"] = 21;
+    player.frames["good2.mpg"] = 21;
+    choose({"good1.mpg", "missing.avi", "good2.mpg"});
+    AutoCapture run(state, player, view);
+    run.startFrames();
+    walk(run);
+    EXPECT_EQ(run.CaptureCount, 6);
+    EXPECT_EQ(view.messages, QStringList({"Capture Not Supported"})); // the one that did not open
+
+    // Closing the window mid-walk: no capture after the one in progress.
+    AutoCapture second(state, player, view);
+    second.startFrames();
+    ASSERT_TRUE(second.frameStep()); // load
+    ASSERT_TRUE(second.frameStep()); // first capture
+    second.requestStop();
+    EXPECT_FALSE(second.frameStep());
+    EXPECT_EQ(second.CaptureCount, 1);
+}
+
+TEST_F(AutoCaptureTest, AFailedWriteEndsThatVideoWithoutAHalfFile)
+{
+    // A plain file where the folder should be: every write fails, whoever runs the test.
+    QDir(dir.path()).rmdir("AutoFrame");
+    ASSERT_TRUE(test::writeFile(dir.filePath("AutoFrame"), "not a folder"));
+    player.frames["a.mpg"] = 30;
+    player.frames["b.mpg"] = 30;
+    choose({"a.mpg", "b.mpg"});
+    AutoCapture run(state, player, view);
+    run.startFrames();
+    walk(run);
+    EXPECT_EQ(run.CaptureCount, 0);
+    EXPECT_EQ(player.opened, QStringList({"a.mpg", "b.mpg"})); // the run goes on with the next video
+    EXPECT_EQ(test::readFile(dir.filePath("AutoFrame")), QByteArray("not a folder"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"AutoFrame", "settings.conf"}));
+}
+
+// ---- Timed ----
+
+class TimedCapture : public AutoCaptureTest {
+protected:
+    void SetUp() override
+    {
+        AutoCaptureTest::SetUp();
+        setSetting("UsersCaptureTime", "10");
+    }
+    qint64 now = 1000;
+};
+
+TEST_F(TimedCapture, TicksComeAtNominalTimes)
+{
+    player.frames["a.mpg"] = 500;
+    choose({"a.mpg"});
+    AutoCapture run(state, player, view);
+    run.setClock([this] { return now; });
+    run.startTimed();
+    ASSERT_TRUE(player.running);
+    EXPECT_EQ(run.nextTickDelayMs(), 10); // the first capture: the setting taken as milliseconds
+
+    now += 10;
+    run.captureTick();
+    EXPECT_EQ(run.nextTickDelayMs(), 10000);
+    EXPECT_TRUE(run.flashing());
+    now += 10250; // this capture came late: the next one is still due on time
+    run.captureTick();
+    EXPECT_EQ(run.nextTickDelayMs(), 9750);
+    now += 9750;
+    player.running = false;
+    run.captureTick();
+    EXPECT_EQ(view.mode, "Paused");
+    EXPECT_EQ(run.nextTickDelayMs(), 10000);
+    player.running = true;
+    now += 10000;
+    run.captureTick();
+    EXPECT_EQ(view.mode, "Auto");
+
+    EXPECT_EQ(view.progress, QStringList({"Captured first frame.     Total Captures = 1",
+                                          "Captured frame at 00:00:10        Total Captures = 2",
+                                          "Captured frame at 00:00:20        Total Captures = 3"}));
+    EXPECT_TRUE(QFile::exists(autoFile(3)));
+    EXPECT_FALSE(QFile::exists(autoFile(4)));
+}
+
+TEST_F(TimedCapture, TheNextVideoStartsAtTheEndOfThePlayingOne)
+{
+    player.frames["a.mpg"] = 500;
+    player.frames["b.mpg"] = 500;
+    choose({"a.mpg", "bad.avi", "b.mpg"});
+    AutoCapture run(state, player, view);
+    run.setClock([this] { return now; });
+    run.startTimed();
+    for (int i = 0; i < 3; ++i)
+        run.captureTick();
+    run.onTrackingPosition(5000, 10000);
+    EXPECT_FALSE(run.EndReached);
+    run.onTrackingPosition(10000, 10000);
+    EXPECT_TRUE(run.EndReached);
+    EXPECT_EQ(run.nextTickDelayMs(), -1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(player.opened, QStringList({"a.mpg", "b.mpg"}));
+    run.captureTick();
+    run.captureTick();
+    EXPECT_EQ(view.progress.mid(3), QStringList({"Captured first frame.     Total Captures = 4",
+                                                 "Captured frame at 00:00:10        Total Captures = 5"}));
+    run.onTrackingPosition(10000, 10000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(run.running());
+}
+
+TEST_F(TimedCapture, StopAndFailuresEndCaptures)
+{
+    player.frames["a.mpg"] = 500;
+    player.frames["b.mpg"] = 500;
+    choose({"a.mpg", "b.mpg"});
+    AutoCapture run(state, player, view);
+    run.setClock([this] { return now; });
+    run.startTimed();
+    player.stillFails = true;
+    run.captureTick();
+    EXPECT_EQ(run.nextTickDelayMs(), -1);
+    EXPECT_EQ(view.progress.last(), QString());
+    EXPECT_EQ(run.CaptureCount, 0);
+
+    run.requestStop();
+    run.onTrackingPosition(10000, 10000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(player.opened, QStringList({"a.mpg"}));
+    EXPECT_FALSE(run.running());
+}
+
+TEST_F(TimedCapture, IntervalsBelowOneSecondAreOneSecond)
+{
+    setSetting("UsersCaptureTime", "0");
+    player.frames["a.mpg"] = 500;
+    choose({"a.mpg"});
+    AutoCapture run(state, player, view);
+    run.setClock([this] { return now; });
+    run.startTimed();
+    EXPECT_EQ(run.nextTickDelayMs(), 1);
+    now += 1;
+    run.captureTick();
+    EXPECT_EQ(run.nextTickDelayMs(), 1000);
+}
+
+// ---- With the real player ----
+
+TEST_F(AutoCaptureTest, RealVideoFilesHoldTheFramesAskedFor)
+{
+    const QString path = test::numberedVideo({".mpg", {"-c:v", "mpeg1video", "-q:v", "2"}}, 35);
+    ASSERT_FALSE(path.isEmpty());
+    platform::VideoPlayer widget;
+    video::VideoPlayerCapture real(widget);
+    state.SelectedFiles = {path};
+    state.SelectedFileCount = 1;
+    setSetting("Ext", ".bmp");
+    AutoCapture run(state, real, view);
+    run.startFrames();
+    walk(run);
+    std::vector<int> frames;
+    for (int n = 1; n <= 5; ++n) {
+        const platform::PictureLoad load = platform::loadPicture(autoFile(n, ".bmp"));
+        frames.push_back(load.ok() ? test::frameNumberOf(load.picture) : -2);
+    }
+    EXPECT_EQ(frames, (std::vector<int>{0, 10, 20, 30, -2}));
+}
+
+} // namespace
