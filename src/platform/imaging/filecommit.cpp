@@ -103,8 +103,8 @@ QString commitFile(const QString& path, const QByteArray& bytes)
     const QByteArray targetName = QFile::encodeName(target);
     const QByteArray folderName = QFile::encodeName(targetInfo.absolutePath());
 
-    // A plain hidden name in the same folder, so the rename never crosses
-    // file systems (and ImageMagick-style readers see no options in it).
+    // A hidden name in the same folder, so the rename never crosses file
+    // systems.
     QByteArray tempName = folderName + "/.marlo-save-XXXXXX";
     const int fd = guarded(CommitStep::Create, [&] { return ::mkostemp(tempName.data(), O_CLOEXEC); });
     if (fd < 0)
@@ -130,8 +130,9 @@ QString commitFile(const QString& path, const QByteArray& bytes)
             return abandon(EIO);
         done += written;
     }
-    if (::fchmod(fd, modeFor(targetName)) != 0)
-        return abandon(errno);
+    // Some file systems (a FAT memory stick) cannot hold these bits; the
+    // picture matters more than its permissions there.
+    ::fchmod(fd, modeFor(targetName));
     if (guarded(CommitStep::Sync, [&] { return ::fsync(fd); }) != 0)
         return abandon(errno);
     // A failed close can be the first sign of a lost write (network file
