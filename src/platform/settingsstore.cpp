@@ -3,12 +3,16 @@
 #include "platform/programfolder.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
+#include <QThread>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -17,6 +21,35 @@ namespace marlo::platform {
 namespace {
 
 constexpr int kLockTimeoutMs = 3000;
+// A lock file this old is looked at as possibly left behind. QLockFile then
+// removes it only when no process holds the file lock on it (the owner takes
+// that lock the moment it creates the file and keeps it until it is done),
+// so a live writer, however slow, keeps its lock. This covers the owner that
+// died before it could write its process id into the file, which would
+// otherwise block every writer for a long time.
+constexpr int kStaleLockMs = 1000;
+// Pause between tries for the lock, drawn afresh each time from this range.
+constexpr int kLockPauseMinMs = 2;
+constexpr int kLockPauseMaxMs = 12;
+
+// Takes the lock within kLockTimeoutMs. QLockFile's own waiting doubles its
+// pause up to seconds, which leaves about five tries in the whole time-out
+// and loses writes when a few copies write often. Here the tries go on for
+// the whole time-out, a few milliseconds apart, with a random spread so that
+// copies that met once do not keep meeting. Every try also takes over a lock
+// whose owner has died, at once (QLockFile looks at the owner's process).
+bool takeLock(QLockFile& lock)
+{
+    const QDeadlineTimer deadline(kLockTimeoutMs);
+    for (;;) {
+        if (lock.tryLock(0))
+            return true;
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return false;
+        const qint64 pause = QRandomGenerator::global()->bounded(kLockPauseMinMs, kLockPauseMaxMs + 1);
+        QThread::msleep(static_cast<unsigned long>(std::min(pause, deadline.remainingTime())));
+    }
+}
 
 struct Value {
     QString name; // "" is the unnamed value
@@ -211,8 +244,8 @@ bool RegistryFile::write(const QString& keyPath, const QString& valueName, const
     // Another running copy may be writing at the same moment: take turns, and
     // start from what is on disk now rather than from anything read earlier.
     QLockFile lock(path_ + QStringLiteral(".lock"));
-    lock.setStaleLockTime(10000);
-    if (!lock.tryLock(kLockTimeoutMs))
+    lock.setStaleLockTime(kStaleLockMs);
+    if (!takeLock(lock))
         return false;
 
     auto doc = load(path_);

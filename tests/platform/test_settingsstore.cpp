@@ -1,10 +1,17 @@
 #include "platform/settingsstore.h"
 #include "testsupport.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using marlo::platform::CRegSettings;
 
@@ -156,6 +163,203 @@ TEST_F(SettingsStoreTest, ReplacingAValueLeavesNoTemporaryFilesBehind)
     const QStringList entries = QDir(dir.filePath("cfg")).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(entries, QStringList{QStringLiteral("Marlo.conf")});
     EXPECT_EQ(s.GetSetting("Options", "Counter"), "4");
+}
+
+// Racing writers run in processes of their own: this same test program, run
+// with only one of the tests below, told what to do through its environment.
+constexpr char kRaceFile[] = "MARLO_SETTINGS_RACE_FILE";
+constexpr char kRacePrefix[] = "MARLO_SETTINGS_RACE_PREFIX";
+constexpr char kRaceCount[] = "MARLO_SETTINGS_RACE_COUNT";
+constexpr char kRaceHoldMs[] = "MARLO_SETTINGS_RACE_HOLD_MS";
+
+CRegSettings raceStore(const QString& file)
+{
+    CRegSettings s(file);
+    s.setCompany(QStringLiteral("Fenwright Software"));
+    s.setAppName(QStringLiteral("Marlo v2.1"));
+    return s;
+}
+
+// Writes <prefix>0 .. <prefix>N-1 and fails when any write failed.
+TEST(SettingsHelperProcess, DISABLED_Writer)
+{
+    const QString file = qEnvironmentVariable(kRaceFile);
+    ASSERT_FALSE(file.isEmpty());
+    CRegSettings s = raceStore(file);
+    const QString prefix = qEnvironmentVariable(kRacePrefix);
+    const int count = qEnvironmentVariableIntValue(kRaceCount);
+    int failures = 0;
+    for (int i = 0; i < count; ++i)
+        failures += s.SaveSetting("Race", prefix + QString::number(i), QString::number(i)) ? 0 : 1;
+    EXPECT_EQ(failures, 0);
+}
+
+// Another copy on a slow disk: takes the lock again and again and holds it a
+// while each time; says "locked" once it holds it the first time. With a hold
+// time of 0 it keeps the lock until it is killed.
+TEST(SettingsHelperProcess, DISABLED_SlowWriter)
+{
+    const QString file = qEnvironmentVariable(kRaceFile);
+    ASSERT_FALSE(file.isEmpty());
+    const int holdMs = qEnvironmentVariableIntValue(kRaceHoldMs);
+    QLockFile lock(file + QStringLiteral(".lock"));
+    for (bool first = true;; first = false) {
+        while (!lock.tryLock(0))
+            QThread::msleep(1);
+        if (first) {
+            std::fputs("locked\n", stdout);
+            std::fflush(stdout);
+        }
+        if (holdMs == 0)
+            for (;;)
+                QThread::sleep(1);
+        QThread::msleep(static_cast<unsigned long>(holdMs));
+        lock.unlock();
+        QThread::msleep(3);
+    }
+}
+
+class SettingsRace : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString file() const { return dir.filePath(QStringLiteral("Marlo.conf")); }
+
+    std::unique_ptr<QProcess> start(const char* helper, const QString& prefix, int count,
+                                    int holdMs = 0)
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kRaceFile), file());
+        environment.insert(QString::fromLatin1(kRacePrefix), prefix);
+        environment.insert(QString::fromLatin1(kRaceCount), QString::number(count));
+        environment.insert(QString::fromLatin1(kRaceHoldMs), QString::number(holdMs));
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--gtest_filter=SettingsHelperProcess.DISABLED_") +
+                            QLatin1String(helper),
+                        QStringLiteral("--gtest_also_run_disabled_tests")});
+        EXPECT_TRUE(process->waitForStarted());
+        return process;
+    }
+
+    // Waits until a slow writer holds the lock.
+    static bool holdsTheLock(QProcess& process)
+    {
+        for (;;) {
+            while (!process.canReadLine())
+                if (!process.waitForReadyRead(10000))
+                    return false;
+            if (process.readLine() == "locked\n")
+                return true;
+        }
+    }
+
+    static void stop(QProcess& process)
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+
+    static bool finishedCleanly(QProcess& process)
+    {
+        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    }
+
+    // Writes count values as <prefix>N; the number of writes that failed.
+    int writeMany(const QString& prefix, int count)
+    {
+        CRegSettings s = raceStore(file());
+        int failures = 0;
+        for (int i = 0; i < count; ++i)
+            failures += s.SaveSetting("Race", prefix + QString::number(i), QString::number(i)) ? 0 : 1;
+        return failures;
+    }
+
+    // How many of <prefix>0 .. <prefix>N-1 hold their own number.
+    int valuesKept(const QString& prefix, int count)
+    {
+        const CRegSettings s = raceStore(file());
+        int kept = 0;
+        for (int i = 0; i < count; ++i)
+            kept += s.GetSetting("Race", prefix + QString::number(i)) == QString::number(i) ? 1 : 0;
+        return kept;
+    }
+};
+
+TEST_F(SettingsRace, TwoProcessesWritingAtOnceLoseNothing)
+{
+    constexpr int kCount = 300;
+    const auto other = start("Writer", QStringLiteral("Other"), kCount);
+    EXPECT_EQ(writeMany(QStringLiteral("Here"), kCount), 0);
+    EXPECT_TRUE(finishedCleanly(*other)) << other->readAllStandardOutput().toStdString();
+    EXPECT_EQ(valuesKept(QStringLiteral("Here"), kCount), kCount);
+    EXPECT_EQ(valuesKept(QStringLiteral("Other"), kCount), kCount);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Marlo.conf")});
+}
+
+TEST_F(SettingsRace, WritesGetThroughACopyThatKeepsTakingTheLock)
+{
+    // The other copy holds the lock for 40 ms at a time with short gaps, for
+    // longer than the time-out; every write here still finds a gap.
+    const auto slow = start("SlowWriter", {}, 0, 40);
+    ASSERT_TRUE(holdsTheLock(*slow));
+    const int failures = writeMany(QStringLiteral("Here"), 10);
+    stop(*slow);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(valuesKept(QStringLiteral("Here"), 10), 10);
+}
+
+TEST_F(SettingsRace, ALockWhoseOwnerDiedIsTakenOver)
+{
+    const auto owner = start("SlowWriter", {}, 0, 0);
+    ASSERT_TRUE(holdsTheLock(*owner));
+    stop(*owner); // killed while holding the lock: its lock file stays behind
+    ASSERT_TRUE(QFile::exists(file() + QStringLiteral(".lock")));
+    CRegSettings s = raceStore(file());
+    EXPECT_TRUE(s.SaveSetting("Race", "AfterTheCrash", "1"));
+    EXPECT_EQ(s.GetSetting("Race", "AfterTheCrash"), "1");
+}
+
+TEST_F(SettingsRace, ALockFileLeftEmptyIsTakenOverOnceItIsOld)
+{
+    // An owner killed between making the lock file and writing itself into it.
+    const QString lockFile = file() + QStringLiteral(".lock");
+    ASSERT_TRUE(marlo::test::writeFile(lockFile, QByteArray()));
+    QFile old(lockFile);
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addSecs(-5),
+                                QFileDevice::FileModificationTime));
+    old.close();
+    CRegSettings s = raceStore(file());
+    EXPECT_TRUE(s.SaveSetting("Race", "AfterTheCrash", "1"));
+    EXPECT_EQ(s.GetSetting("Race", "AfterTheCrash"), "1");
+}
+
+TEST_F(SettingsRace, ALiveOwnerKeepsItsLockHoweverLongItHoldsIt)
+{
+    const auto owner = start("SlowWriter", {}, 0, 0);
+    ASSERT_TRUE(holdsTheLock(*owner));
+    QThread::msleep(1500); // older than any lock file left behind
+    CRegSettings s = raceStore(file());
+    EXPECT_FALSE(s.SaveSetting("Race", "WhileHeld", "1"));
+    stop(*owner);
+    EXPECT_EQ(s.GetSetting("Race", "WhileHeld", "none"), "none");
+}
+
+TEST_F(SettingsRace, WritersKeepGoingWhileAnotherIsKilledAndRestarted)
+{
+    constexpr int kCount = 200;
+    const auto steady = start("Writer", QStringLiteral("Steady"), kCount);
+    for (int round = 0; round < 4; ++round) {
+        const auto victim = start("Writer", QStringLiteral("Victim"), 100000);
+        EXPECT_EQ(writeMany(QStringLiteral("Here%1_").arg(round), 20), 0);
+        stop(*victim);
+    }
+    EXPECT_TRUE(finishedCleanly(*steady)) << steady->readAllStandardOutput().toStdString();
+    EXPECT_EQ(valuesKept(QStringLiteral("Steady"), kCount), kCount);
 }
 
 } // namespace

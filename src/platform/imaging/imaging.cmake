@@ -1,11 +1,13 @@
 # Pictures: the picture value helpers, picture files, styled text, the
 # clipboard and the imaging control widget.
 target_sources(marlo_platform PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/filecommit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturecheck.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturefile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturemagick.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturequantize.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/picturetarga.cpp
     ${CMAKE_CURRENT_LIST_DIR}/textdraw.cpp
     ${CMAKE_CURRENT_LIST_DIR}/clipboard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/imagingview.cpp

@@ -1,5 +1,7 @@
 #include "platform/imaging/picturecheck.h"
 
+#include "platform/imaging/picture.h"
+
 #include <cstdint>
 
 namespace marlo::platform {
@@ -33,6 +35,40 @@ std::uint32_t be32(const QByteArray& bytes, qsizetype at)
     return (be16(bytes, at) << 16) | be16(bytes, at + 2);
 }
 
+// Walks run-length bitmap data from `at`, 8 or 4 bits a pixel: true when it
+// reaches its end-of-picture mark or ends `rows` lines before the file ends.
+// The runs themselves are not checked against the row width: the decoder
+// clips those.
+bool bmpRunsComplete(const QByteArray& bytes, qsizetype at, std::int64_t rows, bool fourBit)
+{
+    const qsizetype size = bytes.size();
+    std::int64_t row = 0;
+    while (at + 2 <= size) {
+        const std::uint32_t count = byteAt(bytes, at);
+        const std::uint32_t code = byteAt(bytes, at + 1);
+        at += 2;
+        if (count > 0) // a run of `count` pixels of one value
+            continue;
+        if (code == 0) { // end of line
+            if (++row >= rows)
+                return true;
+        } else if (code == 1) { // end of picture
+            return true;
+        } else if (code == 2) { // move right and down
+            if (at + 2 > size)
+                return false;
+            row += byteAt(bytes, at + 1);
+            at += 2;
+            if (row >= rows)
+                return true;
+        } else { // `code` pixels as they are, padded to a 16-bit boundary
+            const qsizetype literal = fourBit ? (code + 1) / 2 : code;
+            at += (literal + 1) / 2 * 2;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool bmpLooksComplete(const QByteArray& bytes)
@@ -57,9 +93,12 @@ bool bmpLooksComplete(const QByteArray& bytes)
         bitCount = le16(bytes, 28);
         compression = le32(bytes, 30);
     }
-    // Run-length and embedded JPEG/PNG data have no fixed size: the decoder
-    // judges those.
-    constexpr std::uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
+    // Run-length data has no fixed size: it is walked to its end. Embedded
+    // JPEG/PNG data is judged by the decoder.
+    constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
+    if (compression == kRle8 || compression == kRle4)
+        return height != 0 && offBits < bytes.size() &&
+               bmpRunsComplete(bytes, offBits, height < 0 ? -height : height, compression == kRle4);
     if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields)
         return true;
     if (width <= 0 || height == 0 || bitCount == 0 || bitCount > 32)
@@ -135,6 +174,9 @@ bool gifLooksComplete(const QByteArray& bytes)
                 return false;
         } else if (introducer == 0x2C) { // image: descriptor, colour table, LZW data
             if (at + 9 > size)
+                return false;
+            // A frame no picture can hold; its data could only fill a sliver.
+            if (le16(bytes, at + 4) > kMaxPictureSide || le16(bytes, at + 6) > kMaxPictureSide)
                 return false;
             const std::uint32_t imageFlags = byteAt(bytes, at + 8);
             at += 9;

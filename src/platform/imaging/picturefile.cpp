@@ -1,24 +1,19 @@
 #include "platform/imaging/picturefile.h"
 
+#include "platform/imaging/filecommit.h"
 #include "platform/imaging/picture.h"
 #include "platform/imaging/picturecheck.h"
 #include "platform/imaging/picturemagick.h"
 #include "platform/imaging/picturequantize.h"
+#include "platform/imaging/picturetarga.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QTemporaryFile>
-
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <functional>
 #include <mutex>
 
 namespace marlo::platform {
@@ -102,38 +97,6 @@ QImage alphaPixels(const QImage& picture)
         return QImage(picture.constBits(), picture.width(), picture.height(),
                       picture.bytesPerLine(), QImage::Format_ARGB32);
     return picture.convertToFormat(QImage::Format_ARGB32);
-}
-
-// Writes a file through a temporary file in the same folder, which replaces
-// the target only when `write` reported no error and everything reached the
-// disk. On any failure the temporary file goes and the target is untouched.
-QString writeReplacing(const QString& path, const std::function<QString(QFile&)>& write)
-{
-    const QFileInfo target(path);
-    if (target.isDir())
-        return QStringLiteral("Cannot write %1: it is a folder.").arg(path);
-    // A plain name: ImageMagick reads brackets and colons in names as options.
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.marlo-save-XXXXXX"));
-    if (!temp.open())
-        return QStringLiteral("Cannot write %1: %2").arg(path, temp.errorString());
-    const QString error = write(temp);
-    if (!error.isEmpty())
-        return QStringLiteral("Cannot write %1: %2").arg(path, error);
-    if (!temp.flush() || temp.error() != QFileDevice::NoError || ::fsync(temp.handle()) != 0)
-        return QStringLiteral("Cannot write %1: %2").arg(path, temp.errorString());
-    if (QFileInfo(temp.fileName()).size() == 0)
-        return QStringLiteral("Cannot write %1: nothing was written.").arg(path);
-    // A new file gets the usual permissions, a replaced one keeps its own.
-    temp.setPermissions(target.exists() ? QFile::permissions(path)
-                                        : QFile::ReadOwner | QFile::WriteOwner |
-                                              QFile::ReadGroup | QFile::ReadOther);
-    temp.close();
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(),
-                    QFile::encodeName(path).constData()) != 0)
-        return QStringLiteral("Cannot write %1: %2")
-            .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-    temp.setAutoRemove(false);
-    return {};
 }
 
 // The file's bytes, or an error; files larger than any picture we accept are
@@ -221,12 +184,17 @@ PictureFrames decodeFrames(const QString& path, int firstPage, int pageCount)
         result.error = kNotAPicture;
         return result;
     }
+    // Qt's TIFF reader counts the pages from wherever it stands in the file,
+    // so they are counted before it reads anything (it keeps the count);
+    // later it only finds the next page by that count. For the same reason
+    // the size comes from a reader of its own.
+    reader.imageCount();
     const QByteArray format = reader.format();
     if (!pictureLooksComplete(bytes, format)) {
         result.error = kDamaged;
         return result;
     }
-    const QSize size = reader.size();
+    const QSize size = MemoryReader(bytes).reader.size();
     if (size.isValid() && !pictureSizeFits(size)) {
         result.error = kTooLarge;
         return result;
@@ -308,41 +276,51 @@ QString savePicture(const QImage& picture, const QString& path, int formatCode, 
     if (!pictureSizeFits(picture.size()))
         return QStringLiteral("The picture is too large to save.");
 
+    QByteArray file;
+    QString error;
     const auto withQt = [&](const QImage& pixels, const char* qtFormat, int qtQuality) {
-        return writeReplacing(path, [&](QFile& file) {
-            QImageWriter writer(&file, qtFormat);
-            if (qtQuality >= 0)
-                writer.setQuality(qtQuality);
-            return writer.write(pixels) ? QString() : writer.errorString();
-        });
-    };
-    const auto withMagick = [&](const char* magickFormat) {
-        return writeReplacing(path, [&](QFile& file) {
-            return magickWrite(picture, magickFormat, wanted, file.fileName());
-        });
+        QBuffer buffer(&file);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, qtFormat);
+        if (qtQuality >= 0)
+            writer.setQuality(qtQuality);
+        if (!writer.write(pixels))
+            error = writer.errorString();
     };
     switch (formatCode) {
     case format::kBmp:
     case format::kWallpaper:
-        return withQt(opaquePixels(picture), "bmp", -1);
+        withQt(opaquePixels(picture), "bmp", -1);
+        break;
     case format::kJpeg:
-        return withQt(opaquePixels(picture), "jpg", jpegQualityFromFactor(quality));
+        withQt(opaquePixels(picture), "jpg", jpegQualityFromFactor(quality));
+        break;
     case format::kPng:
         // Qt writes a 32-bit image without alpha as 24-bit RGB.
-        return withQt(wanted == 32 ? alphaPixels(picture) : opaquePixels(picture), "png", -1);
+        withQt(wanted == 32 ? alphaPixels(picture) : opaquePixels(picture), "png", -1);
+        break;
     case format::kTiff:
-        return withQt(wanted == 32 ? alphaPixels(picture)
-                                   : picture.convertToFormat(QImage::Format_RGB888),
-                      "tiff", -1);
+        withQt(wanted == 32 ? alphaPixels(picture) : picture.convertToFormat(QImage::Format_RGB888),
+               "tiff", -1);
+        break;
     case format::kTarga:
-        return withMagick("TGA");
+        file = encodeTarga(picture, wanted);
+        break;
     case format::kGif:
-        return withMagick("GIF");
+        error = magickEncode(picture, "GIF", wanted, &file);
+        break;
     case format::kPsd:
-        return withMagick("PSD");
+        error = magickEncode(picture, "PSD", wanted, &file);
+        break;
     default:
         return QStringLiteral("Unknown picture file format %1.").arg(formatCode);
     }
+    if (error.isEmpty() && file.isEmpty())
+        error = QStringLiteral("the picture could not be encoded.");
+    if (!error.isEmpty())
+        return QStringLiteral("Cannot write %1: %2").arg(path, error);
+    // Every format reaches the disk the one checked way.
+    return commitFile(path, file);
 }
 
 PictureLoad loadPicture(const QString& path, int page)
@@ -386,15 +364,23 @@ PictureFileInfo queryPictureFile(const QString& path)
         info.error = kNotAPicture;
         return info;
     }
-    info.format = QString::fromLatin1(reader.format());
-    info.size = reader.size();
-    const QImage::Format pixelFormat = reader.imageFormat();
-    info.bits = info.format == QLatin1String("gif")
-                    ? 8
-                    : pictureBits(QImage(1, 1, pixelFormat == QImage::Format_Invalid
-                                                   ? QImage::Format_RGB32
-                                                   : pixelFormat));
-    info.pageCount = std::max(reader.imageCount(), 1);
+    // Pages are counted before anything is read (see decodeFrames).
+    const int pageCount = reader.imageCount();
+    const QByteArray format = reader.format();
+    MemoryReader header(bytes);
+    const QSize size = header.reader.size();
+    if (!size.isValid() || size.isEmpty() || !pictureLooksComplete(bytes, format)) {
+        info.error = kDamaged;
+        return info;
+    }
+    info.format = QString::fromLatin1(format);
+    info.size = size;
+    const QImage::Format pixelFormat = header.reader.imageFormat();
+    info.bits = format == "gif" ? 8
+                                : pictureBits(QImage(1, 1, pixelFormat == QImage::Format_Invalid
+                                                               ? QImage::Format_RGB32
+                                                               : pixelFormat));
+    info.pageCount = std::max(pageCount, 1);
     info.animated = reader.supportsAnimation() && info.pageCount > 1;
     return info;
 }

@@ -9,10 +9,11 @@
 // Reading and writing picture files.
 //
 // Saving takes the imaging control's file-format codes with their bits per
-// pixel and quality factor. BMP, JPEG, PNG and TIFF are written by Qt, Targa,
-// GIF and Photoshop by ImageMagick. Every save encodes into a temporary file in
-// the target folder and renames it over the target only when all went well,
-// so a failed save leaves no partial file and keeps the file it would replace.
+// pixel and quality factor. BMP, JPEG, PNG and TIFF are encoded by Qt, GIF and
+// Photoshop by ImageMagick, Targa by our own writer. Every save encodes into
+// memory and reaches the disk through commitFile (filecommit.h), so a failed
+// save, a full disk included, leaves no partial file and keeps the file it
+// would replace. Saving to a symbolic link replaces the file it points to.
 //
 // Loading refuses files that are not pictures, are cut short, or would need
 // more memory than the limits in picture.h, with a message for the user.
@@ -40,7 +41,8 @@ int defaultBitsForFormat(int formatCode);
 int jpegQualityFromFactor(int factor);
 
 // Writes the picture. Returns an empty string on success, otherwise a message
-// that says what went wrong; the target file is then left as it was.
+// that names the file and says what went wrong (for a refused write, the
+// system's own reason); the target file is then left as it was.
 QString savePicture(const QImage& picture, const QString& path, int formatCode, int bits = 0,
                     int quality = 0);
 
@@ -76,7 +78,8 @@ PictureLoad loadPicture(const QString& path, int page = 0);
 // within kMaxPictureBytes.
 PictureFrames loadPictureFrames(const QString& path, int firstPage, int pageCount);
 
-// Reads what a file holds without decoding its pixels.
+// Reads what a file holds without decoding its pixels. Succeeds only for a
+// file that looks whole and states a real size.
 PictureFileInfo queryPictureFile(const QString& path);
 
 } // namespace marlo::platform

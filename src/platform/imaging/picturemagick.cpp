@@ -4,7 +4,6 @@
 #include "platform/imaging/picturequantize.h"
 
 #include <Magick++.h>
-#include <QFile>
 
 #include <mutex>
 #include <stdexcept>
@@ -84,10 +83,25 @@ Magick::Image paletteImage(const QImage& indexed)
     return image;
 }
 
+// ImageMagick hands back the rows in the order the file stores them and says
+// which corner comes first (Targa files mostly start at the bottom).
+QImage upright(const QImage& stored, Magick::OrientationType orientation)
+{
+    switch (orientation) {
+    case Magick::TopRightOrientation:
+        return stored.mirrored(true, false);
+    case Magick::BottomRightOrientation:
+        return stored.mirrored(true, true);
+    case Magick::BottomLeftOrientation:
+        return stored.mirrored(false, true);
+    default:
+        return stored;
+    }
+}
+
 } // namespace
 
-QString magickWrite(const QImage& picture, const char* magickFormat, int bits,
-                    const QString& path)
+QString magickEncode(const QImage& picture, const char* magickFormat, int bits, QByteArray* file)
 {
     ensureMagick();
     try {
@@ -107,7 +121,9 @@ QString magickWrite(const QImage& picture, const char* magickFormat, int bits,
             image.matte(bits == 32);
         }
         image.quiet(true);
-        image.write(std::string(magickFormat) + ":" + QFile::encodeName(path).toStdString());
+        Magick::Blob blob;
+        image.write(&blob, magickFormat);
+        *file = QByteArray(static_cast<const char*>(blob.data()), static_cast<qsizetype>(blob.length()));
         return {};
     } catch (const std::exception& failure) {
         return magickMessage(failure);
@@ -138,7 +154,7 @@ QImage magickDecode(const QByteArray& bytes, const char* magickFormat, QString* 
         }
         image.write(0, 0, image.columns(), image.rows(), "BGRA", Magick::CharPixel,
                     result.bits());
-        return result;
+        return upright(result, image.orientation());
     } catch (const std::exception& failure) {
         *error = magickMessage(failure);
         return {};

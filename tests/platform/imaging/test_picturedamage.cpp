@@ -1,0 +1,329 @@
+// Picture files as other programs and damaged disks leave them: files in
+// layouts our own writer never makes, and files that are cut short or
+// impossible. Each one either loads the right way up or fails with a text.
+
+#include "platform/imaging/imagingcontrol.h"
+#include "platform/imaging/picturefile.h"
+#include "test_picturesupport.h"
+#include "testsupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <vector>
+
+using namespace marlo::platform;
+using marlo::test::compareRgb;
+using marlo::test::readFile;
+using marlo::test::samplePicture;
+using marlo::test::writeFile;
+
+namespace {
+
+void putLe16(QByteArray& bytes, qsizetype at, int value)
+{
+    bytes[at] = char(value & 0xFF);
+    bytes[at + 1] = char((value >> 8) & 0xFF);
+}
+
+QByteArray le16(int value)
+{
+    QByteArray bytes(2, '\0');
+    putLe16(bytes, 0, value);
+    return bytes;
+}
+
+QByteArray le32(long value)
+{
+    return le16(int(value & 0xFFFF)) + le16(int((value >> 16) & 0xFFFF));
+}
+
+// A 24-bit Targa file of the picture with its rows and columns stored from
+// the corner the descriptor's origin bits name (0x20 top, 0x10 right).
+QByteArray targaFrom(const QImage& picture, int origin, bool runLength = false)
+{
+    QByteArray file(18, '\0');
+    file[2] = char(runLength ? 10 : 2);
+    putLe16(file, 12, picture.width());
+    putLe16(file, 14, picture.height());
+    file[16] = 24;
+    file[17] = char(origin);
+    for (int row = 0; row < picture.height(); ++row) {
+        const int y = (origin & 0x20) ? row : picture.height() - 1 - row;
+        for (int column = 0; column < picture.width(); ++column) {
+            const int x = (origin & 0x10) ? picture.width() - 1 - column : column;
+            const QRgb pixel = picture.pixel(x, y);
+            if (runLength)
+                file.append('\0'); // a raw packet of one pixel
+            file.append(char(qBlue(pixel))).append(char(qGreen(pixel))).append(char(qRed(pixel)));
+        }
+    }
+    return file;
+}
+
+// The colours of the run-length bitmaps below.
+QRgb paletteColour(int index)
+{
+    return qRgb(index * 16, 255 - index * 16, (index * 53) % 256);
+}
+
+// A run-length bitmap, 8 or 4 bits a pixel: each row starts with four pixels
+// stored as they are, then one run of a colour of its own; the picture it
+// should show comes back in *shown.
+QByteArray runLengthBmp(int width, int height, bool fourBit, QImage* shown)
+{
+    *shown = QImage(width, height, QImage::Format_RGB32);
+    QByteArray runs;
+    for (int row = 0; row < height; ++row) { // stored from the bottom row up
+        const int y = height - 1 - row;
+        const int literal[4] = {1, 2, 3, 4};
+        const int colour = 5 + row % 11;
+        runs.append('\0').append('\4');
+        if (fourBit)
+            runs.append(char(literal[0] << 4 | literal[1])).append(char(literal[2] << 4 | literal[3]));
+        else
+            for (const int index : literal)
+                runs.append(char(index));
+        runs.append(char(width - 4)).append(char(fourBit ? colour << 4 | colour : colour));
+        runs.append('\0').append('\0'); // end of line
+        for (int x = 0; x < width; ++x)
+            shown->setPixel(x, y, paletteColour(x < 4 ? literal[x] : colour));
+    }
+    runs.append('\0').append('\1'); // end of picture
+    const int colours = 16;
+    QByteArray palette;
+    for (int i = 0; i < colours; ++i)
+        palette.append(char(qBlue(paletteColour(i))))
+            .append(char(qGreen(paletteColour(i))))
+            .append(char(qRed(paletteColour(i))))
+            .append('\0');
+    const long offset = 14 + 40 + palette.size();
+    QByteArray file = "BM" + le32(offset + runs.size()) + le32(0) + le32(offset);
+    file += le32(40) + le32(width) + le32(height) + le16(1) + le16(fourBit ? 4 : 8);
+    file += le32(fourBit ? 2 : 1) + le32(runs.size()) + le32(2835) + le32(2835) + le32(colours) +
+            le32(0);
+    return file + palette + runs;
+}
+
+// Our own GIF of the sample picture with the first frame's width changed.
+QByteArray gifWithFrameWidth(int width)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("frame.gif"));
+    if (!savePicture(samplePicture(), path, format::kGif).isEmpty())
+        return {};
+    QByteArray bytes = readFile(path);
+    // The image descriptor: 0x2C, left and top 0, width 48, height 32.
+    const qsizetype at = bytes.indexOf(QByteArray("\x2C\0\0\0\0\x30\0\x20\0", 9));
+    if (at < 0)
+        return {};
+    putLe16(bytes, at + 5, width);
+    return bytes;
+}
+
+// An uncompressed RGB TIFF file with one page per picture.
+QByteArray tiffPages(const std::vector<QImage>& pages)
+{
+    QByteArray file = QByteArray("II*\0", 4) + le32(0); // the first page's offset follows
+    qsizetype linkAt = 4; // where the offset of the next page goes
+    for (const QImage& page : pages) {
+        const long bitsAt = long(file.size());
+        file += le16(8) + le16(8) + le16(8);
+        const long pixelsAt = long(file.size());
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                file.append(char(qRed(page.pixel(x, y))))
+                    .append(char(qGreen(page.pixel(x, y))))
+                    .append(char(qBlue(page.pixel(x, y))));
+        if (file.size() % 2 != 0)
+            file.append('\0');
+        const long pageAt = long(file.size());
+        file.replace(linkAt, 4, le32(pageAt));
+        const long pixelBytes = long(page.width()) * page.height() * 3;
+        const struct {
+            int tag, type;
+            long count, value;
+        } entries[] = {
+            {256, 4, 1, page.width()}, {257, 4, 1, page.height()}, {258, 3, 3, bitsAt},
+            {259, 3, 1, 1},            {262, 3, 1, 2},             {273, 4, 1, pixelsAt},
+            {277, 3, 1, 3},            {278, 4, 1, page.height()}, {279, 4, 1, pixelBytes},
+            {284, 3, 1, 1},
+        };
+        file += le16(int(std::size(entries)));
+        for (const auto& entry : entries)
+            file += le16(entry.tag) + le16(entry.type) + le32(entry.count) +
+                    (entry.type == 3 && entry.count == 1 ? le16(int(entry.value)) + le16(0)
+                                                         : le32(entry.value));
+        linkAt = file.size();
+        file += le32(0);
+    }
+    return file;
+}
+
+TEST(ForeignTarga, LoadsTheRightWayUpFromEveryCorner)
+{
+    QTemporaryDir dir;
+    const QImage original = samplePicture();
+    const struct {
+        const char* name;
+        int origin;
+        bool runLength;
+    } cases[] = {
+        {"bottom-left, the usual", 0x00, false},
+        {"bottom-left, run-length", 0x00, true},
+        {"top-left", 0x20, false},
+        {"bottom-right", 0x10, false},
+        {"top-right", 0x30, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("foreign.tga"));
+        ASSERT_TRUE(writeFile(path, targaFrom(original, c.origin, c.runLength)));
+        const PictureLoad loaded = loadPicture(path);
+        ASSERT_TRUE(loaded.ok()) << loaded.error.toStdString();
+        EXPECT_EQ(compareRgb(loaded.picture, original).max, 0);
+    }
+}
+
+TEST(SavedTarga, HeaderSaysTheRowsRunFromTheTop)
+{
+    QTemporaryDir dir;
+    const QImage original = samplePicture();
+    for (const int bits : {24, 32}) {
+        const QString path = dir.filePath(QStringLiteral("ours%1.tga").arg(bits));
+        ASSERT_EQ(savePicture(original, path, format::kTarga, bits), QString());
+        const QByteArray bytes = readFile(path);
+        ASSERT_GT(bytes.size(), 18 + 3);
+        EXPECT_EQ(static_cast<unsigned char>(bytes[17]) & 0x30, 0x20) << bits;
+        // The first stored pixel is the top-left one.
+        const QRgb topLeft = original.pixel(0, 0);
+        EXPECT_EQ(static_cast<unsigned char>(bytes[18]), qBlue(topLeft));
+        EXPECT_EQ(static_cast<unsigned char>(bytes[20]), qRed(topLeft));
+    }
+}
+
+TEST(MultiPageTiff, EveryPageLoadsAndCounts)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("two.tif"));
+    const QImage first = samplePicture(48, 32);
+    const QImage second = samplePicture(24, 16).mirrored(true, false);
+    ASSERT_TRUE(writeFile(path, tiffPages({first, second})));
+
+    testing::internal::CaptureStderr();
+    const PictureFileInfo info = queryPictureFile(path);
+    const PictureLoad page2 = loadPicture(path, 2);
+    const PictureFrames all = loadPictureFrames(path, 1, 0);
+    const PictureLoad page3 = loadPicture(path, 3);
+    ImagingControl control;
+    const bool controlLoaded = control.load(path, 0, 1, -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    ASSERT_TRUE(info.ok()) << info.error.toStdString();
+    EXPECT_EQ(info.pageCount, 2);
+    EXPECT_EQ(info.size, first.size());
+    ASSERT_TRUE(page2.ok()) << page2.error.toStdString();
+    EXPECT_EQ(compareRgb(page2.picture, second).max, 0);
+    ASSERT_TRUE(all.ok()) << all.error.toStdString();
+    ASSERT_EQ(all.frames.size(), 2u);
+    EXPECT_EQ(compareRgb(all.frames[0], first).max, 0);
+    EXPECT_EQ(compareRgb(all.frames[1], second).max, 0);
+    EXPECT_FALSE(page3.ok());
+    EXPECT_TRUE(controlLoaded);
+    EXPECT_EQ(control.frameCount(), 2);
+}
+
+TEST(RunLengthBmp, WholeFilesLoadAndCutOnesFail)
+{
+    QTemporaryDir dir;
+    for (const bool fourBit : {false, true}) {
+        SCOPED_TRACE(fourBit ? "4-bit" : "8-bit");
+        QImage shown;
+        const QByteArray whole = runLengthBmp(40, 30, fourBit, &shown);
+        const QString path = dir.filePath(QStringLiteral("runs.bmp"));
+        ASSERT_TRUE(writeFile(path, whole));
+        const PictureLoad loaded = loadPicture(path);
+        ASSERT_TRUE(loaded.ok()) << loaded.error.toStdString();
+        EXPECT_EQ(compareRgb(loaded.picture, shown).max, 0);
+        EXPECT_TRUE(queryPictureFile(path).ok());
+
+        for (const double part : {0.4, 0.8, 0.99}) {
+            SCOPED_TRACE(part);
+            ASSERT_TRUE(writeFile(path, whole.left(qsizetype(whole.size() * part))));
+            const PictureLoad cut = loadPicture(path);
+            EXPECT_FALSE(cut.ok());
+            EXPECT_TRUE(cut.picture.isNull());
+            EXPECT_FALSE(cut.error.isEmpty());
+            EXPECT_FALSE(queryPictureFile(path).ok());
+        }
+    }
+}
+
+TEST(DamagedFiles, FailWithATextAndNeverAnswerWithoutASize)
+{
+    QTemporaryDir dir;
+    QImage unused;
+    const QByteArray runs = runLengthBmp(40, 30, false, &unused);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        {"just-bm.bmp", QByteArray("BM")},
+        {"bm-and-a-little.bmp", QByteArray("BM") + QByteArray(12, '\0')},
+        {"header-only.bmp", runs.left(54)},
+        {"gif-frame-16385.gif", gifWithFrameWidth(16385)},
+        {"gif-frame-65535.gif", gifWithFrameWidth(65535)},
+        {"gif-signature.gif", QByteArray("GIF89a")},
+        {"png-signature.png", QByteArray("\x89PNG\r\n\x1A\n")},
+        {"tiff-signature.tif", QByteArray("II*\0", 4)},
+        {"jpeg-start.jpg", QByteArray("\xFF\xD8\xFF", 3)},
+        {"targa-header.tga", targaFrom(samplePicture(), 0).left(18)},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        ASSERT_FALSE(file.bytes.isEmpty());
+        const QString path = dir.filePath(QString::fromLatin1(file.name));
+        ASSERT_TRUE(writeFile(path, file.bytes));
+        const PictureLoad loaded = loadPicture(path);
+        EXPECT_FALSE(loaded.ok());
+        EXPECT_FALSE(loaded.error.isEmpty());
+        const PictureFileInfo info = queryPictureFile(path);
+        EXPECT_FALSE(info.ok()) << info.size.width() << "x" << info.size.height();
+        EXPECT_FALSE(info.error.isEmpty());
+    }
+    // The GIF before its frame was made impossible loads.
+    const QString path = dir.filePath(QStringLiteral("possible.gif"));
+    ASSERT_TRUE(writeFile(path, gifWithFrameWidth(48)));
+    EXPECT_TRUE(loadPicture(path).ok());
+}
+
+TEST(DamagedFiles, AQuerySucceedsOnlyWithARealSize)
+{
+    // Every format cut at many points: whatever the answer, success carries a size.
+    QTemporaryDir dir;
+    const QImage original = samplePicture(64, 48);
+    const struct {
+        const char* suffix;
+        int code;
+    } formats[] = {{"bmp", format::kBmp}, {"jpg", format::kJpeg}, {"tga", format::kTarga},
+                   {"gif", format::kGif}, {"tif", format::kTiff}, {"png", format::kPng},
+                   {"psd", format::kPsd}};
+    for (const auto& f : formats) {
+        const QString path = dir.filePath(QStringLiteral("whole.") + QLatin1String(f.suffix));
+        ASSERT_EQ(savePicture(original, path, f.code), QString());
+        const QByteArray whole = readFile(path);
+        for (qsizetype length = 0; length < whole.size(); length += 1 + length / 3) {
+            SCOPED_TRACE(std::string(f.suffix) + " cut at " + std::to_string(length));
+            const QString cutPath = dir.filePath(QStringLiteral("cut.") + QLatin1String(f.suffix));
+            ASSERT_TRUE(writeFile(cutPath, whole.left(length)));
+            const PictureFileInfo info = queryPictureFile(cutPath);
+            if (info.ok()) {
+                EXPECT_GT(info.size.width(), 0);
+                EXPECT_GT(info.size.height(), 0);
+            }
+        }
+    }
+}
+
+} // namespace
