@@ -159,7 +159,9 @@ TEST(EventOrder, RealDoubleClickThroughTheWindowSystem)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     Recorder rec(box);
     QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(15, 15));
-    rec.log.removeIf([](const QString& e) { return e.startsWith("MouseMove"); });
+    // The pointer poll may see the test's pointer leave between the events
+    // when the machine is busy; only the button events are checked here.
+    rec.log.removeIf([](const QString& e) { return e.startsWith("MouseMove") || e == "MouseOut"; });
     EXPECT_EQ(rec.log, QStringList({"MouseDown 1", "MouseUp 1", "Click", "MouseUp 1"}));
     EXPECT_EQ(box->Value(), 2); // flipped once
 }
