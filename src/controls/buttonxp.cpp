@@ -758,6 +758,7 @@ void Button_XP::Refresh()
     }
     DrawCaption();
     update();
+    emit Repainted();
 }
 
 void Button_XP::DrawBackground()

@@ -235,6 +235,8 @@ signals:
     void MouseOut(int Shift);
     // A stored property changed (by its own name).
     void PropertyChanged(const QString& name);
+    // `Refresh` has drawn the face anew.
+    void Repainted();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
