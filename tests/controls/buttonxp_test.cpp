@@ -437,6 +437,9 @@ struct Recorder {
         QObject::connect(&b, &Button_XP::MouseUp, [this](int k, int, float x, float y) {
             log << QStringLiteral("MouseUp %1 %2,%3").arg(k).arg(x).arg(y);
         });
+        QObject::connect(&b, &Button_XP::MouseMove, [this](int k, int, float x, float y) {
+            log << QStringLiteral("MouseMove %1 %2,%3").arg(k).arg(x).arg(y);
+        });
         QObject::connect(&b, &Button_XP::MouseIn, [this](int) { log << "MouseIn"; });
         QObject::connect(&b, &Button_XP::MouseOut, [this](int) { log << "MouseOut"; });
         QObject::connect(&b, &Button_XP::KeyDown, [this](int k, int) { log << QStringLiteral("KeyDown %1").arg(k); });
@@ -534,7 +537,8 @@ TEST(ButtonXPInput, DraggedOutThenReleasedGivesNoClick)
     EXPECT_TRUE(s.b->IsPressed()); // still held, drawn released
     EXPECT_EQ(at(*s.b, 0, 0), hex(rgb(255, 255, 255)));
     mouse(s.b, QEvent::MouseButtonRelease, {120, 6}, Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(r.log, (QStringList{"MouseIn", "MouseDown 1 5,6", "MouseOut", "MouseUp 1 120,6"}));
+    EXPECT_EQ(r.log, (QStringList{"MouseIn", "MouseMove 0 5,6", "MouseDown 1 5,6", "MouseMove 1 120,6", "MouseOut",
+                                  "MouseUp 1 120,6"}));
 }
 
 TEST(ButtonXPInput, SpaceClicksOnceBeforeKeyUp)
@@ -618,7 +622,7 @@ TEST(ButtonXPInput, CutCornersCountAsOutside)
     s.pointer = {0, 0}; // cut away
     s.b->pollPointer();
     EXPECT_FALSE(s.b->IsHover());
-    EXPECT_EQ(r.log, (QStringList{"MouseIn", "MouseOut"}));
+    EXPECT_EQ(r.log, (QStringList{"MouseIn", "MouseMove 0 5,6", "MouseOut"}));
 }
 
 TEST(ButtonXPInput, DisabledButtonStillEndsItsPollWithMouseOut)
@@ -630,7 +634,7 @@ TEST(ButtonXPInput, DisabledButtonStillEndsItsPollWithMouseOut)
     s.b->setEnabled(false);
     s.pointer = {200, 6};
     s.b->pollPointer();
-    EXPECT_EQ(r.log, (QStringList{"MouseIn", "MouseOut"}));
+    EXPECT_EQ(r.log, (QStringList{"MouseIn", "MouseMove 0 5,6", "MouseOut"}));
 }
 
 TEST(ButtonXPInput, AltLetterClicksOnceAndOnlyWhenEnabled)
