@@ -129,6 +129,7 @@ public:
         boxes->setColumnStretch(6, 1);
         layout->addLayout(boxes);
         layout->addWidget(log_);
+        layout->addStretch(); // the push-button page sets the window's height
     }
 
 private:
