@@ -482,8 +482,12 @@ void Button_XP::SetAccessKeysFromCaption()
     plain.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
     setAccessibleName(plain.replace(QLatin1Char('\x01'), QLatin1Char('&')));
 
-    delete shortcut_;
-    shortcut_ = nullptr;
+    // The caption may change inside a click that this shortcut raised.
+    if (shortcut_ != nullptr) {
+        shortcut_->setEnabled(false);
+        shortcut_->deleteLater();
+        shortcut_ = nullptr;
+    }
     if (accessKeys_.isEmpty())
         return;
     const auto key = static_cast<Qt::Key>(accessKeys_.at(0).toUpper().unicode());

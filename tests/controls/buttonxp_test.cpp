@@ -661,6 +661,17 @@ TEST(ButtonXPInput, AltLetterClicksOnceAndOnlyWhenEnabled)
     save->setEnabled(false);
     QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
     EXPECT_EQ(saves, 1);
+
+    // A click that changes the caption moves the access key with it.
+    save->setEnabled(true);
+    QObject::connect(save, &Button_XP::Click, save, [save] { save->setCaption(QStringLiteral("&Keep")); });
+    QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(saves, 2);
+    QCoreApplication::processEvents();
+    QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(saves, 2);
+    QTest::keyClick(&window, Qt::Key_K, Qt::AltModifier);
+    EXPECT_EQ(saves, 3);
 }
 
 TEST(ButtonXPInput, LinksOpenAfterEachClick)
