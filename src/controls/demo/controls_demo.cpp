@@ -2,9 +2,11 @@
 //
 //   controls_demo                 shows the window
 //   controls_demo --grab FILE     writes a picture of the window and quits
+//   controls_demo --buttons       opens on the push-button page
 //   controls_demo --sheet FILE    writes every picture strip, enlarged, and quits
 
 #include "controls/boxcontrols.h"
+#include "controls/buttonxp.h"
 #include "controls/marlobutton.h"
 #include "controls/picturebuttons.h"
 #include "skinart.h"
@@ -13,7 +15,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QFocusEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -123,6 +129,7 @@ public:
         boxes->setColumnStretch(6, 1);
         layout->addLayout(boxes);
         layout->addWidget(log_);
+        layout->addStretch(); // the push-button page sets the window's height
     }
 
 private:
@@ -164,6 +171,255 @@ private:
     QLabel* log_ = nullptr;
     xpcheckbox* disableBox_ = nullptr;
     std::vector<PictureButton*> pictureButtons_;
+};
+
+// ---------------------------------------------------------------- push buttons
+
+// A 32 x 32 bitmap on black (the default mask colour): a film frame.
+QImage filmPicture(QColor body, QColor hole)
+{
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    p.fillRect(4, 6, 24, 20, body);
+    p.fillRect(9, 10, 14, 12, QColor(250, 250, 250));
+    p.fillRect(10, 11, 12, 10, QColor(80, 150, 220));
+    p.fillRect(10, 17, 12, 4, QColor(70, 160, 70));
+    for (int x = 6; x < 27; x += 5) {
+        p.fillRect(x, 7, 2, 2, hole);
+        p.fillRect(x, 23, 2, 2, hole);
+    }
+    return image;
+}
+
+// A 32 x 32 icon with its own transparency: a disk.
+QImage diskIcon()
+{
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath body;
+    body.addRoundedRect(QRectF(3, 3, 26, 26), 3, 3);
+    p.fillPath(body, QColor(40, 70, 150));
+    p.fillRect(QRectF(8, 3, 16, 10), QColor(220, 220, 225));
+    p.fillRect(QRectF(18, 5, 4, 6), QColor(40, 70, 150));
+    p.fillRect(QRectF(7, 17, 18, 12), QColor(245, 245, 245));
+    p.setPen(QColor(160, 160, 170));
+    for (int y = 20; y < 28; y += 3)
+        p.drawLine(9, y, 23, y);
+    return image;
+}
+
+// A panel showing a picture of its own, for buttons with a see-through face.
+class PicturePanel : public QWidget, public FormPictureHost
+{
+public:
+    explicit PicturePanel(QWidget* parent) : QWidget(parent)
+    {
+        picture_ = QImage(640, 80, QImage::Format_RGB32);
+        QPainter p(&picture_);
+        QLinearGradient sky(0, 0, 640, 80);
+        sky.setColorAt(0, QColor(60, 110, 170));
+        sky.setColorAt(1, QColor(230, 180, 110));
+        p.fillRect(picture_.rect(), sky);
+        p.setPen(QPen(QColor(255, 255, 255, 70), 6));
+        for (int x = -80; x < 640; x += 40)
+            p.drawLine(x, 80, x + 80, 0);
+        setFixedSize(picture_.size());
+    }
+    QImage FormPicture() const override { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        (void)event;
+        QPainter p(this);
+        p.drawImage(0, 0, picture_);
+    }
+
+private:
+    QImage picture_;
+};
+
+const char* const kStyleNames[] = {"Standard", "Hover raised", "Flat tint", "XP", "No frame"};
+
+class ButtonsPage : public QWidget
+{
+public:
+    ButtonsPage()
+    {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, QColor(0xD4, 0xD0, 0xC8));
+        pal.setColor(QPalette::WindowText, Qt::black);
+        setPalette(pal);
+        setAutoFillBackground(true);
+        film_ = ButtonPicture::bitmap(filmPicture(QColor(90, 90, 100), Qt::black));
+        filmHover_ = ButtonPicture::bitmap(filmPicture(QColor(200, 120, 40), Qt::black));
+        disk_ = ButtonPicture::icon(diskIcon());
+
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(pageHeading(QStringLiteral("Every style in every state (the states are set by hand)")));
+        auto* grid = new QGridLayout;
+        grid->setHorizontalSpacing(10);
+        grid->setVerticalSpacing(3);
+        const QString states[] = {QStringLiteral("At rest"), QStringLiteral("Hovered"), QStringLiteral("Pressed"),
+                                  QStringLiteral("Focused"), QStringLiteral("Disabled")};
+        for (int c = 0; c < 5; ++c)
+            grid->addWidget(new QLabel(states[c], this), 0, 1 + c, Qt::AlignHCenter);
+        for (int style = 0; style < 5; ++style) {
+            for (int withPicture = 0; withPicture < 2; ++withPicture) {
+                const int row = 1 + style * 3 + withPicture;
+                if (withPicture == 0)
+                    grid->addWidget(new QLabel(QStringLiteral("%1 (style %2)").arg(kStyleNames[style]).arg(style), this),
+                                    row, 0);
+                for (int state = 0; state < 5; ++state)
+                    grid->addWidget(galleryButton(style, withPicture != 0, state), row, 1 + state);
+            }
+            grid->setRowMinimumHeight(3 + style * 3, 4); // a gap between the styles
+        }
+        grid->setColumnStretch(6, 1);
+        layout->addLayout(grid);
+
+        layout->addWidget(pageHeading(QStringLiteral("Try them: Space and Alt+S, H, F, X, N click once")));
+        auto* live = new QHBoxLayout;
+        const QString captions[] = {QStringLiteral("&Standard"), QStringLiteral("&Hover raised"),
+                                    QStringLiteral("&Flat tint"), QStringLiteral("&XP"), QStringLiteral("&No frame")};
+        for (int style = 0; style < 5; ++style) {
+            Button_XP* b = makeButton(style, captions[style], QSize(130, 48));
+            b->setPicture(film_);
+            if (style == 2)
+                b->setPictureHover(filmHover_);
+            watch(b, QString::fromLatin1(kStyleNames[style]));
+            live->addWidget(b);
+        }
+        live->addStretch();
+        layout->addLayout(live);
+
+        layout->addWidget(pageHeading(QStringLiteral("Picture places, sizes, icon, bevels, default frame")));
+        auto* places = new QHBoxLayout;
+        const QString positions[] = {QStringLiteral("Top"), QStringLiteral("Left"), QStringLiteral("Right"),
+                                     QStringLiteral("Bottom")};
+        for (int pos = 0; pos < 4; ++pos) {
+            Button_XP* b = makeButton(3, QStringLiteral("Picture ") + positions[pos], QSize(124, 74));
+            b->setPicture(film_);
+            b->setPicturePosition(pos);
+            watch(b, positions[pos]);
+            places->addWidget(b);
+        }
+        Button_XP* alone = makeButton(0, QString(), QSize(48, 48));
+        alone->setPicture(disk_);
+        watch(alone, QStringLiteral("Icon alone"));
+        places->addWidget(alone);
+        Button_XP* bevel = makeButton(0, QStringLiteral("Bevel 2"), QSize(96, 40));
+        bevel->setBEVEL(2);
+        watch(bevel, QStringLiteral("Bevel 2"));
+        places->addWidget(bevel);
+        Button_XP* sunkenBevel = makeButton(1, QStringLiteral("Bevel 3, raised on hover"), QSize(120, 40));
+        sunkenBevel->setBEVEL(3);
+        sunkenBevel->setBEVELDEPTH(10);
+        watch(sunkenBevel, QStringLiteral("Bevel 3"));
+        places->addWidget(sunkenBevel);
+        Button_XP* byDefault = makeButton(0, QStringLiteral("Default button"), QSize(110, 30));
+        byDefault->setDefault(true);
+        watch(byDefault, QStringLiteral("Default"));
+        places->addWidget(byDefault);
+        places->addStretch();
+        layout->addLayout(places);
+
+        layout->addWidget(pageHeading(QStringLiteral("See-through faces over a window picture (styles 0, 1, 2, 4)")));
+        auto* panel = new PicturePanel(this);
+        for (int i = 0; i < 4; ++i) {
+            const int style = i < 3 ? i : 4;
+            auto* b = new Button_XP(panel);
+            b->setButtonStyle(style);
+            b->setCaption(QString::fromLatin1(kStyleNames[style]));
+            b->setForeColor(0xFFFFFF);
+            b->setTransparentBG(true);
+            b->setGeometry(16 + i * 150, 22, 130, 36);
+            watch(b, QStringLiteral("See-through ") + QString::fromLatin1(kStyleNames[style]));
+        }
+        layout->addWidget(panel);
+
+        log_ = new QLabel(QStringLiteral(" "), this);
+        layout->addWidget(log_);
+        layout->addStretch();
+    }
+
+private:
+    QLabel* pageHeading(const QString& text)
+    {
+        auto* label = new QLabel(text, this);
+        label->setStyleSheet(QStringLiteral("color: #404040; font-weight: bold; margin-top: 6px;"));
+        return label;
+    }
+
+    Button_XP* makeButton(int style, const QString& caption, QSize size)
+    {
+        auto* b = new Button_XP(this);
+        b->setButtonStyle(style);
+        b->setCaption(caption);
+        b->setFixedSize(size);
+        return b;
+    }
+
+    void watch(Button_XP* b, const QString& name)
+    {
+        connect(b, &Button_XP::Click, this, [this, name] {
+            ++clicks_;
+            log_->setText(QStringLiteral("%1 Click (%2 clicks so far)").arg(name).arg(clicks_));
+        });
+    }
+
+    // A button shown in one state: the state is brought about through the
+    // same events the user's hand would send.
+    Button_XP* galleryButton(int style, bool withPicture, int state)
+    {
+        Button_XP* b = makeButton(style, QString::fromLatin1(kStyleNames[style]), QSize(118, 30));
+        b->setFocusPolicy(Qt::NoFocus);
+        if (withPicture) {
+            b->setPictureSize(0);
+            b->setPicture(film_);
+            if (style == 2)
+                b->setPictureHover(filmHover_);
+        }
+        const QPoint inside(6, 6);
+        const auto move = [b, inside] {
+            b->setPointerSource([b, inside] { return b->mapToGlobal(inside); });
+            QMouseEvent event(QEvent::MouseMove, QPointF(inside), QPointF(b->mapToGlobal(inside)), Qt::NoButton,
+                              Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(b, &event);
+        };
+        switch (state) {
+        case 1:
+            move();
+            break;
+        case 2: {
+            move();
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(inside), QPointF(b->mapToGlobal(inside)),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(b, &press);
+            break;
+        }
+        case 3: {
+            QFocusEvent focus(QEvent::FocusIn, Qt::OtherFocusReason);
+            QApplication::sendEvent(b, &focus);
+            break;
+        }
+        case 4:
+            b->setEnabled(false);
+            break;
+        default:
+            break;
+        }
+        return b;
+    }
+
+    ButtonPicture film_;
+    ButtonPicture filmHover_;
+    ButtonPicture disk_;
+    QLabel* log_ = nullptr;
+    int clicks_ = 0;
 };
 
 // Every strip, enlarged, one under the other.
@@ -218,7 +474,13 @@ int main(int argc, char** argv)
     if (sheetAt > 0 && sheetAt + 1 < args.size())
         return stripSheet(3).save(args.at(sheetAt + 1)) ? 0 : 1;
 
-    DemoWindow window;
+    QTabWidget window;
+    window.setWindowTitle(QStringLiteral("Skinned controls"));
+    window.addTab(new DemoWindow, QStringLiteral("Picture, caption, check and option controls"));
+    window.addTab(new ButtonsPage, QStringLiteral("Push buttons"));
+    if (args.contains(QStringLiteral("--buttons")))
+        window.setCurrentIndex(1);
+    window.setMinimumSize(window.minimumSizeHint());
     window.show();
     const qsizetype grabAt = args.indexOf(QStringLiteral("--grab"));
     if (grabAt > 0 && grabAt + 1 < args.size()) {
