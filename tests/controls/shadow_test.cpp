@@ -3,6 +3,7 @@
 // the one call each window makes.
 
 #include "controls/windoweffects.h"
+#include "helpercount.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -165,20 +166,12 @@ TEST(FadeSteps, ElapsedAcrossTheTickWrap)
 
 int helperWindowsAlive()
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    int count = 0;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        count += qobject_cast<HelperWindow*>(w) != nullptr && !w->isHidden() ? 1 : 0;
-    return count;
+    return test::helperWindowCount(true);
 }
 
 int helperWindowsMade()
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    int count = 0;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        count += qobject_cast<HelperWindow*>(w) != nullptr ? 1 : 0;
-    return count;
+    return test::helperWindowCount();
 }
 
 ShadowEnvironment desktop(bool layered, bool* grabbed = nullptr)

@@ -3,6 +3,7 @@
 
 #include "controls/helperwindows.h"
 #include "controls/windowhook.h"
+#include "helpercount.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -206,11 +207,7 @@ public:
 
 int helperWindowsAlive()
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    int count = 0;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        count += qobject_cast<HelperWindow*>(w) != nullptr ? 1 : 0;
-    return count;
+    return test::helperWindowCount();
 }
 
 TEST(HelperWindows, CreationReachesTheOwnerBeforeTheCallReturns)
