@@ -1,9 +1,11 @@
 #include "platform/compositing.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QString>
+#include <QVariant>
 
 #include <xcb/xcb.h>
 
@@ -67,12 +69,21 @@ bool perPixelAlphaAvailable(const QScreen* screen)
 
 bool desktopAnimationsEnabled()
 {
-    // Qt reports the desktop's effect setting through its platform theme;
-    // a desktop without one leaves Qt's own default, which is on.
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
-        return true;
-    return QApplication::isEffectEnabled(Qt::UI_General)
-        || !QApplication::desktopSettingsAware();
+    // The desktops keep the switch in their own settings files: KDE turns
+    // animations off with a duration factor of 0, GTK desktops with
+    // gtk-enable-animations. Where neither says anything they are on.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QSettings kde(config + QStringLiteral("/kdeglobals"), QSettings::IniFormat);
+    const QVariant factor = kde.value(QStringLiteral("KDE/AnimationDurationFactor"));
+    if (factor.isValid())
+        return factor.toDouble() > 0.0;
+    const QSettings gtk(config + QStringLiteral("/gtk-3.0/settings.ini"), QSettings::IniFormat);
+    const QVariant gtkAnimations = gtk.value(QStringLiteral("Settings/gtk-enable-animations"));
+    if (gtkAnimations.isValid()) {
+        const QString text = gtkAnimations.toString().trimmed().toLower();
+        return !(text == QLatin1String("false") || text == QLatin1String("0"));
+    }
+    return true;
 }
 
 } // namespace marlo::platform

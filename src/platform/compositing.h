@@ -15,8 +15,8 @@ namespace marlo::platform {
 // A null screen means the primary screen.
 bool perPixelAlphaAvailable(const QScreen* screen = nullptr);
 
-// The desktop's animation setting where the platform reports one, True
-// otherwise.
+// The desktop's animation setting where the desktop keeps one (KDE's
+// kdeglobals, GTK's settings.ini), True otherwise.
 bool desktopAnimationsEnabled();
 
 } // namespace marlo::platform

@@ -107,7 +107,8 @@ int main(int argc, char** argv)
         message->show();
         status->setText(message->shadow()->IsLayered() ? QStringLiteral("per-pixel alpha: yes")
                                                        : QStringLiteral("per-pixel alpha: no"));
-        QTextStream(stdout) << "IsLayered " << message->shadow()->IsLayered() << Qt::endl;
+        QTextStream(stdout) << "IsLayered " << message->shadow()->IsLayered() << " IsSysFadeEnabled "
+                            << message->shadow()->IsSysFadeEnabled() << Qt::endl;
     };
     QObject::connect(open, &QPushButton::clicked, &launcher, openMessage);
     launcher.show();
