@@ -349,6 +349,25 @@ TEST(ShadowControl, ShortFadesEndAtTheFirstTick)
     }
 }
 
+TEST(ShadowControl, AFadeAcrossTheTickWrapRunsItsCourse)
+{
+    auto form = makeForm();
+    ShadowEnvironment env = desktop(true);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    env.tickCount = [clock] { return 0xFFFFFFC0U + static_cast<std::uint32_t>(clock->elapsed()); };
+    auto* shadow = new ucShadow(form.get(), env);
+    ucShadowStored stored;
+    stored.FadeIn = false;
+    shadow->load(stored);
+    form->show();
+    QSignalSpy fadedOut(shadow, &ucShadow::FadedOut);
+    shadow->FadeOut(200, false);
+    QTRY_VERIFY_WITH_TIMEOUT(shadow->fadeAlpha() < 255, 1000);  // steps, not an early end
+    EXPECT_TRUE(fadedOut.wait(2000));
+    EXPECT_GE(clock->elapsed(), 150);
+}
+
 TEST(ShadowControl, BlockingCloseGoesOnAfterTheFadeAndLeavesNothingBehind)
 {
     auto* form = makeForm().release();

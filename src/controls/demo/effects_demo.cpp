@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     layout->addWidget(fadeOuts);
     layout->addWidget(open);
     layout->addWidget(status);
-    launcher.move(40, 40);
+    launcher.setGeometry(40, 40, 240, 130);
 
     int count = 0;
     MessageLike* last = nullptr;
