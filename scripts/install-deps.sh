@@ -7,7 +7,7 @@ packages=(
     cmake g++ make pkg-config git
     qt6-base-dev qt6-multimedia-dev qt6-image-formats-plugins libqt6svg6
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-    libmagick++-6.q16-dev libcups2-dev
+    libmagick++-6.q16-dev libcups2-dev libxcb1-dev
     libgtest-dev libgmock-dev
     ffmpeg imagemagick file xvfb xauth fonts-dejavu-core
 )
