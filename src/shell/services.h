@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QMdiArea;
 class QWidget;
@@ -35,6 +37,7 @@ public:
 struct FileDialogRequest {
     QString title;
     QString filter;
+    bool filterColonSplits = false; // ":" separates the parts like "|"
     QString initialFolder;
     QString fileName;
     QString defaultSuffix;
@@ -52,6 +55,14 @@ public:
     virtual QStringList choose(const FileDialogRequest& request) = 0;
     // The folder the user chose (for the folder picker); "" after Cancel.
     virtual QString chooseFolder(const QString& title, const QString& start, QWidget* owner) = 0;
+    // The colour dialog, opened on `start`: the chosen colour, or none after
+    // Cancel (the default answers Cancel).
+    virtual std::optional<QColor> chooseColor(const QColor& start, QWidget* owner)
+    {
+        (void)start;
+        (void)owner;
+        return std::nullopt;
+    }
 };
 
 // What the other windows call on the main window: its status line, its

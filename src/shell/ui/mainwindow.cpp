@@ -22,4 +22,10 @@ Main::Main(AppState& state, QWidget* parent)
     LoadSettings(state_, [this](bool on) { platform::applyToolTips(*this, on); });
 }
 
+void Main::setStatus(int, const QString&) {}
+QString Main::status(int) const { return {}; }
+void Main::setCmdsEnabled(int, bool) {}
+void Main::setCmd2Enabled(int, bool) {}
+void Main::setCmd3Enabled(int, bool) {}
+
 } // namespace marlo::shell
