@@ -1,5 +1,6 @@
 #include "platform/programfolder.h"
 #include "shell/appstate.h"
+#include "shell/editorstandin.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/messagewindow.h"
 #include "shell/ui/qtfiledialogs.h"
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
     marlo::shell::QtFileDialogs fileDialogs;
     state.services.messages = &messages;
     state.services.fileDialogs = &fileDialogs;
+    marlo::shell::EditorStandIn editor(state);
+    state.services.editor = &editor;
 
     marlo::shell::Main mainWindow(state);
     state.services.main = &mainWindow;

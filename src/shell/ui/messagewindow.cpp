@@ -106,7 +106,8 @@ void ErrFrm::setMessage(const QString& title, const QString& text)
     form_.setTitle(title);
     ErrTitle->setText(form_.title());
     form_.setText(text);
-    Label1->setText(form_.text());
+    // The text keeps its CR LF pairs; the label breaks the line at each.
+    Label1->setText(QString(form_.text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     setWindowTitle(form_.title());
 }
 
