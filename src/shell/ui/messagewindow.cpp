@@ -1,6 +1,7 @@
 #include "shell/ui/messagewindow.h"
 
 #include "controls/boxcontrols.h"
+#include "controls/windoweffects.h"
 #include "platform/twips.h"
 
 #include <QGuiApplication>
@@ -56,8 +57,8 @@ ErrFrm::ErrFrm(AppState& state, QWidget* owner)
     setFixedSize(twipsToPixels(kClientTwips));
     setMouseTracking(true);
 
-    // Window effects: the drop shadow and the fades of the Shadow control are
-    // set up here, at creation (fade-in off when FadeOuts is off).
+    // The drop shadow and the fades (fade-in off when FadeOuts is off).
+    Shadow = controls::applyWindowEffects(this, controls::WindowKind::ErrFrm, state_.FadeOuts);
 
     QFont base(QStringLiteral("Tahoma"));
     base.setPointSizeF(9);

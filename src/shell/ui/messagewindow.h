@@ -11,6 +11,7 @@ class QLabel;
 
 namespace marlo::controls {
 class xpcheckbox;
+class ucShadow;
 }
 
 namespace marlo::shell {
@@ -32,6 +33,7 @@ public:
     QLabel* LblEnd = nullptr;
     controls::xpcheckbox* check1 = nullptr;
     QLabel* Label2 = nullptr;
+    controls::ucShadow* Shadow = nullptr;
 
     // Fills the two labels through MessageText.
     void setMessage(const QString& title, const QString& text);
