@@ -6,6 +6,10 @@ target_sources(marlo_platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/playerworker.cpp
     ${CMAKE_CURRENT_LIST_DIR}/videoplayer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/videoplayer.h
+    ${CMAKE_CURRENT_LIST_DIR}/sourceaddress.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/memorysource.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/asxplaylist.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/playbackrules.cpp
 )
 find_package(Threads REQUIRED)
 target_link_libraries(marlo_platform PRIVATE PkgConfig::FFMPEG Threads::Threads)

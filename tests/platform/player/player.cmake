@@ -7,3 +7,7 @@ target_include_directories(player_fixtures PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 marlo_add_test(test_player
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_decoder.cpp ${CMAKE_CURRENT_LIST_DIR}/test_player_widget.cpp
     LIBS marlo_platform player_fixtures PkgConfig::FFMPEG)
+
+marlo_add_test(test_player_parts
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_sources.cpp ${CMAKE_CURRENT_LIST_DIR}/test_player_rules.cpp
+    LIBS marlo_platform player_fixtures PkgConfig::FFMPEG)
