@@ -39,6 +39,12 @@ AVIOContext* memoryReaderOf(const AVFormatContext* format);
 // Closes a format context and frees its memory reader if it has one.
 void closeMediaInput(AVFormatContext* format);
 
+// Owns a format context opened by openMemoryInput or openMediaSource.
+struct MediaInputCloser {
+    void operator()(AVFormatContext* format) const { closeMediaInput(format); }
+};
+using MediaInputPtr = std::unique_ptr<AVFormatContext, MediaInputCloser>;
+
 // Reads a whole file into one block. Fails (null, with a reason) for a
 // missing or empty file, a file larger than `cap`, or a short read.
 struct FileReadResult {

@@ -10,6 +10,9 @@ target_sources(marlo_platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/memorysource.cpp
     ${CMAKE_CURRENT_LIST_DIR}/asxplaylist.cpp
     ${CMAKE_CURRENT_LIST_DIR}/playbackrules.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/audiodecoder.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/audiooutput.cpp
 )
 find_package(Threads REQUIRED)
 target_link_libraries(marlo_platform PRIVATE PkgConfig::FFMPEG Threads::Threads)
+target_link_libraries(marlo_platform PUBLIC Qt6::Multimedia)
