@@ -25,6 +25,14 @@ void PlaybackRules::reset(double duration)
     playsDone_ = 0;
 }
 
+void PlaybackRules::updateDuration(double duration)
+{
+    const bool toEnd = end_ >= duration_ - kEpsilon;
+    duration_ = std::isfinite(duration) ? std::max(0.0, duration) : duration_;
+    end_ = toEnd ? duration_ : std::min(end_, duration_);
+    start_ = std::min(start_, end_);
+}
+
 bool PlaybackRules::setSelectionStart(double seconds)
 {
     const double start = std::isfinite(seconds) ? std::clamp(seconds, 0.0, duration_) : 0.0;

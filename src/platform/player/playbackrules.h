@@ -21,6 +21,9 @@ public:
     // Opening a video: the whole video is selected, nothing played yet.
     void reset(double duration);
     double duration() const { return duration_; }
+    // The duration became known more exactly: a selection that reached the
+    // end still does; the rest stays inside the video.
+    void updateDuration(double duration);
 
     // The selection in seconds, kept within 0 .. duration and in order (a
     // start past the end moves the end, and the other way round). 0 and the

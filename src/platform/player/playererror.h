@@ -17,6 +17,9 @@ enum PlayerError : int {
     PlayerErrorAtEnd = 8,
     PlayerErrorAtStart = 9,
     PlayerErrorBusy = 10,
+    PlayerErrorRefusedAddress = 11,
+    PlayerErrorPlaylist = 12,
+    PlayerErrorTooLarge = 13,
 };
 
 // A readable text for any error code the player reports.

@@ -73,7 +73,7 @@ void VideoDecoder::close()
     keyPackets_.clear();
     stream_ = -1;
     displaySize_ = QSize();
-    path_.clear();
+    source_ = MediaSource();
 }
 
 int VideoDecoder::interruptCallback(void* opaque)
@@ -89,10 +89,9 @@ int VideoDecoder::openInput(FormatContextPtr& format)
         return AVERROR(ENOMEM);
     raw->interrupt_callback.callback = &VideoDecoder::interruptCallback;
     raw->interrupt_callback.opaque = this;
-    const QByteArray name = path_.toUtf8();
-    int result = avformat_open_input(&raw, name.constData(), nullptr, nullptr);
+    int result = openMediaSource(&raw, source_);
     if (result < 0)
-        return result; // avformat_open_input frees the context on failure
+        return result; // the context is freed on failure
     format.reset(raw);
     result = avformat_find_stream_info(format.get(), nullptr);
     if (result < 0)
@@ -129,12 +128,14 @@ int VideoDecoder::openCodec()
     return result;
 }
 
-int VideoDecoder::open(const QString& path)
+int VideoDecoder::open(const QString& path) { return open(MediaSource{classifySourceAddress(path), {}}); }
+
+int VideoDecoder::open(const MediaSource& source)
 {
     close();
     clearInterrupt();
-    path_ = path;
-    if (path.isEmpty())
+    source_ = source;
+    if (source.isEmpty())
         return PlayerErrorNoSource;
     int result = openInput(format_);
     if (result < 0) {

@@ -2,6 +2,7 @@
 
 #include "platform/player/ffmpegptr.h"
 #include "platform/player/frameindex.h"
+#include "platform/player/sourceaddress.h"
 
 #include <QImage>
 #include <QSize>
@@ -28,6 +29,8 @@ public:
     // (PlayerError or FFmpeg's). A file without video opens with hasVideo()
     // false.
     int open(const QString& path);
+    // The same for a source already sorted (an address or a memory block).
+    int open(const MediaSource& source);
     // Counts the frames of a local file (reads all its packets once); frame
     // operations do it themselves when it has not been done.
     int completeScan();
@@ -81,7 +84,7 @@ private:
     void remember(std::int64_t index, const AVFrame* frame);
     std::size_t cacheCapacity() const;
 
-    QString path_;
+    MediaSource source_;
     FormatContextPtr format_;
     CodecContextPtr codec_;
     PacketPtr packet_;

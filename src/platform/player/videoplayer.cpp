@@ -1,12 +1,16 @@
 #include "platform/player/videoplayer.h"
 
 #include "platform/inputcodes.h"
+#include "platform/player/asxplaylist.h"
+#include "platform/player/audiooutput.h"
 #include "platform/player/playererror.h"
 #include "platform/player/playerworker.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QtEndian>
 
 #include <algorithm>
@@ -86,7 +90,55 @@ QByteArray dibFromImage(const QImage& image)
     return dib;
 }
 
-VideoPlayer::VideoPlayer(QWidget* parent) : QWidget(parent), worker_(std::make_unique<PlayerWorker>())
+// The screen-filling surface of full-screen mode: shows the player's picture
+// as large as fits, and hands keys and clicks to the player's events.
+class FullScreenSurface : public QWidget {
+public:
+    explicit FullScreenSurface(VideoPlayer* player) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), player_(player)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::StrongFocus);
+        setMouseTracking(true);
+        setWindowTitle(player->window()->windowTitle());
+    }
+    void setPicture(const QImage& picture)
+    {
+        picture_ = picture;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        if (picture_.isNull())
+            return;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(videoRectForSizeMode(VideoPlayer::SizeFit, picture_.size(), size()), picture_);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        emit player_->keyDown(keyCode(event->key()), shiftCode(event->modifiers()));
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const QPoint at = event->position().toPoint();
+        emit player_->mouseDown(buttonCode(event->button()), shiftCode(event->modifiers()), at.x(), at.y());
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        const QPoint at = event->position().toPoint();
+        emit player_->mouseMove(buttonCode(event->buttons()), shiftCode(event->modifiers()), at.x(), at.y());
+    }
+
+private:
+    VideoPlayer* player_;
+    QImage picture_;
+};
+
+VideoPlayer::VideoPlayer(QWidget* parent)
+    : QWidget(parent), worker_(std::make_unique<PlayerWorker>()), audio_(std::make_unique<AudioOutput>())
 {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -99,6 +151,7 @@ VideoPlayer::VideoPlayer(QWidget* parent) : QWidget(parent), worker_(std::make_u
 VideoPlayer::~VideoPlayer()
 {
     ticker_.stop();
+    audio_->stop();
     worker_->stopPlayback();
 }
 
@@ -108,6 +161,18 @@ bool VideoPlayer::fail(int code) const
 {
     lastError_ = code;
     return false;
+}
+
+bool VideoPlayer::failWith(int code, const QString& detail)
+{
+    lastError_ = code;
+    lastErrorDetail_ = detail;
+    return false;
+}
+
+QString VideoPlayer::lastErrorDetail() const
+{
+    return lastErrorDetail_.isEmpty() ? errorText(lastError_) : lastErrorDetail_;
 }
 
 void VideoPlayer::refreshFacts(bool wait) const
@@ -126,6 +191,7 @@ void VideoPlayer::refreshFacts(bool wait) const
     counted_ = counted;
     frameCount_ = count;
     duration_ = duration;
+    rules_.updateDuration(duration);
     scanPending_ = false;
 }
 
@@ -158,7 +224,57 @@ void VideoPlayer::setState(int state)
 
 bool VideoPlayer::setSource(const QString& source)
 {
+    lastErrorDetail_.clear();
+    SourceAddress address = classifySourceAddress(source);
+    QString detail;
+    int refusal = 0;
+    if (address.kind == SourceAddressKind::Refused) {
+        refusal = PlayerErrorRefusedAddress;
+        detail = refusedAddressText(address);
+    } else if (address.kind == SourceAddressKind::LocalFile && isAsxPlaylist(address.text)) {
+        const AsxChoice choice = readAsxPlaylist(address.text);
+        if (choice.ok()) {
+            address = classifySourceAddress(choice.address);
+        } else {
+            refusal = PlayerErrorPlaylist;
+            detail = choice.error;
+        }
+    }
+    if (refusal != 0) {
+        openSource(MediaSource(), QString(), SourceNone);
+        return failWith(refusal, detail);
+    }
+    return openSource(MediaSource{address, {}}, source, address.kind == SourceAddressKind::Empty ? SourceNone : SourceFile);
+}
+
+bool VideoPlayer::setMemorySource(const QByteArray& block)
+{
+    lastErrorDetail_.clear();
+    if (block.size() > kMemorySourceCap) {
+        openSource(MediaSource(), QString(), SourceNone);
+        return fail(PlayerErrorTooLarge);
+    }
+    MediaSource media;
+    media.block = std::make_shared<const QByteArray>(block); // shares, does not copy
+    const bool opened = openSource(media, QStringLiteral("memory"), SourceMemory);
+    if (opened)
+        memoryBlock_ = block;
+    return opened;
+}
+
+bool VideoPlayer::setArraySource(const QByteArray& bytes)
+{
+    const bool opened = setMemorySource(bytes);
+    if (opened)
+        sourceKind_ = SourceArray;
+    return opened;
+}
+
+bool VideoPlayer::openSource(const MediaSource& media, const QString& source, int kind)
+{
     haltPlayback();
+    memoryBlock_.clear();
+    audio_->setSource(MediaSource());
     worker_->interrupt(); // a count of the previous file in progress ends
     int result = 0;
     QImage first;
@@ -168,9 +284,9 @@ bool VideoPlayer::setSource(const QString& source)
     double duration = 0.0;
     worker_->call([&](VideoDecoder& decoder) {
         decoder.close();
-        if (source.isEmpty())
+        if (media.isEmpty())
             return;
-        result = decoder.open(source);
+        result = decoder.open(media);
         if (result != 0)
             return;
         hasVideo = decoder.hasVideo();
@@ -188,7 +304,8 @@ bool VideoPlayer::setSource(const QString& source)
             done->store(true);
         });
     }
-    source_ = result == 0 ? source : QString();
+    source_ = result == 0 && !media.isEmpty() ? source : QString();
+    sourceKind_ = source_.isEmpty() ? SourceNone : kind;
     hasVideo_ = hasVideo;
     counted_ = false;
     videoSize_ = size;
@@ -198,17 +315,17 @@ bool VideoPlayer::setSource(const QString& source)
     shownFrame_ = hasVideo ? 0 : -1;
     shownPosition_ = 0.0;
     requestedTracking_ = -1;
-    update();
+    refreshPicture();
     if (source_.isEmpty()) {
         scanPending_ = false;
-        selectionStart_ = selectionEnd_ = 0.0;
+        rules_.reset(0.0);
         setState(StateNotReady);
         return result == 0 ? true : fail(result);
     }
     lastError_ = 0;
-    selectionStart_ = 0.0;
-    selectionEnd_ = duration_;
-    emit selectionChanged(selectionStart_, selectionEnd_);
+    audio_->setSource(media);
+    rules_.reset(duration_);
+    emit selectionChanged(rules_.selectionStart(), rules_.selectionEnd());
     setState(StateStopped);
     emit trackingPositionChanged(0);
     if (autoStart_)
@@ -218,7 +335,7 @@ bool VideoPlayer::setSource(const QString& source)
 
 void VideoPlayer::resetSource() { setSource(QString()); }
 
-int VideoPlayer::sourceKind() const { return source_.isEmpty() ? SourceNone : SourceFile; }
+int VideoPlayer::sourceKind() const { return source_.isEmpty() ? SourceNone : sourceKind_; }
 
 void VideoPlayer::setAutoStart(bool on)
 {
@@ -229,7 +346,8 @@ void VideoPlayer::setAutoStart(bool on)
 
 void VideoPlayer::startClock()
 {
-    clock_.start(shownPosition_, rate_);
+    audio_->setMuted(mute_);
+    audio_->start(shownPosition_, rate_);
     lastTrackingEvent_ = std::chrono::steady_clock::now();
 }
 
@@ -241,13 +359,16 @@ bool VideoPlayer::run()
         return true;
     refreshFacts(false);
     if (hasVideo_) {
-        // From the end, play again from the start.
-        const qint64 from = counted_ && shownFrame_ >= frameCount_ - 1 ? 0 : shownFrame_;
-        if (counted_ && !showFrame(from))
+        // From the end, or from outside a marked selection, play from the
+        // start of the selection.
+        const bool atEnd = counted_ && shownFrame_ >= frameCount_ - 1;
+        const double from = rules_.beginRun(shownPosition_, atEnd);
+        const qint64 frame = counted_ && (atEnd || from != shownPosition_) ? frameAt(from) : shownFrame_;
+        if (counted_ && !showFrame(frame))
             return false;
         worker_->startPlayback();
-    } else if (shownPosition_ >= duration_) {
-        shownPosition_ = 0.0;
+    } else {
+        shownPosition_ = rules_.beginRun(shownPosition_, shownPosition_ >= duration_);
     }
     startClock();
     ticker_.start();
@@ -260,7 +381,8 @@ void VideoPlayer::haltPlayback()
     ticker_.stop();
     worker_->stopPlayback();
     if (!hasVideo_ && state_ == StateRunning)
-        shownPosition_ = std::min(clock_.position(), duration_);
+        shownPosition_ = std::min(audio_->position(), duration_);
+    audio_->stop();
 }
 
 bool VideoPlayer::pause()
@@ -291,21 +413,21 @@ void VideoPlayer::tick()
 {
     refreshFacts(false);
     if (!hasVideo_) {
-        shownPosition_ = std::min(clock_.position(), duration_);
-        if (shownPosition_ >= duration_) {
-            finishPlayback();
+        shownPosition_ = std::min(audio_->position(), duration_);
+        if (shownPosition_ >= duration_ || rules_.reachedEnd(shownPosition_)) {
+            endOfPlay();
         } else if (std::chrono::steady_clock::now() - lastTrackingEvent_ >= kTrackingInterval) {
             emitTracking();
         }
         return;
     }
-    std::vector<ReadyFrame> due = worker_->takeDue(clock_.position());
+    std::vector<ReadyFrame> due = worker_->takeDue(audio_->position());
     bool moved = false;
     for (ReadyFrame& frame : due) {
         if (frame.end) {
             if (moved)
-                update();
-            finishPlayback();
+                refreshPicture();
+            endOfPlay();
             return;
         }
         if (frame.error != 0) {
@@ -320,17 +442,108 @@ void VideoPlayer::tick()
         shownPosition_ = frame.position;
         requestedTracking_ = -1;
         moved = true;
+        if (rules_.reachedEnd(shownPosition_))
+            break;
     }
     if (!moved)
         return;
-    update();
-    if (counted_ && shownFrame_ >= frameCount_ - 1) {
-        finishPlayback();
+    refreshPicture();
+    if ((counted_ && shownFrame_ >= frameCount_ - 1) || rules_.reachedEnd(shownPosition_)) {
+        endOfPlay();
         return;
     }
     if (std::chrono::steady_clock::now() - lastTrackingEvent_ >= kTrackingInterval)
         emitTracking();
 }
+
+void VideoPlayer::endOfPlay()
+{
+    const bool canSeek = !hasVideo_ || counted_;
+    const PlaybackRules::EndAction action = canSeek ? rules_.finishPlay() : PlaybackRules::EndAction::Stop;
+    const bool atVideoEnd = hasVideo_ ? counted_ && shownFrame_ >= frameCount_ - 1 : shownPosition_ >= duration_;
+    if (action == PlaybackRules::EndAction::Stop && (atVideoEnd || !canSeek)) {
+        finishPlayback();
+        return;
+    }
+    if (action == PlaybackRules::EndAction::Stop) {
+        // The end of a marked selection.
+        haltPlayback();
+        emitTracking();
+        setState(StateStopped);
+        return;
+    }
+    const double start = rules_.restartPosition();
+    if (action == PlaybackRules::EndAction::Rewind) {
+        haltPlayback();
+        setState(StateStopped);
+        if (hasVideo_) {
+            showFrame(frameAt(start));
+        } else {
+            shownPosition_ = start;
+            emitTracking();
+        }
+        return;
+    }
+    // Again from the start of the selection, still running.
+    if (hasVideo_) {
+        showFrame(frameAt(start));
+    } else {
+        shownPosition_ = start;
+        startClock();
+        emitTracking();
+    }
+}
+
+qint64 VideoPlayer::frameAt(double seconds) const
+{
+    if (!hasVideo_ || !counted_)
+        return 0;
+    qint64 frame = 0;
+    worker_->call([&](VideoDecoder& decoder) { frame = decoder.frameAtPosition(seconds); });
+    return std::clamp<qint64>(frame, 0, std::max<qint64>(0, frameCount_ - 1));
+}
+
+void VideoPlayer::refreshPicture()
+{
+    update();
+    if (surface_)
+        surface_->setPicture(shown_);
+}
+
+void VideoPlayer::setFullScreenMode(bool on)
+{
+    if (on == fullScreen_)
+        return;
+    fullScreen_ = on;
+    if (on) {
+        surface_ = std::make_unique<FullScreenSurface>(this);
+        surface_->setPicture(shown_);
+        if (QScreen* screen = this->screen())
+            surface_->setGeometry(screen->geometry());
+        surface_->showFullScreen();
+        surface_->activateWindow();
+        surface_->setFocus();
+    } else {
+        surface_.reset();
+    }
+    emit fullScreenModeChanged(on);
+}
+
+QWidget* VideoPlayer::fullScreenSurface() const { return surface_.get(); }
+
+void VideoPlayer::setMute(bool on)
+{
+    mute_ = on;
+    audio_->setMuted(on);
+}
+
+void VideoPlayer::setTimeSource(std::function<std::chrono::steady_clock::time_point()> now)
+{
+    audio_->setSilentOnly(static_cast<bool>(now));
+    audio_->setTimeSource(std::move(now));
+}
+
+bool VideoPlayer::soundFollowsDevice() const { return audio_->followsDevice(); }
 
 void VideoPlayer::finishPlayback()
 {
@@ -349,7 +562,7 @@ void VideoPlayer::finishPlayback()
 double VideoPlayer::position() const
 {
     if (state_ == StateRunning && !hasVideo_)
-        return std::min(clock_.position(), duration_);
+        return std::min(audio_->position(), duration_);
     return shownPosition_;
 }
 
@@ -371,9 +584,7 @@ bool VideoPlayer::setPosition(double seconds)
     }
     if (!requireFrames())
         return false;
-    qint64 frame = 0;
-    worker_->call([&](VideoDecoder& decoder) { frame = decoder.frameAtPosition(seconds); });
-    return showFrame(std::max<qint64>(0, frame));
+    return showFrame(frameAt(seconds));
 }
 
 qint64 VideoPlayer::frameCount() const
@@ -426,7 +637,7 @@ bool VideoPlayer::showFrame(qint64 frame, bool keepTracking)
     shownPosition_ = position;
     if (!keepTracking)
         requestedTracking_ = -1;
-    update();
+    refreshPicture();
     if (wasRunning) {
         worker_->startPlayback();
         startClock();
@@ -544,33 +755,30 @@ QImage VideoPlayer::stillAsPicture(int timeoutMs)
 
 QByteArray VideoPlayer::stillAsBitmap(int timeoutMs) { return dibFromImage(stillAsPicture(timeoutMs)); }
 
-bool VideoPlayer::isRateSupported(double rate) const { return rate >= 0.1 && rate <= 16.0; }
+bool VideoPlayer::isRateSupported(double rate) const { return PlaybackRules::isRateSupported(rate); }
 
 bool VideoPlayer::setRate(double rate)
 {
     if (!isRateSupported(rate))
         return false;
     rate_ = rate;
-    if (state_ == StateRunning) {
-        clock_.start(clock_.position(), rate_);
-    }
+    if (state_ == StateRunning)
+        audio_->start(audio_->position(), rate_);
     return true;
 }
 
 void VideoPlayer::setSelectionStart(double seconds)
 {
-    selectionStart_ = std::clamp(seconds, 0.0, duration_);
-    if (selectionEnd_ < selectionStart_)
-        selectionEnd_ = selectionStart_;
-    emit selectionChanged(selectionStart_, selectionEnd_);
+    refreshFacts(false);
+    rules_.setSelectionStart(seconds);
+    emit selectionChanged(rules_.selectionStart(), rules_.selectionEnd());
 }
 
 void VideoPlayer::setSelectionEnd(double seconds)
 {
-    selectionEnd_ = std::clamp(seconds, 0.0, duration_);
-    if (selectionStart_ > selectionEnd_)
-        selectionStart_ = selectionEnd_;
-    emit selectionChanged(selectionStart_, selectionEnd_);
+    refreshFacts(false);
+    rules_.setSelectionEnd(seconds);
+    emit selectionChanged(rules_.selectionStart(), rules_.selectionEnd());
 }
 
 void VideoPlayer::markSelectionStart() { setSelectionStart(position()); }

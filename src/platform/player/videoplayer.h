@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/player/playbackclock.h"
+#include "platform/player/playbackrules.h"
+#include "platform/player/sourceaddress.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -11,11 +13,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace marlo::platform {
 
+class AudioOutput;
 class PlayerWorker;
+class FullScreenSurface;
 
 // Where a picture of `video` size goes in an area for a size mode:
 // 0 fit (keeps the shape), 1 stretch, 2 normal, 3 three-quarter, 4 half,
@@ -47,9 +52,17 @@ public:
     explicit VideoPlayer(QWidget* parent = nullptr);
     ~VideoPlayer() override;
 
-    // Source: a file path; empty text closes. False (see lastError) when the
-    // file cannot be opened.
+    // Source: a file path, a network address (http, https, rtsp, rtmp, mms;
+    // it streams) or an ".asx" playlist (its first playable entry); empty
+    // text closes. Other schemes (file:, pipe:, concat: ...) are refused.
+    // False (see lastError and lastErrorDetail) when it cannot be opened.
     bool setSource(const QString& source);
+    // Plays a video held in memory: a memory block (source kind 2) or a byte
+    // array (kind 3). The player shares the bytes until its source is reset;
+    // blocks over kMemorySourceCap are refused.
+    bool setMemorySource(const QByteArray& block);
+    QByteArray memorySource() const { return memoryBlock_; }
+    bool setArraySource(const QByteArray& bytes);
     QString source() const { return source_; }
     void resetSource();
     int sourceKind() const;
@@ -92,28 +105,51 @@ public:
     double rate() const { return rate_; }
     bool setRate(double rate);
     bool isRateSupported(double rate) const;
-    double selectionStart() const { return selectionStart_; }
-    double selectionEnd() const { return selectionEnd_; }
+    double selectionStart() const { return rules_.selectionStart(); }
+    double selectionEnd() const { return rules_.selectionEnd(); }
     void setSelectionStart(double seconds);
     void setSelectionEnd(double seconds);
     void markSelectionStart();
     void markSelectionEnd();
 
-    // Sound, looping, rewinding, full screen and captions: the values are kept
-    // for the callers; playback does not act on them yet.
+    // Sound; play count 1 plays once, 0 repeats (the marked selection when
+    // there is one); auto rewind goes back to the start after the last play.
     bool mute() const { return mute_; }
-    void setMute(bool on) { mute_ = on; }
-    int playCount() const { return playCount_; }
-    void setPlayCount(int count) { playCount_ = count; }
-    bool autoRewind() const { return autoRewind_; }
-    void setAutoRewind(bool on) { autoRewind_ = on; }
+    void setMute(bool on);
+    int playCount() const { return rules_.playCount(); }
+    void setPlayCount(int count) { rules_.setPlayCount(count); }
+    bool autoRewind() const { return rules_.autoRewind(); }
+    void setAutoRewind(bool on) { rules_.setAutoRewind(on); }
+    // Full screen: the video shows on a screen-filling surface of its own
+    // (keys and clicks on it reach the same events).
     bool fullScreenMode() const { return fullScreen_; }
-    void setFullScreenMode(bool on) { fullScreen_ = on; }
-    void toggleFullScreen() { fullScreen_ = !fullScreen_; }
+    void setFullScreenMode(bool on);
+    void toggleFullScreen() { setFullScreenMode(!fullScreen_); }
+    QWidget* fullScreenSurface() const;
     bool closedCaptions() const { return closedCaptions_; }
     void toggleClosedCaptions() { closedCaptions_ = !closedCaptions_; }
 
+    // Four further settings the callers set; kept, without effect on
+    // playback.
+    int sourceOptions() const { return sourceOptions_; }
+    void setSourceOptions(int value) { sourceOptions_ = value; }
+    bool streamingSource() const { return streamingSource_; }
+    void setStreamingSource(bool on) { streamingSource_ = on; }
+    double bufferMilliseconds() const { return bufferMilliseconds_; }
+    void setBufferMilliseconds(double ms) { bufferMilliseconds_ = ms; }
+    bool buffering() const { return buffering_; }
+    void setBuffering(bool on) { buffering_ = on; }
+
+    // The clock playback follows without a sound device; a test drives its
+    // own (the sound device is then left alone).
+    void setTimeSource(std::function<std::chrono::steady_clock::time_point()> now);
+    // True while the picture follows a working sound device.
+    bool soundFollowsDevice() const;
+
     int lastError() const { return lastError_; }
+    // The last error's text with its particulars (the refused address, what
+    // is wrong with a playlist).
+    QString lastErrorDetail() const;
     static QString errorText(int code);
 
 signals:
@@ -124,6 +160,7 @@ signals:
     void trackingPositionChanged(int position);
     void selectionChanged(double start, double end);
     void errorAbort(int errorCode);
+    void fullScreenModeChanged(bool on);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -133,6 +170,11 @@ protected:
 
 private:
     bool fail(int code) const;
+    bool failWith(int code, const QString& detail);
+    bool openSource(const MediaSource& media, const QString& name, int kind);
+    qint64 frameAt(double seconds) const;
+    void endOfPlay();
+    void refreshPicture();
     void refreshFacts(bool wait) const;
     bool requireFrames() const;
     bool showFrame(qint64 frame, bool keepTracking = false);
@@ -164,14 +206,19 @@ private:
     int sizeMode_ = SizeFit;
     double rate_ = 1.0;
     bool mute_ = false;
-    int playCount_ = 1;
-    bool autoRewind_ = false;
     bool fullScreen_ = false;
     bool closedCaptions_ = false;
-    double selectionStart_ = 0.0;
-    double selectionEnd_ = 0.0;
+    int sourceOptions_ = 0;
+    bool streamingSource_ = false;
+    double bufferMilliseconds_ = 0.0;
+    bool buffering_ = false;
+    int sourceKind_ = SourceNone;
+    QByteArray memoryBlock_;
+    mutable PlaybackRules rules_;
     mutable int lastError_ = 0;
-    PlaybackClock clock_;
+    QString lastErrorDetail_;
+    std::unique_ptr<AudioOutput> audio_;
+    std::unique_ptr<FullScreenSurface> surface_;
     std::chrono::steady_clock::time_point lastTrackingEvent_{};
 };
 
