@@ -123,10 +123,8 @@ FileReadResult readFileIntoMemory(const QString& path, qint64 cap)
 {
     FileReadResult result;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.systemError = errno;
+    if (!file.open(QIODevice::ReadOnly))
         return result;
-    }
     const qint64 size = file.size();
     if (size <= 0)
         return result;

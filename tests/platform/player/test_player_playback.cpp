@@ -1,4 +1,5 @@
 #include "fixture_video.h"
+#include "player_test_files.h"
 
 #include "platform/player/asxplaylist.h"
 #include "platform/player/playererror.h"
@@ -32,22 +33,6 @@ namespace mp = marlo::platform;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString writeFile(const QString& folder, const QString& name, const QByteArray& bytes)
-{
-    const QString path = QDir(folder).filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(bytes);
-    return path;
-}
 
 QString mpgFixture() { return numberedVideo(fixtureVideos().at(0)); }
 
@@ -177,7 +162,7 @@ TEST(PlayerMemorySource, PlaysTheSameFramesAsTheFile)
 {
     for (const FixtureVideo& video : {fixtureVideos().at(0), fixtureVideos().at(1), fixtureVideos().at(4)}) {
         SCOPED_TRACE(video.suffix.toStdString());
-        const QByteArray bytes = readFile(numberedVideo(video));
+        const QByteArray bytes = readTestFile(numberedVideo(video));
         ASSERT_FALSE(bytes.isEmpty());
         VideoPlayer player;
         ASSERT_TRUE(player.setMemorySource(bytes)) << player.lastErrorDetail().toStdString();
@@ -225,7 +210,7 @@ TEST(PlayerAddress, AsxPlaylistPlaysItsFirstPlayableEntry)
 {
     QTemporaryDir folder;
     const QString fixture = mpgFixture();
-    const QString good = writeFile(folder.path(), QStringLiteral("good.asx"),
+    const QString good = writeTestFile(folder.path(), QStringLiteral("good.asx"),
                                    "<ASX version=\"3.0\"><Entry><Ref href=\"missing.mpg\"/></Entry><Entry><Ref href=\"" +
                                        fixture.toUtf8() + "\"/></Entry></ASX>");
     VideoPlayer player;
@@ -235,7 +220,7 @@ TEST(PlayerAddress, AsxPlaylistPlaysItsFirstPlayableEntry)
     ASSERT_TRUE(player.setCurrentFrame(42));
     EXPECT_EQ(frameNumberOf(player.stillAsPicture(5000)), 42);
 
-    const QString hostile = writeFile(folder.path(), QStringLiteral("bad.asx"),
+    const QString hostile = writeTestFile(folder.path(), QStringLiteral("bad.asx"),
                                       "<!DOCTYPE asx [<!ENTITY a \"aaaa\">]><asx><entry><ref href=\"" +
                                           fixture.toUtf8() + "\"/></entry></asx>");
     EXPECT_FALSE(player.setSource(hostile));
@@ -354,8 +339,8 @@ private:
 TEST(PlayerAddress, VideoFromALoopbackServerPlaysWithExactFrames)
 {
     LoopbackServer server;
-    server.serve("clip.mpg", readFile(mpgFixture()));
-    server.serve("clip.mp4", readFile(numberedVideo(fixtureVideos().at(4))));
+    server.serve("clip.mpg", readTestFile(mpgFixture()));
+    server.serve("clip.mp4", readTestFile(numberedVideo(fixtureVideos().at(4))));
     VideoPlayer player;
     for (const QString& name : {QStringLiteral("clip.mpg"), QStringLiteral("clip.mp4")}) {
         SCOPED_TRACE(name.toStdString());

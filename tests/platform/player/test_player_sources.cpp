@@ -1,4 +1,5 @@
 #include "fixture_video.h"
+#include "player_test_files.h"
 
 #include "platform/player/asxplaylist.h"
 #include "platform/player/memorysource.h"
@@ -20,22 +21,6 @@ using mp::SourceAddressKind;
 using namespace marlo::test;
 
 namespace {
-
-QString writeText(const QString& folder, const QString& name, const QByteArray& bytes)
-{
-    const QString path = QDir(folder).filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(bytes);
-    return path;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Opens a source and counts its video packets; -1 when it does not open.
 int videoPackets(const mp::MediaSource& source)
@@ -122,7 +107,7 @@ TEST(MemorySource, ReadsTheSamePacketsAsTheFile)
     ASSERT_FALSE(video.isEmpty());
     const mp::FileReadResult read = mp::readFileIntoMemory(video);
     ASSERT_TRUE(read.ok);
-    EXPECT_EQ(read.bytes, readAll(video));
+    EXPECT_EQ(read.bytes, readTestFile(video));
 
     const int fromFile = videoPackets({mp::classifySourceAddress(video), {}});
     mp::MediaSource memory;
@@ -134,8 +119,8 @@ TEST(MemorySource, ReadsTheSamePacketsAsTheFile)
 TEST(MemorySource, FailsCleanlyOnBadInput)
 {
     QTemporaryDir folder;
-    const QString empty = writeText(folder.path(), QStringLiteral("empty.mpg"), {});
-    const QString big = writeText(folder.path(), QStringLiteral("big.mpg"), QByteArray(4096, 'x'));
+    const QString empty = writeTestFile(folder.path(), QStringLiteral("empty.mpg"), {});
+    const QString big = writeTestFile(folder.path(), QStringLiteral("big.mpg"), QByteArray(4096, 'x'));
     EXPECT_FALSE(mp::readFileIntoMemory(empty).ok);
     EXPECT_FALSE(mp::readFileIntoMemory(folder.filePath(QStringLiteral("missing.mpg"))).ok);
     const mp::FileReadResult over = mp::readFileIntoMemory(big, 4095);
@@ -157,7 +142,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        video = writeText(folder.path(), QStringLiteral("clip.mpg"), QByteArray(64, 'v'));
+        video = writeTestFile(folder.path(), QStringLiteral("clip.mpg"), QByteArray(64, 'v'));
     }
     mp::AsxChoice choose(const QByteArray& xml) { return mp::chooseAsxEntry(xml, folder.path()); }
 
@@ -180,7 +165,7 @@ TEST_F(AsxPlaylist, PicksTheFirstPlayableEntry)
     const mp::AsxChoice fileUrl = choose("<asx><entry><ref href=\"" + QUrl::fromLocalFile(video).toEncoded() + "\"/></entry></asx>");
     EXPECT_EQ(fileUrl.address, video);
 
-    const QString path = writeText(folder.path(), QStringLiteral("list.asx"), R"(<asx><entry><ref href="clip.mpg"/></entry></asx>)");
+    const QString path = writeTestFile(folder.path(), QStringLiteral("list.asx"), R"(<asx><entry><ref href="clip.mpg"/></entry></asx>)");
     EXPECT_EQ(mp::readAsxPlaylist(path).address, video);
     EXPECT_TRUE(mp::isAsxPlaylist(QStringLiteral("/a/B.ASX")));
 }
@@ -213,7 +198,7 @@ TEST_F(AsxPlaylist, BrokenAndHostilePlaylistsAreErrors)
         EXPECT_FALSE(choice.ok()) << xml.left(80).toStdString();
         EXPECT_FALSE(choice.error.isEmpty()) << xml.left(80).toStdString();
     }
-    const QString path = writeText(folder.path(), QStringLiteral("huge.asx"), huge);
+    const QString path = writeTestFile(folder.path(), QStringLiteral("huge.asx"), huge);
     EXPECT_FALSE(mp::readAsxPlaylist(path).ok());
     EXPECT_FALSE(mp::readAsxPlaylist(folder.filePath(QStringLiteral("none.asx"))).ok());
 }
