@@ -24,9 +24,9 @@ constexpr std::int64_t kSyncWindow = 64;
 // decode order, which runs ahead of the presentation by the pictures shown
 // before it; looking this many frames earlier avoids most second tries.
 constexpr std::int64_t kLeadSlack = 3;
-// A damaged stream may hold some undecodable packets; this many in a row mean
-// the rest is not worth trying.
-constexpr int kMaxBadPackets = 64;
+// A damaged stream may hold some undecodable packets; this many in a row
+// without a picture mean the rest is not worth trying.
+constexpr int kMaxBadPackets = 8;
 // Decoding on is preferred to a seek while it costs at most this many frames
 // more than decoding from the key frame.
 constexpr std::int64_t kForwardSlack = 24;
@@ -65,7 +65,8 @@ void VideoDecoder::close()
     needKey_ = false;
     atStreamStart_ = false;
     lastDecoded_ = -1;
-    badPackets_ = 0;
+    sentPackets_ = 0;
+    lastSequence_ = -1;
     packetNumber_ = -1;
     skipUntilPacket_ = 0;
     syncPacket_ = -1;
@@ -247,17 +248,31 @@ void VideoDecoder::resetDecoder(bool needKey)
     syncPacket_ = -1;
     atStreamStart_ = false;
     lastDecoded_ = -1;
-    badPackets_ = 0;
+    sentPackets_ = 0;
+    lastSequence_ = -1;
 }
 
 int VideoDecoder::decodeRaw(AVFrame* frame)
 {
     for (;;) {
         int result = avcodec_receive_frame(codec_.get(), frame);
-        if (result == 0 || result == AVERROR_EOF)
+        if (result == 0) {
+            // Packets that gave no picture show as a gap in the sequence
+            // numbers of the pictures, the same whether the decoder reported
+            // the damage when the packet went in (one thread) or when a
+            // picture was due (decoder threads), or not at all.
+            const std::int64_t sequence = static_cast<std::int64_t>(static_cast<std::uint64_t>(frame->reordered_opaque) >> 32);
+            if (lastSequence_ >= 0 && sequence - lastSequence_ - 1 - codec_->has_b_frames > kMaxBadPackets)
+                return PlayerErrorDamaged;
+            lastSequence_ = std::max(lastSequence_, sequence);
+            return 0;
+        }
+        if (result == AVERROR_EOF && lastSequence_ >= 0 && sentPackets_ - 1 - lastSequence_ > kMaxBadPackets)
+            return PlayerErrorDamaged; // the stream ended in packets that give no picture
+        if (result == AVERROR_EOF || result == AVERROR(ENOMEM) || result == AVERROR_EXIT)
             return result;
         if (result != AVERROR(EAGAIN))
-            return result;
+            continue; // a picture the decoder could not make: the gap tells
         if (inputEnded_)
             return AVERROR_EOF;
         result = av_read_frame(format_.get(), packet_.get());
@@ -277,16 +292,12 @@ int VideoDecoder::decodeRaw(AVFrame* frame)
             av_packet_unref(packet_.get());
             continue;
         }
-        codec_->reordered_opaque = number;
-        result = avcodec_send_packet(codec_.get(), packet_.get());
+        // The picture carries the packet's sequence number in this run (high
+        // half) and its number in the file when known (low half, plus one).
+        codec_->reordered_opaque = static_cast<std::int64_t>((static_cast<std::uint64_t>(sentPackets_++) << 32)
+                                                             | static_cast<std::uint32_t>(number + 1));
+        avcodec_send_packet(codec_.get(), packet_.get()); // a damaged packet shows as a gap
         av_packet_unref(packet_.get());
-        if (result < 0 && result != AVERROR(EAGAIN)) {
-            // A damaged packet: skip it, unless nothing decodes any more.
-            if (++badPackets_ > kMaxBadPackets)
-                return PlayerErrorDamaged;
-        } else {
-            badPackets_ = 0;
-        }
     }
 }
 
@@ -308,7 +319,8 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
             continue;
         needKey_ = false;
 
-        const std::int64_t packet = packetNumber_ >= 0 ? next->reordered_opaque : -1;
+        const std::int64_t packet =
+            packetNumber_ >= 0 ? static_cast<std::int64_t>(next->reordered_opaque & 0xffffffff) - 1 : -1;
         std::int64_t at = -1;
         if (syncPacket_ >= 0) {
             // Replaying from a key frame: what the decoder shows before it
@@ -386,24 +398,42 @@ void VideoDecoder::remember(std::int64_t index, const AVFrame* frame)
 
 int VideoDecoder::decodeForwardTo(std::int64_t target)
 {
-    bool first = true;
+    // A frame the decoder could not make (a damaged picture) shows the last
+    // picture before it, as playback would; so every counted frame has one
+    // picture, whichever way it is reached. Only the picture the decoder
+    // made last in this run can stand in.
+    FramePtr before;
+    std::int64_t beforeIndex = -1;
+    if (lastDecoded_ >= 0 && lastDecoded_ < target) {
+        const auto cached = cache_.find(lastDecoded_);
+        if (cached != cache_.end()) {
+            before = cloneFrame(cached->second.get());
+            beforeIndex = before ? lastDecoded_ : -1;
+        }
+    }
     for (;;) {
         FramePtr frame;
         std::int64_t index = -1;
         const int result = receive(frame, index);
         if (result != 0)
             return result;
-        if (first && index > target)
-            return kOvershoot;
-        first = false;
+        if (beforeIndex < 0 && index > target)
+            return kOvershoot; // the run started after the frame
         remember(index, frame.get());
-        if (index >= target) {
-            // index > target: the decoder skipped the wanted frame; the next
-            // one it shows is the nearest there is.
+        for (std::int64_t missing = beforeIndex + 1; beforeIndex >= 0 && missing < index; ++missing)
+            remember(missing, before.get());
+        if (index == target) {
             current_ = std::move(frame);
             currentIndex_ = index;
             return 0;
         }
+        if (index > target) {
+            current_ = std::move(before);
+            currentIndex_ = target;
+            return 0;
+        }
+        before = std::move(frame);
+        beforeIndex = index;
     }
 }
 

@@ -101,7 +101,8 @@ private:
     bool needKey_ = false;      // drop output until a key frame
     bool atStreamStart_ = false; // the next output is frame 0
     std::int64_t lastDecoded_ = -1; // index of the decoder's last output
-    int badPackets_ = 0;
+    std::int64_t sentPackets_ = 0;   // packets sent to the decoder since the last reset
+    std::int64_t lastSequence_ = -1; // highest of those that gave a picture
     std::int64_t packetNumber_ = -1;   // number of the next video packet, -1 unknown
     std::int64_t skipUntilPacket_ = 0; // packets below this number are not decoded
     std::int64_t syncPacket_ = -1;     // drop output until this packet's frame

@@ -6,4 +6,13 @@ target_include_directories(player_fixtures PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 
 marlo_add_test(test_player
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_decoder.cpp ${CMAKE_CURRENT_LIST_DIR}/test_player_widget.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/test_player_damaged.cpp
     LIBS marlo_platform player_fixtures PkgConfig::FFMPEG)
+
+# Decoding must not depend on the number of processors: the whole player test
+# once more on a single one (the decoder then runs without threads).
+find_program(TASKSET_PROGRAM taskset)
+if(TASKSET_PROGRAM)
+    add_test(NAME test_player_on_one_cpu COMMAND ${TASKSET_PROGRAM} -c 0 $<TARGET_FILE:test_player>)
+    set_tests_properties(test_player_on_one_cpu PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+endif()
