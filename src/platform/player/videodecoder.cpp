@@ -56,6 +56,7 @@ void VideoDecoder::close()
     swsColours_ = -1;
     codec_.reset();
     format_.reset();
+    pipe_.reset();
     index_ = FrameIndex();
     counted_ = false;
     scanPending_ = false;
@@ -77,9 +78,34 @@ void VideoDecoder::close()
     path_.clear();
 }
 
+namespace {
+std::int64_t steadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
 int VideoDecoder::interruptCallback(void* opaque)
 {
-    return static_cast<const VideoDecoder*>(opaque)->interrupted_.load() ? 1 : 0;
+    const auto* decoder = static_cast<const VideoDecoder*>(opaque);
+    if (decoder->interrupted_.load())
+        return 1;
+    const std::int64_t deadline = decoder->deadline_.load();
+    return deadline != 0 && steadyNow() > deadline ? 1 : 0;
+}
+
+void VideoDecoder::armDeadline()
+{
+    deadline_.store(steadyNow() + timeoutMs_.load() * 1000000);
+}
+
+int VideoDecoder::inputResult(int result) const
+{
+    // Given up by the time-out rather than by a caller.
+    if ((result == AVERROR_EXIT && !interrupted_.load()) || result == AVERROR(ETIMEDOUT))
+        return PlayerErrorTimeout;
+    return result;
 }
 
 int VideoDecoder::openInput(FormatContextPtr& format)
@@ -90,14 +116,28 @@ int VideoDecoder::openInput(FormatContextPtr& format)
         return AVERROR(ENOMEM);
     raw->interrupt_callback.callback = &VideoDecoder::interruptCallback;
     raw->interrupt_callback.opaque = this;
+    if (&format == &format_ && PipeInput::wanted(path_)) {
+        // A FIFO or a device: read through polls that time out.
+        format_.reset();
+        pipe_ = std::make_unique<PipeInput>();
+        const int opened = pipe_->open(path_, [this] { return interrupted_.load(); }, timeout());
+        if (opened < 0) {
+            avformat_free_context(raw);
+            return opened;
+        }
+        raw->pb = pipe_->context();
+        raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    }
     const QByteArray name = path_.toUtf8();
+    armDeadline();
     int result = avformat_open_input(&raw, name.constData(), nullptr, nullptr);
     if (result < 0)
-        return result; // avformat_open_input frees the context on failure
+        return inputResult(result); // avformat_open_input frees the context on failure
     format.reset(raw);
+    armDeadline();
     result = avformat_find_stream_info(format.get(), nullptr);
     if (result < 0)
-        return result;
+        return inputResult(result);
     if (format->nb_streams == 0)
         return AVERROR_INVALIDDATA;
     if (stream_ >= 0) {
@@ -138,7 +178,7 @@ int VideoDecoder::open(const QString& path)
     if (path.isEmpty())
         return PlayerErrorNoSource;
     int result = openInput(format_);
-    if (result < 0) {
+    if (result != 0) {
         close();
         return result;
     }
@@ -197,10 +237,11 @@ int VideoDecoder::completeScan()
     // decoded meanwhile were numbered from the start, as the index will be.
     FormatContextPtr scan;
     int result = openInput(scan);
-    if (result < 0)
+    if (result != 0)
         return result;
     std::vector<PacketStamp> packets;
     for (;;) {
+        armDeadline();
         result = av_read_frame(scan.get(), packet_.get());
         if (result < 0)
             break; // end of file, or the rest is unreadable
@@ -230,7 +271,7 @@ int VideoDecoder::reopen()
     // Back to the start: reading again from a fresh demuxer works for every
     // container, including those that cannot seek.
     const int result = openInput(format_);
-    if (result < 0)
+    if (result != 0)
         return result;
     resetDecoder(false);
     packetNumber_ = 0;
@@ -275,9 +316,12 @@ int VideoDecoder::decodeRaw(AVFrame* frame)
             continue; // a picture the decoder could not make: the gap tells
         if (inputEnded_)
             return AVERROR_EOF;
+        armDeadline();
         result = av_read_frame(format_.get(), packet_.get());
         if (result < 0 && interrupted_.load())
             return AVERROR_EXIT; // not the end: someone wants the decoder
+        if (result < 0 && inputResult(result) == PlayerErrorTimeout)
+            return PlayerErrorTimeout;
         if (result < 0) {
             inputEnded_ = true;
             avcodec_send_packet(codec_.get(), nullptr);
@@ -374,8 +418,9 @@ std::size_t VideoDecoder::cacheCapacity() const
     int bytes = codec_ ? av_image_get_buffer_size(codec_->pix_fmt, width, height, 1) : -1;
     if (bytes <= 0)
         bytes = width * height * 4;
+    // The budget holds for any picture size: at 4K it keeps two frames.
     const std::size_t frames = cacheBudget_ / static_cast<std::size_t>(bytes);
-    return std::clamp<std::size_t>(frames, 12, 48);
+    return std::clamp<std::size_t>(frames, 1, 48);
 }
 
 void VideoDecoder::remember(std::int64_t index, const AVFrame* frame)
@@ -446,7 +491,9 @@ int VideoDecoder::seekExact(std::int64_t target)
         const auto point = index_.seekPoint(target, back);
         if (!point)
             break;
-        if (av_seek_frame(format_.get(), stream_, point->dts, AVSEEK_FLAG_BACKWARD) < 0) {
+        // The demuxers of these containers seek by presentation time: by the
+        // decode stamp they would land a whole key frame interval early.
+        if (av_seek_frame(format_.get(), stream_, point->pts, AVSEEK_FLAG_BACKWARD) < 0) {
             seekable_ = false;
             break;
         }
@@ -487,7 +534,7 @@ int VideoDecoder::replayTo(std::int64_t target)
         if (packet <= 0)
             break;
         int result = reopen();
-        if (result < 0)
+        if (result != 0)
             return result;
         skipUntilPacket_ = packet;
         syncPacket_ = packet;
@@ -510,7 +557,7 @@ int VideoDecoder::replayTo(std::int64_t target)
         return result;
     }
     int result = reopen();
-    if (result < 0)
+    if (result != 0)
         return result;
     result = decodeForwardTo(target);
     return result == kOvershoot || result == kUnplaced ? PlayerErrorFrameRange : result;

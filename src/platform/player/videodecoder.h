@@ -2,14 +2,17 @@
 
 #include "platform/player/ffmpegptr.h"
 #include "platform/player/frameindex.h"
+#include "platform/player/pipeinput.h"
 
 #include <QImage>
 #include <QSize>
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 
 namespace marlo::platform {
 
@@ -38,6 +41,10 @@ public:
     // give up soon (the next open clears it).
     void interrupt() { interrupted_.store(true); }
     void clearInterrupt() { interrupted_.store(false); }
+    // How long an open or a single read may wait for its source (a network
+    // address, a FIFO) before it fails with PlayerErrorTimeout. Any thread.
+    void setTimeout(std::chrono::milliseconds timeout) { timeoutMs_.store(timeout.count()); }
+    std::chrono::milliseconds timeout() const { return std::chrono::milliseconds(timeoutMs_.load()); }
 
     bool isOpen() const { return static_cast<bool>(format_); }
     bool hasVideo() const { return static_cast<bool>(codec_); }
@@ -69,6 +76,8 @@ public:
 
 private:
     static int interruptCallback(void* opaque);
+    void armDeadline();
+    int inputResult(int result) const;
     int openInput(FormatContextPtr& format);
     int openCodec();
     int reopen();
@@ -82,6 +91,7 @@ private:
     std::size_t cacheCapacity() const;
 
     QString path_;
+    std::unique_ptr<PipeInput> pipe_; // outlives the demuxer that reads it
     FormatContextPtr format_;
     CodecContextPtr codec_;
     PacketPtr packet_;
@@ -96,6 +106,8 @@ private:
     bool scanPending_ = false;
     std::int64_t firstStamp_ = FrameIndex::kNoStamp; // stamp of frame 0
     std::atomic<bool> interrupted_{false};
+    std::atomic<std::int64_t> timeoutMs_{10000};
+    std::atomic<std::int64_t> deadline_{0}; // steady clock, nanoseconds; 0 none
     bool seekable_ = false;     // the demuxer's own seek works
     bool inputEnded_ = false;   // the demuxer is drained
     bool needKey_ = false;      // drop output until a key frame

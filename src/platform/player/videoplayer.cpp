@@ -2,6 +2,7 @@
 
 #include "platform/inputcodes.h"
 #include "platform/player/playererror.h"
+#include "platform/player/pipeinput.h"
 #include "platform/player/playerworker.h"
 
 #include <QKeyEvent>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace marlo::platform {
 
@@ -99,8 +101,18 @@ VideoPlayer::VideoPlayer(QWidget* parent) : QWidget(parent), worker_(std::make_u
 VideoPlayer::~VideoPlayer()
 {
     ticker_.stop();
+    ++*generation_; // queued opens and counts are skipped
+    worker_->interrupt();
     worker_->stopPlayback();
+    worker_.reset(); // joins the worker while this object can still take its events
 }
+
+void VideoPlayer::setTimeout(int milliseconds)
+{
+    worker_->setTimeout(std::chrono::milliseconds(std::max(1, milliseconds)));
+}
+
+int VideoPlayer::timeout() const { return static_cast<int>(worker_->timeout().count()); }
 
 QString VideoPlayer::errorText(int code) { return playerErrorText(code); }
 
@@ -137,6 +149,8 @@ double VideoPlayer::duration() const
 
 bool VideoPlayer::requireFrames() const
 {
+    if (pending_)
+        return fail(PlayerErrorBusy); // still opening
     refreshFacts(true);
     if (source_.isEmpty())
         return fail(PlayerErrorNoSource);
@@ -156,45 +170,144 @@ void VideoPlayer::setState(int state)
     emit stateChanged(old, state);
 }
 
-bool VideoPlayer::setSource(const QString& source)
-{
-    haltPlayback();
-    worker_->interrupt(); // a count of the previous file in progress ends
+// What opening a source found out, handed from the worker to the player.
+struct OpenFacts {
     int result = 0;
     QImage first;
     bool hasVideo = false;
     bool scanPending = false;
     QSize size;
     double duration = 0.0;
-    worker_->call([&](VideoDecoder& decoder) {
-        decoder.close();
-        if (source.isEmpty())
-            return;
-        result = decoder.open(source);
-        if (result != 0)
-            return;
-        hasVideo = decoder.hasVideo();
-        scanPending = hasVideo && decoder.scanPending();
-        size = hasVideo ? decoder.displaySize() : QSize(0, 0);
-        duration = decoder.duration();
-        first = decoder.currentImage();
-    });
+};
+
+namespace {
+
+OpenFacts openOnWorker(VideoDecoder& decoder, const QString& source)
+{
+    OpenFacts facts;
+    decoder.close();
+    if (source.isEmpty())
+        return facts;
+    facts.result = decoder.open(source);
+    if (facts.result != 0)
+        return facts;
+    facts.hasVideo = decoder.hasVideo();
+    facts.scanPending = facts.hasVideo && decoder.scanPending();
+    facts.size = facts.hasVideo ? decoder.displaySize() : QSize(0, 0);
+    facts.duration = decoder.duration();
+    facts.first = decoder.currentImage();
+    return facts;
+}
+
+// Sources that may keep a read waiting (network addresses, FIFOs, devices)
+// open on the worker while the window goes on.
+bool opensLater(const QString& source)
+{
+    return source.contains(QLatin1String("://")) || PipeInput::wanted(source);
+}
+
+} // namespace
+
+struct VideoPlayer::PendingOpen {
+    QString source;
+    unsigned generation = 0;
+    OpenFacts facts;
+    std::shared_future<void> done;
+};
+
+bool VideoPlayer::setSource(const QString& source)
+{
+    haltPlayback();
+    // An open or a count of the previous source in progress ends, and one
+    // still queued is skipped.
+    const unsigned generation = ++*generation_;
+    worker_->interrupt();
+    pending_.reset();
+    runWhenOpened_ = false;
+    if (!source.isEmpty() && opensLater(source)) {
+        auto pending = std::make_shared<PendingOpen>();
+        pending->source = source;
+        pending->generation = generation;
+        auto promise = std::make_shared<std::promise<void>>();
+        pending->done = promise->get_future().share();
+        pending_ = pending;
+        closeQuietly();
+        source_ = source;
+        worker_->post([this, pending, promise, current = generation_](VideoDecoder& decoder) {
+            if (current->load() == pending->generation)
+                pending->facts = openOnWorker(decoder, pending->source);
+            promise->set_value();
+            QMetaObject::invokeMethod(this, [this, pending] { finishOpen(pending); }, Qt::QueuedConnection);
+        });
+        return true;
+    }
+    OpenFacts facts;
+    worker_->call([&](VideoDecoder& decoder) { facts = openOnWorker(decoder, source); });
+    return applyOpen(source, facts);
+}
+
+void VideoPlayer::closeQuietly()
+{
+    hasVideo_ = false;
+    counted_ = false;
+    scanPending_ = false;
+    videoSize_ = QSize();
+    duration_ = 0.0;
+    frameCount_ = 0;
+    shown_ = QImage();
+    shownFrame_ = -1;
+    shownPosition_ = 0.0;
+    requestedTracking_ = -1;
+    update();
+    setState(StateNotReady);
+}
+
+void VideoPlayer::finishOpen(const std::shared_ptr<PendingOpen>& pending)
+{
+    if (!pending || pending != pending_)
+        return; // replaced meanwhile, or already finished
+    pending_.reset();
+    const bool opened = applyOpen(pending->source, pending->facts);
+    emit openFinished(opened ? 0 : lastError_);
+    if (!opened)
+        emit errorAbort(lastError_);
+    else if (runWhenOpened_)
+        run();
+    runWhenOpened_ = false;
+}
+
+bool VideoPlayer::waitForOpen(int timeoutMs)
+{
+    if (!pending_)
+        return true;
+    if (pending_->done.wait_for(std::chrono::milliseconds(std::max(0, timeoutMs))) != std::future_status::ready)
+        return fail(PlayerErrorTimeout);
+    finishOpen(pending_);
+    return true;
+}
+
+bool VideoPlayer::applyOpen(const QString& source, const OpenFacts& facts)
+{
+    const int result = facts.result;
+    const bool hasVideo = facts.hasVideo;
+    const bool scanPending = facts.scanPending;
     // The frames are counted on the worker while the caller goes on.
     scanPending_ = scanPending;
     scanDone_ = std::make_shared<std::atomic<bool>>(false);
     if (scanPending) {
-        worker_->post([done = scanDone_](VideoDecoder& decoder) {
-            decoder.completeScan();
+        worker_->post([done = scanDone_, current = generation_, generation = generation_->load()](VideoDecoder& decoder) {
+            if (current->load() == generation)
+                decoder.completeScan();
             done->store(true);
         });
     }
     source_ = result == 0 ? source : QString();
     hasVideo_ = hasVideo;
     counted_ = false;
-    videoSize_ = size;
-    duration_ = duration;
+    videoSize_ = facts.size;
+    duration_ = facts.duration;
     frameCount_ = 0;
-    shown_ = first;
+    shown_ = facts.first;
     shownFrame_ = hasVideo ? 0 : -1;
     shownPosition_ = 0.0;
     requestedTracking_ = -1;
@@ -237,6 +350,10 @@ bool VideoPlayer::run()
 {
     if (source_.isEmpty())
         return fail(PlayerErrorNoSource);
+    if (pending_) {
+        runWhenOpened_ = true; // carried out once the source is open
+        return true;
+    }
     if (state_ == StateRunning)
         return true;
     refreshFacts(false);
@@ -246,6 +363,7 @@ bool VideoPlayer::run()
         if (counted_ && !showFrame(from))
             return false;
         worker_->startPlayback();
+        clockWaits_ = true;
     } else if (shownPosition_ >= duration_) {
         shownPosition_ = 0.0;
     }
@@ -298,6 +416,15 @@ void VideoPlayer::tick()
             emitTracking();
         }
         return;
+    }
+    if (clockWaits_) {
+        // The clock starts with the first frame shown, however long the
+        // decoder took to deliver it.
+        const std::optional<double> first = worker_->firstReady();
+        if (!first)
+            return;
+        clockWaits_ = false;
+        clock_.start(std::max(*first, shownPosition_), rate_);
     }
     std::vector<ReadyFrame> due = worker_->takeDue(clock_.position());
     bool moved = false;
@@ -430,6 +557,7 @@ bool VideoPlayer::showFrame(qint64 frame, bool keepTracking)
     if (wasRunning) {
         worker_->startPlayback();
         startClock();
+        clockWaits_ = true;
         ticker_.start();
     }
     emitTracking();
@@ -526,7 +654,9 @@ void VideoPlayer::setSizeMode(int mode)
 
 QImage VideoPlayer::stillAsPicture(int timeoutMs)
 {
-    Q_UNUSED(timeoutMs) // the frame on screen is always decoded before it shows
+    // A source still opening has its first frame waited for, up to the time-out.
+    if (!waitForOpen(timeoutMs))
+        return {};
     if (source_.isEmpty()) {
         fail(PlayerErrorNoSource);
         return {};

@@ -16,6 +16,7 @@
 namespace marlo::platform {
 
 class PlayerWorker;
+struct OpenFacts;
 
 // Where a picture of `video` size goes in an area for a size mode:
 // 0 fit (keeps the shape), 1 stretch, 2 normal, 3 three-quarter, 4 half,
@@ -47,9 +48,18 @@ public:
     explicit VideoPlayer(QWidget* parent = nullptr);
     ~VideoPlayer() override;
 
-    // Source: a file path; empty text closes. False (see lastError) when the
-    // file cannot be opened.
+    // Source: a file path or an address; empty text closes. A local file
+    // opens at once: false (see lastError) when it cannot be opened. A
+    // network address, a FIFO or a device opens on the worker: the call
+    // answers true, the state stays not ready until openFinished, and a
+    // failure comes as errorAbort; run() meanwhile starts playback once open.
     bool setSource(const QString& source);
+    // The longest an open or a single read waits for its source before it
+    // fails with a time-out (milliseconds; 10000 unless set).
+    void setTimeout(int milliseconds);
+    int timeout() const;
+    // A source is opening on the worker (see setSource).
+    bool isOpening() const { return static_cast<bool>(pending_); }
     QString source() const { return source_; }
     void resetSource();
     int sourceKind() const;
@@ -124,6 +134,8 @@ signals:
     void trackingPositionChanged(int position);
     void selectionChanged(double start, double end);
     void errorAbort(int errorCode);
+    // A source opening on the worker is open (0) or failed (an error code).
+    void openFinished(int errorCode);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -132,7 +144,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    struct PendingOpen;
     bool fail(int code) const;
+    bool applyOpen(const QString& source, const OpenFacts& facts);
+    void finishOpen(const std::shared_ptr<PendingOpen>& pending);
+    bool waitForOpen(int timeoutMs);
+    void closeQuietly();
     void refreshFacts(bool wait) const;
     bool requireFrames() const;
     bool showFrame(qint64 frame, bool keepTracking = false);
@@ -144,6 +161,10 @@ private:
     void emitTracking();
 
     std::unique_ptr<PlayerWorker> worker_;
+    // Counts setSource calls: work queued for an earlier source is skipped.
+    std::shared_ptr<std::atomic<unsigned>> generation_ = std::make_shared<std::atomic<unsigned>>(0);
+    std::shared_ptr<PendingOpen> pending_;
+    bool runWhenOpened_ = false;
     QTimer ticker_;
     QString source_;
     int state_ = StateNotReady;
@@ -172,6 +193,7 @@ private:
     double selectionEnd_ = 0.0;
     mutable int lastError_ = 0;
     PlaybackClock clock_;
+    bool clockWaits_ = false; // playback started; the clock waits for the first frame
     std::chrono::steady_clock::time_point lastTrackingEvent_{};
 };
 

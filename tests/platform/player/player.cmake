@@ -6,7 +6,7 @@ target_include_directories(player_fixtures PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 
 marlo_add_test(test_player
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_decoder.cpp ${CMAKE_CURRENT_LIST_DIR}/test_player_widget.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/test_player_damaged.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/test_player_damaged.cpp ${CMAKE_CURRENT_LIST_DIR}/test_player_sources.cpp
     LIBS marlo_platform player_fixtures PkgConfig::FFMPEG)
 
 # Decoding must not depend on the number of processors: the whole player test
