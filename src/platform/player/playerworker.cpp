@@ -76,6 +76,15 @@ std::vector<ReadyFrame> PlayerWorker::takeDue(double position)
     return due;
 }
 
+std::optional<double> PlayerWorker::firstReady()
+{
+    std::lock_guard lock(mutex_);
+    if (ready_.empty())
+        return std::nullopt;
+    const ReadyFrame& front = ready_.front();
+    return front.end || front.error != 0 ? -1.0 : front.position;
+}
+
 void PlayerWorker::loop()
 {
     std::unique_lock lock(mutex_);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,8 @@ public:
     void post(std::function<void(VideoDecoder&)> job);
     // Makes the job in progress give up its reading soon (any thread).
     void interrupt() { decoder_.interrupt(); }
+    void setTimeout(std::chrono::milliseconds timeout) { decoder_.setTimeout(timeout); }
+    std::chrono::milliseconds timeout() const { return decoder_.timeout(); }
 
     // Decode ahead of the decoder's current frame, converted for the screen.
     void startPlayback();
@@ -49,6 +52,9 @@ public:
     // Takes the frames due at `position` seconds: every frame at or before
     // it, and then the end or an error when nothing else is left.
     std::vector<ReadyFrame> takeDue(double position);
+    // Where the first frame decoded ahead lies (an end or an error counts as
+    // ready at once); nothing while none is ready yet.
+    std::optional<double> firstReady();
 
 private:
     void loop();

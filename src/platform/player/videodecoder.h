@@ -2,6 +2,7 @@
 
 #include "platform/player/ffmpegptr.h"
 #include "platform/player/frameindex.h"
+#include "platform/player/pipeinput.h"
 #include "platform/player/sourceaddress.h"
 
 #include <QImage>
@@ -9,8 +10,10 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 
 namespace marlo::platform {
 
@@ -41,6 +44,10 @@ public:
     // give up soon (the next open clears it).
     void interrupt() { interrupted_.store(true); }
     void clearInterrupt() { interrupted_.store(false); }
+    // How long an open or a single read may wait for its source (a network
+    // address, a FIFO) before it fails with PlayerErrorTimeout. Any thread.
+    void setTimeout(std::chrono::milliseconds timeout) { timeoutMs_.store(timeout.count()); }
+    std::chrono::milliseconds timeout() const { return std::chrono::milliseconds(timeoutMs_.load()); }
 
     bool isOpen() const { return static_cast<bool>(format_); }
     bool hasVideo() const { return static_cast<bool>(codec_); }
@@ -72,6 +79,8 @@ public:
 
 private:
     static int interruptCallback(void* opaque);
+    void armDeadline();
+    int inputResult(int result) const;
     int openInput(FormatContextPtr& format);
     int openCodec();
     int reopen();
@@ -85,6 +94,7 @@ private:
     std::size_t cacheCapacity() const;
 
     MediaSource source_;
+    std::unique_ptr<PipeInput> pipe_; // outlives the demuxer that reads it
     FormatContextPtr format_;
     CodecContextPtr codec_;
     PacketPtr packet_;
@@ -99,12 +109,15 @@ private:
     bool scanPending_ = false;
     std::int64_t firstStamp_ = FrameIndex::kNoStamp; // stamp of frame 0
     std::atomic<bool> interrupted_{false};
+    std::atomic<std::int64_t> timeoutMs_{10000};
+    std::atomic<std::int64_t> deadline_{0}; // steady clock, nanoseconds; 0 none
     bool seekable_ = false;     // the demuxer's own seek works
     bool inputEnded_ = false;   // the demuxer is drained
     bool needKey_ = false;      // drop output until a key frame
     bool atStreamStart_ = false; // the next output is frame 0
     std::int64_t lastDecoded_ = -1; // index of the decoder's last output
-    int badPackets_ = 0;
+    std::int64_t sentPackets_ = 0;   // packets sent to the decoder since the last reset
+    std::int64_t lastSequence_ = -1; // highest of those that gave a picture
     std::int64_t packetNumber_ = -1;   // number of the next video packet, -1 unknown
     std::int64_t skipUntilPacket_ = 0; // packets below this number are not decoded
     std::int64_t syncPacket_ = -1;     // drop output until this packet's frame

@@ -4,6 +4,7 @@
 #include "platform/player/asxplaylist.h"
 #include "platform/player/audiooutput.h"
 #include "platform/player/playererror.h"
+#include "platform/player/pipeinput.h"
 #include "platform/player/playerworker.h"
 
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace marlo::platform {
 
@@ -152,8 +154,18 @@ VideoPlayer::~VideoPlayer()
 {
     ticker_.stop();
     audio_->stop();
+    ++*generation_; // queued opens and counts are skipped
+    worker_->interrupt();
     worker_->stopPlayback();
+    worker_.reset(); // joins the worker while this object can still take its events
 }
+
+void VideoPlayer::setTimeout(int milliseconds)
+{
+    worker_->setTimeout(std::chrono::milliseconds(std::max(1, milliseconds)));
+}
+
+int VideoPlayer::timeout() const { return static_cast<int>(worker_->timeout().count()); }
 
 QString VideoPlayer::errorText(int code) { return playerErrorText(code); }
 
@@ -203,6 +215,8 @@ double VideoPlayer::duration() const
 
 bool VideoPlayer::requireFrames() const
 {
+    if (pending_)
+        return fail(PlayerErrorBusy); // still opening
     refreshFacts(true);
     if (source_.isEmpty())
         return fail(PlayerErrorNoSource);
@@ -270,37 +284,144 @@ bool VideoPlayer::setArraySource(const QByteArray& bytes)
     return opened;
 }
 
-bool VideoPlayer::openSource(const MediaSource& media, const QString& source, int kind)
-{
-    haltPlayback();
-    memoryBlock_.clear();
-    audio_->setSource(MediaSource());
-    worker_->interrupt(); // a count of the previous file in progress ends
+// What opening a source found out, handed from the worker to the player.
+struct OpenFacts {
     int result = 0;
     QImage first;
     bool hasVideo = false;
     bool scanPending = false;
     QSize size;
     double duration = 0.0;
-    worker_->call([&](VideoDecoder& decoder) {
-        decoder.close();
-        if (media.isEmpty())
-            return;
-        result = decoder.open(media);
-        if (result != 0)
-            return;
-        hasVideo = decoder.hasVideo();
-        scanPending = hasVideo && decoder.scanPending();
-        size = hasVideo ? decoder.displaySize() : QSize(0, 0);
-        duration = decoder.duration();
-        first = decoder.currentImage();
-    });
+};
+
+namespace {
+
+OpenFacts openOnWorker(VideoDecoder& decoder, const MediaSource& source)
+{
+    OpenFacts facts;
+    decoder.close();
+    if (source.isEmpty())
+        return facts;
+    facts.result = decoder.open(source);
+    if (facts.result != 0)
+        return facts;
+    facts.hasVideo = decoder.hasVideo();
+    facts.scanPending = facts.hasVideo && decoder.scanPending();
+    facts.size = facts.hasVideo ? decoder.displaySize() : QSize(0, 0);
+    facts.duration = decoder.duration();
+    facts.first = decoder.currentImage();
+    return facts;
+}
+
+// Sources that may keep a read waiting (network addresses, FIFOs, devices)
+// open on the worker while the window goes on.
+bool opensLater(const MediaSource& source)
+{
+    if (source.isMemory())
+        return false;
+    return source.address.kind == SourceAddressKind::Network ||
+        (source.address.kind == SourceAddressKind::LocalFile && PipeInput::wanted(source.address.text));
+}
+
+} // namespace
+
+struct VideoPlayer::PendingOpen {
+    QString source;
+    MediaSource media;
+    int kind = VideoPlayer::SourceNone;
+    unsigned generation = 0;
+    OpenFacts facts;
+    std::shared_future<void> done;
+};
+
+bool VideoPlayer::openSource(const MediaSource& media, const QString& source, int kind)
+{
+    haltPlayback();
+    memoryBlock_.clear();
+    audio_->setSource(MediaSource());
+    // An open or a count of the previous source in progress ends, and one
+    // still queued is skipped.
+    const unsigned generation = ++*generation_;
+    worker_->interrupt();
+    pending_.reset();
+    runWhenOpened_ = false;
+    if (!media.isEmpty() && opensLater(media)) {
+        auto pending = std::make_shared<PendingOpen>();
+        pending->source = source;
+        pending->media = media;
+        pending->kind = kind;
+        pending->generation = generation;
+        auto promise = std::make_shared<std::promise<void>>();
+        pending->done = promise->get_future().share();
+        pending_ = pending;
+        closeQuietly();
+        source_ = source;
+        sourceKind_ = kind;
+        worker_->post([this, pending, promise, current = generation_](VideoDecoder& decoder) {
+            if (current->load() == pending->generation)
+                pending->facts = openOnWorker(decoder, pending->media);
+            promise->set_value();
+            QMetaObject::invokeMethod(this, [this, pending] { finishOpen(pending); }, Qt::QueuedConnection);
+        });
+        return true;
+    }
+    OpenFacts facts;
+    worker_->call([&](VideoDecoder& decoder) { facts = openOnWorker(decoder, media); });
+    return applyOpen(source, media, kind, facts);
+}
+
+void VideoPlayer::closeQuietly()
+{
+    hasVideo_ = false;
+    counted_ = false;
+    scanPending_ = false;
+    videoSize_ = QSize();
+    duration_ = 0.0;
+    frameCount_ = 0;
+    shown_ = QImage();
+    shownFrame_ = -1;
+    shownPosition_ = 0.0;
+    requestedTracking_ = -1;
+    refreshPicture();
+    setState(StateNotReady);
+}
+
+void VideoPlayer::finishOpen(const std::shared_ptr<PendingOpen>& pending)
+{
+    if (!pending || pending != pending_)
+        return; // replaced meanwhile, or already finished
+    pending_.reset();
+    const bool opened = applyOpen(pending->source, pending->media, pending->kind, pending->facts);
+    emit openFinished(opened ? 0 : lastError_);
+    if (!opened)
+        emit errorAbort(lastError_);
+    else if (runWhenOpened_)
+        run();
+    runWhenOpened_ = false;
+}
+
+bool VideoPlayer::waitForOpen(int timeoutMs)
+{
+    if (!pending_)
+        return true;
+    if (pending_->done.wait_for(std::chrono::milliseconds(std::max(0, timeoutMs))) != std::future_status::ready)
+        return fail(PlayerErrorTimeout);
+    finishOpen(pending_);
+    return true;
+}
+
+bool VideoPlayer::applyOpen(const QString& source, const MediaSource& media, int kind, const OpenFacts& facts)
+{
+    const int result = facts.result;
+    const bool hasVideo = facts.hasVideo;
+    const bool scanPending = facts.scanPending;
     // The frames are counted on the worker while the caller goes on.
     scanPending_ = scanPending;
     scanDone_ = std::make_shared<std::atomic<bool>>(false);
     if (scanPending) {
-        worker_->post([done = scanDone_](VideoDecoder& decoder) {
-            decoder.completeScan();
+        worker_->post([done = scanDone_, current = generation_, generation = generation_->load()](VideoDecoder& decoder) {
+            if (current->load() == generation)
+                decoder.completeScan();
             done->store(true);
         });
     }
@@ -308,10 +429,10 @@ bool VideoPlayer::openSource(const MediaSource& media, const QString& source, in
     sourceKind_ = source_.isEmpty() ? SourceNone : kind;
     hasVideo_ = hasVideo;
     counted_ = false;
-    videoSize_ = size;
-    duration_ = duration;
+    videoSize_ = facts.size;
+    duration_ = facts.duration;
     frameCount_ = 0;
-    shown_ = first;
+    shown_ = facts.first;
     shownFrame_ = hasVideo ? 0 : -1;
     shownPosition_ = 0.0;
     requestedTracking_ = -1;
@@ -355,6 +476,10 @@ bool VideoPlayer::run()
 {
     if (source_.isEmpty())
         return fail(PlayerErrorNoSource);
+    if (pending_) {
+        runWhenOpened_ = true; // carried out once the source is open
+        return true;
+    }
     if (state_ == StateRunning)
         return true;
     refreshFacts(false);
@@ -367,10 +492,12 @@ bool VideoPlayer::run()
         if (counted_ && !showFrame(frame))
             return false;
         worker_->startPlayback();
+        clockWaits_ = true; // the clock starts with the first frame shown
     } else {
         shownPosition_ = rules_.beginRun(shownPosition_, shownPosition_ >= duration_);
     }
-    startClock();
+    if (!clockWaits_)
+        startClock();
     ticker_.start();
     setState(StateRunning);
     return true;
@@ -420,6 +547,16 @@ void VideoPlayer::tick()
             emitTracking();
         }
         return;
+    }
+    if (clockWaits_) {
+        // The clock starts with the first frame shown, however long the
+        // decoder took to deliver it.
+        const std::optional<double> first = worker_->firstReady();
+        if (!first)
+            return;
+        clockWaits_ = false;
+        shownPosition_ = std::max(*first, shownPosition_);
+        startClock();
     }
     std::vector<ReadyFrame> due = worker_->takeDue(audio_->position());
     bool moved = false;
@@ -641,6 +778,7 @@ bool VideoPlayer::showFrame(qint64 frame, bool keepTracking)
     if (wasRunning) {
         worker_->startPlayback();
         startClock();
+        clockWaits_ = true;
         ticker_.start();
     }
     emitTracking();
@@ -737,7 +875,9 @@ void VideoPlayer::setSizeMode(int mode)
 
 QImage VideoPlayer::stillAsPicture(int timeoutMs)
 {
-    Q_UNUSED(timeoutMs) // the frame on screen is always decoded before it shows
+    // A source still opening has its first frame waited for, up to the time-out.
+    if (!waitForOpen(timeoutMs))
+        return {};
     if (source_.isEmpty()) {
         fail(PlayerErrorNoSource);
         return {};

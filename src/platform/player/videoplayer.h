@@ -21,6 +21,7 @@ namespace marlo::platform {
 class AudioOutput;
 class PlayerWorker;
 class FullScreenSurface;
+struct OpenFacts;
 
 // Where a picture of `video` size goes in an area for a size mode:
 // 0 fit (keeps the shape), 1 stretch, 2 normal, 3 three-quarter, 4 half,
@@ -54,15 +55,26 @@ public:
 
     // Source: a file path, a network address (http, https, rtsp, rtmp, mms;
     // it streams) or an ".asx" playlist (its first playable entry); empty
-    // text closes. Other schemes (file:, pipe:, concat: ...) are refused.
-    // False (see lastError and lastErrorDetail) when it cannot be opened.
-    bool setSource(const QString& source);
+    // text closes. Other schemes (file:, pipe:, concat: ...) are refused at
+    // once (false; see lastError and lastErrorDetail).
     // Plays a video held in memory: a memory block (source kind 2) or a byte
     // array (kind 3). The player shares the bytes until its source is reset;
     // blocks over kMemorySourceCap are refused.
     bool setMemorySource(const QByteArray& block);
     QByteArray memorySource() const { return memoryBlock_; }
     bool setArraySource(const QByteArray& bytes);
+    // Source: a file path or an address; empty text closes. A local file
+    // opens at once: false (see lastError) when it cannot be opened. A
+    // network address, a FIFO or a device opens on the worker: the call
+    // answers true, the state stays not ready until openFinished, and a
+    // failure comes as errorAbort; run() meanwhile starts playback once open.
+    bool setSource(const QString& source);
+    // The longest an open or a single read waits for its source before it
+    // fails with a time-out (milliseconds; 10000 unless set).
+    void setTimeout(int milliseconds);
+    int timeout() const;
+    // A source is opening on the worker (see setSource).
+    bool isOpening() const { return static_cast<bool>(pending_); }
     QString source() const { return source_; }
     void resetSource();
     int sourceKind() const;
@@ -161,6 +173,8 @@ signals:
     void selectionChanged(double start, double end);
     void errorAbort(int errorCode);
     void fullScreenModeChanged(bool on);
+    // A source opening on the worker is open (0) or failed (an error code).
+    void openFinished(int errorCode);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -169,12 +183,17 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    struct PendingOpen;
     bool fail(int code) const;
     bool failWith(int code, const QString& detail);
     bool openSource(const MediaSource& media, const QString& name, int kind);
     qint64 frameAt(double seconds) const;
     void endOfPlay();
     void refreshPicture();
+    bool applyOpen(const QString& source, const MediaSource& media, int kind, const OpenFacts& facts);
+    void finishOpen(const std::shared_ptr<PendingOpen>& pending);
+    bool waitForOpen(int timeoutMs);
+    void closeQuietly();
     void refreshFacts(bool wait) const;
     bool requireFrames() const;
     bool showFrame(qint64 frame, bool keepTracking = false);
@@ -186,6 +205,10 @@ private:
     void emitTracking();
 
     std::unique_ptr<PlayerWorker> worker_;
+    // Counts setSource calls: work queued for an earlier source is skipped.
+    std::shared_ptr<std::atomic<unsigned>> generation_ = std::make_shared<std::atomic<unsigned>>(0);
+    std::shared_ptr<PendingOpen> pending_;
+    bool runWhenOpened_ = false;
     QTimer ticker_;
     QString source_;
     int state_ = StateNotReady;
@@ -219,6 +242,8 @@ private:
     QString lastErrorDetail_;
     std::unique_ptr<AudioOutput> audio_;
     std::unique_ptr<FullScreenSurface> surface_;
+    PlaybackClock clock_;
+    bool clockWaits_ = false; // playback started; the clock waits for the first frame
     std::chrono::steady_clock::time_point lastTrackingEvent_{};
 };
 

@@ -103,7 +103,7 @@ TEST(SourceAddress, NetworkStreamsMayNotReachLocalFiles)
 
 TEST(MemorySource, ReadsTheSamePacketsAsTheFile)
 {
-    const QString video = numberedVideo({QStringLiteral(".avi"), {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}});
+    const QString video = numberedVideo(fixtureVideos().at(1));
     ASSERT_FALSE(video.isEmpty());
     const mp::FileReadResult read = mp::readFileIntoMemory(video);
     ASSERT_TRUE(read.ok);

@@ -79,7 +79,7 @@ TEST(AudioDecoder, ResamplesTheWholeSoundAndSeeksToTheSample)
 
 TEST(AudioDecoder, VideoWithoutSoundAndBadSources)
 {
-    const QString silent = numberedVideo({QStringLiteral(".mpg"), {QStringLiteral("-c:v"), QStringLiteral("mpeg1video")}});
+    const QString silent = numberedVideo(fixtureVideos().at(0));
     ASSERT_FALSE(silent.isEmpty());
     mp::AudioDecoder decoder;
     EXPECT_EQ(decoder.open(fileSource(silent), 48000, 2), AVERROR_STREAM_NOT_FOUND);

@@ -76,6 +76,7 @@ TEST_F(PlayerOnTestClock, RateTwoPlaysTwiceAsFast)
 {
     ASSERT_TRUE(player.setRate(2.0));
     ASSERT_TRUE(player.run());
+    settle(); // the clock starts with the first frame shown
     advance(2.0);
     EXPECT_NEAR(onScreen(), 100, 1); // 4 s of video in 2 s
     ASSERT_TRUE(player.setRate(0.5));
@@ -104,7 +105,8 @@ TEST_F(PlayerOnTestClock, LoopReplaysOnlyTheMarkedSelection)
 
     QSignalSpy tracking(&player, &VideoPlayer::trackingPositionChanged);
     ASSERT_TRUE(player.run()); // from outside the selection: at its start
-    EXPECT_EQ(onScreen(), 50);
+    settle();
+    EXPECT_NEAR(onScreen(), 50, 1); // the clock starts with the next frame ready
     advance(0.5);
     EXPECT_NEAR(onScreen(), 62, 1);
     advance(0.6); // past the end mark: again from the start mark
@@ -148,9 +150,11 @@ TEST_F(PlayerOnTestClock, EndOfPlayFollowsPlayCountAndAutoRewind)
         ASSERT_TRUE(player.setCurrentFrame(kFixtureFrames - 10));
         QSignalSpy tracking(&player, &VideoPlayer::trackingPositionChanged);
         ASSERT_TRUE(player.run());
+        settle();
         advance(1.0); // 0.4 s to the end, 0.6 s after it
         EXPECT_EQ(player.state(), c.state);
-        EXPECT_NEAR(onScreen(), c.frame, 1);
+        // A new play's clock starts with its first frame: up to a step later.
+        EXPECT_NEAR(onScreen(), c.frame, 3);
         if (c.state == VideoPlayer::StateStopped && !c.rewind) {
             EXPECT_EQ(tracking.last().at(0).toInt(), VideoPlayer::kTrackingRange);
         }
@@ -346,6 +350,8 @@ TEST(PlayerAddress, VideoFromALoopbackServerPlaysWithExactFrames)
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(player.setSource(server.url(name))) << player.lastErrorDetail().toStdString();
         EXPECT_EQ(player.sourceKind(), VideoPlayer::SourceFile);
+        QTRY_VERIFY_WITH_TIMEOUT(!player.isOpening(), 20000); // a network address opens on the worker
+        ASSERT_EQ(player.state(), VideoPlayer::StateStopped) << player.lastErrorDetail().toStdString();
         EXPECT_EQ(player.frameCount(), kFixtureFrames);
         for (int frame : {120, 7, 199}) {
             ASSERT_TRUE(player.setCurrentFrame(frame));
@@ -357,13 +363,19 @@ TEST(PlayerAddress, VideoFromALoopbackServerPlaysWithExactFrames)
         QTRY_VERIFY_WITH_TIMEOUT(player.state() == VideoPlayer::StateStopped, 30000);
         EXPECT_EQ(frameNumberOf(player.stillAsPicture(5000)), kFixtureFrames - 1);
     }
-    EXPECT_FALSE(player.setSource(server.url(QStringLiteral("missing.mpg"))));
+    QSignalSpy failures(&player, &VideoPlayer::openFinished);
+    player.setSource(server.url(QStringLiteral("missing.mpg")));
+    QTRY_VERIFY_WITH_TIMEOUT(!failures.isEmpty(), 20000);
+    EXPECT_NE(failures.last().at(0).toInt(), 0);
 
     // A served playlist that names a local file does not reach it.
     server.serve("list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:8.0,\nfile://" +
                                   QFile::encodeName(mpgFixture()) + "\n#EXTINF:8.0,\n" +
                                   QFile::encodeName(mpgFixture()) + "\n#EXT-X-ENDLIST\n");
-    EXPECT_FALSE(player.setSource(server.url(QStringLiteral("list.m3u8"))));
+    player.setSource(server.url(QStringLiteral("list.m3u8")));
+    QTRY_VERIFY_WITH_TIMEOUT(failures.size() == 2, 20000);
+    EXPECT_NE(failures.last().at(0).toInt(), 0);
+    EXPECT_TRUE(player.source().isEmpty());
 }
 
 TEST(PlayerSound, WithoutASoundDeviceVideoPlaysAtNormalSpeed)

@@ -275,7 +275,10 @@ TEST(PlayerStream, PlaysForwardWithoutCounting)
     ASSERT_TRUE(sender.waitForStarted());
 
     VideoPlayer player;
-    ASSERT_TRUE(player.setSource(pipe)) << VideoPlayer::errorText(player.lastError()).toStdString();
+    QSignalSpy opened(&player, &VideoPlayer::openFinished);
+    ASSERT_TRUE(player.setSource(pipe));
+    QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 30000);
+    ASSERT_EQ(opened.first().at(0).toInt(), 0) << VideoPlayer::errorText(opened.first().at(0).toInt()).toStdString();
     EXPECT_EQ(player.frameCount(), -1);
     EXPECT_EQ(player.lastError(), mp::PlayerErrorNotCounted);
     EXPECT_EQ(player.seekingCapabilities(15), 0);
