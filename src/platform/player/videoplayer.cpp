@@ -558,7 +558,8 @@ void VideoPlayer::tick()
         shownPosition_ = std::max(*first, shownPosition_);
         startClock();
     }
-    std::vector<ReadyFrame> due = worker_->takeDue(audio_->position());
+    const double clock = audio_->position();
+    std::vector<ReadyFrame> due = worker_->takeDue(clock);
     bool moved = false;
     for (ReadyFrame& frame : due) {
         if (frame.end) {
@@ -574,16 +575,23 @@ void VideoPlayer::tick()
             emit errorAbort(frame.error);
             return;
         }
+        if (moved)
+            ++stats_.lateFrames; // passed over for a later one: never on screen
         shown_ = std::move(frame.image);
         shownFrame_ = frame.index;
         shownPosition_ = frame.position;
         requestedTracking_ = -1;
         moved = true;
+        ++stats_.frames;
         if (rules_.reachedEnd(shownPosition_))
             break;
     }
     if (!moved)
         return;
+    const double interval = counted_ && frameCount_ > 0 ? duration_ / static_cast<double>(frameCount_) : 0.04;
+    stats_.lag = clock - shownPosition_;
+    if (stats_.lag > interval)
+        ++stats_.lateFrames; // on screen more than a frame after its time
     refreshPicture();
     if ((counted_ && shownFrame_ >= frameCount_ - 1) || rules_.reachedEnd(shownPosition_)) {
         endOfPlay();
@@ -681,6 +689,8 @@ void VideoPlayer::setTimeSource(std::function<std::chrono::steady_clock::time_po
 }
 
 bool VideoPlayer::soundFollowsDevice() const { return audio_->followsDevice(); }
+
+double VideoPlayer::clockPosition() const { return audio_->position(); }
 
 void VideoPlayer::finishPlayback()
 {

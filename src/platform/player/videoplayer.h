@@ -158,6 +158,20 @@ public:
     // True while the picture follows a working sound device.
     bool soundFollowsDevice() const;
 
+    // How playback kept time: frames that came due, those shown more than a
+    // frame late or passed over, and how far the last picture was behind
+    // the clock (seconds).
+    struct PlaybackStats {
+        qint64 frames = 0;
+        qint64 lateFrames = 0;
+        double lag = 0.0;
+    };
+    PlaybackStats playbackStats() const { return stats_; }
+    void resetPlaybackStats() { stats_ = PlaybackStats(); }
+    // Seconds on the clock playback follows (the sound, or wall time times
+    // the rate).
+    double clockPosition() const;
+
     int lastError() const { return lastError_; }
     // The last error's text with its particulars (the refused address, what
     // is wrong with a playlist).
@@ -242,6 +256,7 @@ private:
     QString lastErrorDetail_;
     std::unique_ptr<AudioOutput> audio_;
     std::unique_ptr<FullScreenSurface> surface_;
+    PlaybackStats stats_;
     PlaybackClock clock_;
     bool clockWaits_ = false; // playback started; the clock waits for the first frame
     std::chrono::steady_clock::time_point lastTrackingEvent_{};
