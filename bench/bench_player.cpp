@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -73,13 +74,26 @@ double walkFfmpeg(const QString& path)
     return done ? elapsed : -1.0;
 }
 
+// The floor of one exact seek: the ffmpeg program decoding from the key frame
+// before the target up to the target (its start-up included).
+double seekFloor(const QString& path, qint64 target, int keyInterval)
+{
+    const qint64 key = target / keyInterval * keyInterval;
+    QElapsedTimer timer;
+    timer.start();
+    const bool done = runFfmpeg({"-ss", QString::number(key / 25.0, 'f', 3), "-i", path, "-frames:v",
+                                 QString::number(target - key + 1), "-f", "null", "-"});
+    return done ? milliseconds(timer) : -1.0;
+}
+
 struct SeekFigures {
+    double floor = 0.0;
     double seek = 0.0;
     double stepBack = 0.0;
     double tenBack = 0.0;
 };
 
-SeekFigures seekFigures(const QString& path)
+SeekFigures seekFigures(const QString& path, int keyInterval)
 {
     SeekFigures figures;
     VideoPlayer player;
@@ -89,13 +103,16 @@ SeekFigures seekFigures(const QString& path)
     std::mt19937 random(1234);
     std::uniform_int_distribution<qint64> pick(20, count - 1);
     std::vector<double> seeks;
+    std::vector<double> floors;
     std::vector<double> steps;
     std::vector<double> tens;
     for (int i = 0; i < kSeeks; ++i) {
         QElapsedTimer timer;
         timer.start();
-        player.setCurrentFrame(pick(random));
+        const qint64 target = pick(random);
+        player.setCurrentFrame(target);
         seeks.push_back(milliseconds(timer));
+        floors.push_back(seekFloor(path, target, keyInterval));
         timer.restart();
         player.previousFrame();
         steps.push_back(milliseconds(timer));
@@ -107,9 +124,46 @@ SeekFigures seekFigures(const QString& path)
         tens.push_back(milliseconds(timer));
     }
     figures.seek = median(seeks);
+    figures.floor = median(floors);
     figures.stepBack = median(steps);
     figures.tenBack = median(tens);
     return figures;
+}
+
+// Time from opening to the first frame on screen, and to the frame count
+// known (framesCounted), against the ffmpeg tools counting the packets.
+struct OpenFigures {
+    double firstFrame = -1.0;
+    double counted = -1.0;
+};
+
+OpenFigures openFigures(const QString& path)
+{
+    OpenFigures figures;
+    QElapsedTimer timer;
+    timer.start();
+    VideoPlayer player;
+    bool counted = false;
+    QObject::connect(&player, &VideoPlayer::framesCounted, [&] { counted = true; });
+    if (!player.setSource(path) || player.stillAsPicture(5000).isNull())
+        return figures;
+    figures.firstFrame = milliseconds(timer);
+    while (!counted && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    figures.counted = counted ? milliseconds(timer) : -1.0;
+    return figures;
+}
+
+double countPacketsFfprobe(const QString& path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-count_packets", "-select_streams", "v", "-show_entries",
+                                            "stream=nb_read_packets", "-of", "csv=p=0", path});
+    if (!probe.waitForFinished(120000) || probe.exitCode() != 0)
+        return -1.0;
+    return milliseconds(timer);
 }
 
 } // namespace
@@ -124,6 +178,7 @@ int main(int argc, char** argv)
         {QStringLiteral(".mpg"), {"-c:v", "mpeg1video", "-bf", "2", "-b:v", "6M"}, {}},
         {QStringLiteral(".avi"), {"-c:v", "mpeg4", "-bf", "2", "-b:v", "4M"}, {}},
         {QStringLiteral(".wmv"), {"-c:v", "wmv2", "-b:v", "4M"}, {}},
+        {QStringLiteral(".mp4"), {"-c:v", "libx264", "-preset", "veryfast", "-b:v", "4M"}, {}},
     };
     for (const int keyInterval : {12, 250}) {
         for (const FixtureVideo& video : videos) {
@@ -140,8 +195,13 @@ int main(int argc, char** argv)
             const double ref = walkFfmpeg(path);
             printFigure(QStringLiteral("walk_every_10th_%1").arg(name), ours, ref);
 
-            const SeekFigures seeks = seekFigures(path);
-            printFigure(QStringLiteral("random_seek_%1").arg(name), seeks.seek, seeks.seek);
+            const OpenFigures open = openFigures(path);
+            const double probe = countPacketsFfprobe(path);
+            printFigure(QStringLiteral("open_to_first_frame_%1").arg(name), open.firstFrame, probe);
+            printFigure(QStringLiteral("open_to_count_known_%1").arg(name), open.counted, probe);
+
+            const SeekFigures seeks = seekFigures(path, keyInterval);
+            printFigure(QStringLiteral("random_seek_%1").arg(name), seeks.seek, seeks.floor);
             printFigure(QStringLiteral("step_back_%1").arg(name), seeks.stepBack, seeks.seek);
             printFigure(QStringLiteral("ten_steps_back_%1").arg(name), seeks.tenBack, seeks.seek);
         }

@@ -295,10 +295,21 @@ bool VideoPlayer::applyOpen(const QString& source, const OpenFacts& facts)
     scanPending_ = scanPending;
     scanDone_ = std::make_shared<std::atomic<bool>>(false);
     if (scanPending) {
-        worker_->post([done = scanDone_, current = generation_, generation = generation_->load()](VideoDecoder& decoder) {
-            if (current->load() == generation)
-                decoder.completeScan();
+        const unsigned generation = generation_->load();
+        worker_->post([this, done = scanDone_, current = generation_, generation](VideoDecoder& decoder) {
+            if (current->load() != generation)
+                return;
+            decoder.completeScan();
             done->store(true);
+            QMetaObject::invokeMethod(
+                this,
+                [this, current, generation] {
+                    if (current->load() != generation)
+                        return;
+                    refreshFacts(false);
+                    emit framesCounted(counted_ ? frameCount_ : -1);
+                },
+                Qt::QueuedConnection);
         });
     }
     source_ = result == 0 ? source : QString();

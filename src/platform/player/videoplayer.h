@@ -136,6 +136,9 @@ signals:
     void errorAbort(int errorCode);
     // A source opening on the worker is open (0) or failed (an error code).
     void openFinished(int errorCode);
+    // The frames of a local file are counted (-1: they cannot be); until
+    // then frameCount() and the calls that need the count wait for it.
+    void framesCounted(qint64 count);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -60,6 +60,9 @@ QByteArray readFile(const QString& path)
 
 TEST_P(PlayerOnContainer, Frame137ThenTenStepsBackThenPlayToTheEnd)
 {
+    QSignalSpy counted(&player, &VideoPlayer::framesCounted);
+    QTRY_COMPARE_WITH_TIMEOUT(counted.size(), 1, 10000);
+    EXPECT_EQ(counted.first().at(0).toLongLong(), kFixtureFrames);
     EXPECT_EQ(player.state(), VideoPlayer::StateStopped);
     EXPECT_EQ(player.frameCount(), kFixtureFrames);
     EXPECT_EQ(player.videoWidth(), kFixtureWidth);
