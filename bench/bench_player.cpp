@@ -45,15 +45,29 @@ void printFigure(const QString& figure, double ours, double ref)
 
 double milliseconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
+// Opens a local file and waits for its frame count; -1 on failure.
+qint64 openCounted(VideoPlayer& player, const QString& path)
+{
+    bool counted = false;
+    QObject::connect(&player, &VideoPlayer::framesCounted, [&counted] { counted = true; });
+    if (!player.setSource(path))
+        return -1;
+    QElapsedTimer timer;
+    timer.start();
+    while (player.frameCount() < 0 && !counted && timer.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return player.frameCount();
+}
+
 // Opens the video, and takes every 10th frame as a still.
 double walkOurs(const QString& path, int* stills)
 {
     QElapsedTimer timer;
     timer.start();
     VideoPlayer player;
-    if (!player.setSource(path))
+    const qint64 count = openCounted(player, path);
+    if (count < 0)
         return -1.0;
-    const qint64 count = player.frameCount();
     *stills = 0;
     for (qint64 frame = 0; frame < count; frame += 10) {
         if (!player.setCurrentFrame(frame) || player.stillAsPicture(5000).isNull())
@@ -97,9 +111,9 @@ SeekFigures seekFigures(const QString& path, int keyInterval)
 {
     SeekFigures figures;
     VideoPlayer player;
-    if (!player.setSource(path))
+    const qint64 count = openCounted(player, path);
+    if (count < 0)
         return figures;
-    const qint64 count = player.frameCount();
     std::mt19937 random(1234);
     std::uniform_int_distribution<qint64> pick(20, count - 1);
     std::vector<double> seeks;

@@ -20,6 +20,7 @@ QString playerErrorText(int code)
     case PlayerErrorAtEnd: return QStringLiteral("The video is at its end.");
     case PlayerErrorAtStart: return QStringLiteral("The video is at its start.");
     case PlayerErrorBusy: return QStringLiteral("The player is busy.");
+    case PlayerErrorCounting: return QStringLiteral("The frames of the video are still being counted.");
     default: return QStringLiteral("Unknown player error %1.").arg(code);
     }
 }

@@ -17,6 +17,7 @@ enum PlayerError : int {
     PlayerErrorAtEnd = 8,
     PlayerErrorAtStart = 9,
     PlayerErrorBusy = 10,
+    PlayerErrorCounting = 11,
 };
 
 // A readable text for any error code the player reports.

@@ -122,15 +122,14 @@ bool VideoPlayer::fail(int code) const
     return false;
 }
 
-void VideoPlayer::refreshFacts(bool wait) const
+void VideoPlayer::onCounted()
 {
-    if (!scanPending_ || (!wait && !scanDone_->load()))
-        return;
+    if (!scanPending_)
+        return; // already taken
     bool counted = false;
     qint64 count = 0;
-    double duration = 0.0;
+    double duration = duration_;
     worker_->call([&](VideoDecoder& decoder) {
-        decoder.completeScan();
         counted = decoder.isCounted();
         count = counted ? decoder.frameCount() : 0;
         duration = decoder.duration();
@@ -139,23 +138,51 @@ void VideoPlayer::refreshFacts(bool wait) const
     frameCount_ = count;
     duration_ = duration;
     scanPending_ = false;
+    if (selectionEnd_ > duration_ || selectionEnd_ == 0.0)
+        selectionEnd_ = duration_;
+    emit framesCounted(counted ? count : -1);
+    // Commands given while counting are carried out now, in their order.
+    std::vector<std::function<bool()>> commands;
+    commands.swap(deferred_);
+    for (const auto& command : commands) {
+        if (!command())
+            emit errorAbort(lastError_);
+    }
 }
 
-double VideoPlayer::duration() const
+bool VideoPlayer::settleCount(int timeoutMs)
 {
-    refreshFacts(true);
-    return duration_;
+    if (!scanPending_)
+        return true;
+    if (!counting_.valid()
+        || counting_.wait_for(std::chrono::milliseconds(std::max(0, timeoutMs))) != std::future_status::ready)
+        return false;
+    onCounted();
+    return true;
 }
+
+bool VideoPlayer::deferUntilCounted(std::function<bool()> command)
+{
+    settleCount(0);
+    if (!scanPending_ || !hasVideo_ || source_.isEmpty())
+        return false;
+    deferred_.push_back(std::move(command));
+    lastError_ = 0;
+    return true;
+}
+
+double VideoPlayer::duration() const { return duration_; }
 
 bool VideoPlayer::requireFrames() const
 {
     if (pending_)
         return fail(PlayerErrorBusy); // still opening
-    refreshFacts(true);
     if (source_.isEmpty())
         return fail(PlayerErrorNoSource);
     if (!hasVideo_)
         return fail(PlayerErrorNoVideo);
+    if (scanPending_)
+        return fail(PlayerErrorCounting);
     if (!counted_)
         return fail(PlayerErrorNotCounted);
     return true;
@@ -178,6 +205,8 @@ struct OpenFacts {
     bool scanPending = false;
     QSize size;
     double duration = 0.0;
+    QString path;
+    int stream = -1;
 };
 
 namespace {
@@ -196,6 +225,8 @@ OpenFacts openOnWorker(VideoDecoder& decoder, const QString& source)
     facts.size = facts.hasVideo ? decoder.displaySize() : QSize(0, 0);
     facts.duration = decoder.duration();
     facts.first = decoder.currentImage();
+    facts.path = decoder.path();
+    facts.stream = decoder.videoStream();
     return facts;
 }
 
@@ -221,6 +252,7 @@ bool VideoPlayer::setSource(const QString& source)
     // An open or a count of the previous source in progress ends, and one
     // still queued is skipped.
     const unsigned generation = ++*generation_;
+    worker_->cancelScan();
     worker_->interrupt();
     pending_.reset();
     runWhenOpened_ = false;
@@ -251,6 +283,7 @@ void VideoPlayer::closeQuietly()
     hasVideo_ = false;
     counted_ = false;
     scanPending_ = false;
+    deferred_.clear();
     videoSize_ = QSize();
     duration_ = 0.0;
     frameCount_ = 0;
@@ -291,26 +324,27 @@ bool VideoPlayer::applyOpen(const QString& source, const OpenFacts& facts)
     const int result = facts.result;
     const bool hasVideo = facts.hasVideo;
     const bool scanPending = facts.scanPending;
-    // The frames are counted on the worker while the caller goes on.
+    // The frames are counted alongside while the caller goes on.
     scanPending_ = scanPending;
-    scanDone_ = std::make_shared<std::atomic<bool>>(false);
+    deferred_.clear();
+    counting_ = {};
     if (scanPending) {
+        auto counted = std::make_shared<std::promise<void>>();
+        counting_ = counted->get_future().share();
         const unsigned generation = generation_->load();
-        worker_->post([this, done = scanDone_, current = generation_, generation](VideoDecoder& decoder) {
-            if (current->load() != generation)
-                return;
-            decoder.completeScan();
-            done->store(true);
-            QMetaObject::invokeMethod(
-                this,
-                [this, current, generation] {
-                    if (current->load() != generation)
-                        return;
-                    refreshFacts(false);
-                    emit framesCounted(counted_ ? frameCount_ : -1);
-                },
-                Qt::QueuedConnection);
-        });
+        auto current = generation_;
+        worker_->startScan(
+            facts.path, facts.stream, [current, generation] { return current->load() == generation; },
+            [this, counted, current, generation] {
+                counted->set_value();
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, current, generation] {
+                        if (current->load() == generation)
+                            onCounted();
+                    },
+                    Qt::QueuedConnection);
+            });
     }
     source_ = result == 0 ? source : QString();
     hasVideo_ = hasVideo;
@@ -367,7 +401,7 @@ bool VideoPlayer::run()
     }
     if (state_ == StateRunning)
         return true;
-    refreshFacts(false);
+    settleCount(0);
     if (hasVideo_) {
         // From the end, play again from the start.
         const qint64 from = counted_ && shownFrame_ >= frameCount_ - 1 ? 0 : shownFrame_;
@@ -418,7 +452,7 @@ void VideoPlayer::emitTracking()
 
 void VideoPlayer::tick()
 {
-    refreshFacts(false);
+    settleCount(0);
     if (!hasVideo_) {
         shownPosition_ = std::min(clock_.position(), duration_);
         if (shownPosition_ >= duration_) {
@@ -507,6 +541,8 @@ bool VideoPlayer::setPosition(double seconds)
         emitTracking();
         return true;
     }
+    if (deferUntilCounted([this, seconds] { return setPosition(seconds); }))
+        return true;
     if (!requireFrames())
         return false;
     qint64 frame = 0;
@@ -523,6 +559,8 @@ qint64 VideoPlayer::frameCount() const
 
 qint64 VideoPlayer::currentFrame() const
 {
+    if (hasVideo_ && scanPending_ && !pending_)
+        return shownFrame_; // known before the count
     if (!requireFrames())
         return -1;
     return shownFrame_;
@@ -575,10 +613,17 @@ bool VideoPlayer::showFrame(qint64 frame, bool keepTracking)
     return true;
 }
 
-bool VideoPlayer::setCurrentFrame(qint64 frame) { return showFrame(frame); }
+bool VideoPlayer::setCurrentFrame(qint64 frame)
+{
+    if (deferUntilCounted([this, frame] { return showFrame(frame); }))
+        return true;
+    return showFrame(frame);
+}
 
 bool VideoPlayer::nextFrame()
 {
+    if (deferUntilCounted([this] { return nextFrame(); }))
+        return true;
     if (!requireFrames())
         return false;
     if (shownFrame_ + 1 >= frameCount_)
@@ -590,6 +635,8 @@ bool VideoPlayer::nextFrame()
 
 bool VideoPlayer::previousFrame()
 {
+    if (deferUntilCounted([this] { return previousFrame(); }))
+        return true;
     if (!requireFrames())
         return false;
     if (shownFrame_ <= 0)
@@ -603,6 +650,8 @@ bool VideoPlayer::seekStart()
 {
     if (!hasVideo_ && !source_.isEmpty())
         return setPosition(0.0);
+    if (deferUntilCounted([this] { return showFrame(0); }))
+        return true;
     return showFrame(0);
 }
 
@@ -610,6 +659,8 @@ bool VideoPlayer::seekEnd()
 {
     if (!hasVideo_ && !source_.isEmpty())
         return setPosition(duration_);
+    if (deferUntilCounted([this] { return seekEnd(); }))
+        return true;
     if (!requireFrames())
         return false;
     return showFrame(frameCount_ - 1);
@@ -630,7 +681,6 @@ int VideoPlayer::trackingPosition() const
         return requestedTracking_;
     if (hasVideo_ && shownFrame_ <= 0)
         return 0; // no need to wait for the frame count
-    refreshFacts(true);
     if (hasVideo_ && counted_)
         return trackingForFrame(shownFrame_, frameCount_, kTrackingRange);
     if (duration_ <= 0.0)
@@ -646,6 +696,8 @@ bool VideoPlayer::setTrackingPosition(int position)
     const int clamped = std::clamp(position, 0, kTrackingRange);
     if (!hasVideo_)
         return setPosition(duration_ * clamped / kTrackingRange);
+    if (deferUntilCounted([this, clamped] { return setTrackingPosition(clamped); }))
+        return true;
     if (!requireFrames())
         return false;
     requestedTracking_ = clamped;
@@ -668,6 +720,11 @@ QImage VideoPlayer::stillAsPicture(int timeoutMs)
     // A source still opening has its first frame waited for, up to the time-out.
     if (!waitForOpen(timeoutMs))
         return {};
+    // ... and a frame asked for while counting, too.
+    if (!deferred_.empty() && !settleCount(timeoutMs)) {
+        fail(PlayerErrorTimeout);
+        return {};
+    }
     if (source_.isEmpty()) {
         fail(PlayerErrorNoSource);
         return {};
