@@ -4,6 +4,7 @@
 
 #include "fixture_video.h"
 
+#include "platform/player/ffmpegptr.h"
 #include "platform/player/videoplayer.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <vector>
 
 using marlo::platform::VideoPlayer;
+namespace mp = marlo::platform;
 using namespace marlo::test;
 
 namespace {
@@ -88,17 +90,67 @@ double walkFfmpeg(const QString& path)
     return done ? elapsed : -1.0;
 }
 
-// The floor of one exact seek: the ffmpeg program decoding from the key frame
-// before the target up to the target (its start-up included).
-double seekFloor(const QString& path, qint64 target, int keyInterval)
-{
-    const qint64 key = target / keyInterval * keyInterval;
-    QElapsedTimer timer;
-    timer.start();
-    const bool done = runFfmpeg({"-ss", QString::number(key / 25.0, 'f', 3), "-i", path, "-frames:v",
-                                 QString::number(target - key + 1), "-f", "null", "-"});
-    return done ? milliseconds(timer) : -1.0;
-}
+// The physical floor of one exact seek: the same decoder, fed from memory
+// with the packets from the key frame before the target up to the target
+// (plus the reorder delay), with nothing else to do.
+class DecodeFloor {
+public:
+    explicit DecodeFloor(const QString& path)
+    {
+        AVFormatContext* raw = nullptr;
+        if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
+            return;
+        format_.reset(raw);
+        if (avformat_find_stream_info(raw, nullptr) < 0)
+            return;
+        stream_ = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (stream_ < 0)
+            return;
+        for (;;) {
+            mp::PacketPtr packet(av_packet_alloc());
+            if (av_read_frame(raw, packet.get()) < 0)
+                break;
+            if (packet->stream_index == stream_)
+                packets_.push_back(std::move(packet));
+        }
+    }
+    // Decodes from the key packet before packet `target` through `target`
+    // and `extra` more; milliseconds, -1 on failure.
+    double decode(std::size_t target, std::size_t extra = 4) const
+    {
+        if (stream_ < 0 || target >= packets_.size())
+            return -1.0;
+        std::size_t key = target;
+        while (key > 0 && (packets_[key]->flags & AV_PKT_FLAG_KEY) == 0)
+            --key;
+        QElapsedTimer timer;
+        timer.start();
+        const AVCodecParameters* parameters = format_->streams[stream_]->codecpar;
+        const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+        mp::CodecContextPtr context(avcodec_alloc_context3(codec));
+        avcodec_parameters_to_context(context.get(), parameters);
+        context->thread_count = 0;
+        context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        if (avcodec_open2(context.get(), codec, nullptr) < 0)
+            return -1.0;
+        mp::FramePtr frame(av_frame_alloc());
+        const std::size_t last = std::min(packets_.size() - 1, target + extra);
+        for (std::size_t i = key; i <= last; ++i) {
+            avcodec_send_packet(context.get(), packets_[i].get());
+            while (avcodec_receive_frame(context.get(), frame.get()) == 0)
+                av_frame_unref(frame.get());
+        }
+        avcodec_send_packet(context.get(), nullptr);
+        while (avcodec_receive_frame(context.get(), frame.get()) == 0)
+            av_frame_unref(frame.get());
+        return milliseconds(timer);
+    }
+
+private:
+    mp::FormatContextPtr format_;
+    int stream_ = -1;
+    std::vector<mp::PacketPtr> packets_;
+};
 
 struct SeekFigures {
     double floor = 0.0;
@@ -107,8 +159,9 @@ struct SeekFigures {
     double tenBack = 0.0;
 };
 
-SeekFigures seekFigures(const QString& path, int keyInterval)
+SeekFigures seekFigures(const QString& path)
 {
+    const DecodeFloor floor(path);
     SeekFigures figures;
     VideoPlayer player;
     const qint64 count = openCounted(player, path);
@@ -126,7 +179,7 @@ SeekFigures seekFigures(const QString& path, int keyInterval)
         const qint64 target = pick(random);
         player.setCurrentFrame(target);
         seeks.push_back(milliseconds(timer));
-        floors.push_back(seekFloor(path, target, keyInterval));
+        floors.push_back(floor.decode(static_cast<std::size_t>(target)));
         timer.restart();
         player.previousFrame();
         steps.push_back(milliseconds(timer));
@@ -214,7 +267,7 @@ int main(int argc, char** argv)
             printFigure(QStringLiteral("open_to_first_frame_%1").arg(name), open.firstFrame, probe);
             printFigure(QStringLiteral("open_to_count_known_%1").arg(name), open.counted, probe);
 
-            const SeekFigures seeks = seekFigures(path, keyInterval);
+            const SeekFigures seeks = seekFigures(path);
             printFigure(QStringLiteral("random_seek_%1").arg(name), seeks.seek, seeks.floor);
             printFigure(QStringLiteral("step_back_%1").arg(name), seeks.stepBack, seeks.seek);
             printFigure(QStringLiteral("ten_steps_back_%1").arg(name), seeks.tenBack, seeks.seek);
