@@ -7,6 +7,7 @@
 
 #include "fixture_video.h"
 
+#include "platform/player/ffmpegptr.h"
 #include "platform/player/videoplayer.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -28,6 +30,7 @@
 #include <vector>
 
 using marlo::platform::VideoPlayer;
+namespace mp = marlo::platform;
 using namespace marlo::test;
 
 namespace {
@@ -54,15 +57,29 @@ void printFigure(const QString& figure, double ours, double ref)
 
 double milliseconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
+// Opens a local file and waits for its frame count; -1 on failure.
+qint64 openCounted(VideoPlayer& player, const QString& path)
+{
+    bool counted = false;
+    QObject::connect(&player, &VideoPlayer::framesCounted, [&counted] { counted = true; });
+    if (!player.setSource(path))
+        return -1;
+    QElapsedTimer timer;
+    timer.start();
+    while (player.frameCount() < 0 && !counted && timer.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return player.frameCount();
+}
+
 // Opens the video, and takes every 10th frame as a still.
 double walkOurs(const QString& path, int* stills)
 {
     QElapsedTimer timer;
     timer.start();
     VideoPlayer player;
-    if (!player.setSource(path))
+    const qint64 count = openCounted(player, path);
+    if (count < 0)
         return -1.0;
-    const qint64 count = player.frameCount();
     *stills = 0;
     for (qint64 frame = 0; frame < count; frame += 10) {
         if (!player.setCurrentFrame(frame) || player.stillAsPicture(5000).isNull())
@@ -83,7 +100,70 @@ double walkFfmpeg(const QString& path)
     return done ? elapsed : -1.0;
 }
 
+// The physical floor of one exact seek: the same decoder, fed from memory
+// with the packets from the key frame before the target up to the target
+// (plus the reorder delay), with nothing else to do.
+class DecodeFloor {
+public:
+    explicit DecodeFloor(const QString& path)
+    {
+        AVFormatContext* raw = nullptr;
+        if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
+            return;
+        format_.reset(raw);
+        if (avformat_find_stream_info(raw, nullptr) < 0)
+            return;
+        stream_ = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (stream_ < 0)
+            return;
+        for (;;) {
+            mp::PacketPtr packet(av_packet_alloc());
+            if (av_read_frame(raw, packet.get()) < 0)
+                break;
+            if (packet->stream_index == stream_)
+                packets_.push_back(std::move(packet));
+        }
+    }
+    // Decodes from the key packet before packet `target` through `target`
+    // and `extra` more; milliseconds, -1 on failure.
+    double decode(std::size_t target, std::size_t extra = 4) const
+    {
+        if (stream_ < 0 || target >= packets_.size())
+            return -1.0;
+        std::size_t key = target;
+        while (key > 0 && (packets_[key]->flags & AV_PKT_FLAG_KEY) == 0)
+            --key;
+        QElapsedTimer timer;
+        timer.start();
+        const AVCodecParameters* parameters = format_->streams[stream_]->codecpar;
+        const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+        mp::CodecContextPtr context(avcodec_alloc_context3(codec));
+        avcodec_parameters_to_context(context.get(), parameters);
+        context->thread_count = 0;
+        context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        if (avcodec_open2(context.get(), codec, nullptr) < 0)
+            return -1.0;
+        mp::FramePtr frame(av_frame_alloc());
+        const std::size_t last = std::min(packets_.size() - 1, target + extra);
+        for (std::size_t i = key; i <= last; ++i) {
+            avcodec_send_packet(context.get(), packets_[i].get());
+            while (avcodec_receive_frame(context.get(), frame.get()) == 0)
+                av_frame_unref(frame.get());
+        }
+        avcodec_send_packet(context.get(), nullptr);
+        while (avcodec_receive_frame(context.get(), frame.get()) == 0)
+            av_frame_unref(frame.get());
+        return milliseconds(timer);
+    }
+
+private:
+    mp::FormatContextPtr format_;
+    int stream_ = -1;
+    std::vector<mp::PacketPtr> packets_;
+};
+
 struct SeekFigures {
+    double floor = 0.0;
     double seek = 0.0;
     double stepBack = 0.0;
     double tenBack = 0.0;
@@ -91,21 +171,25 @@ struct SeekFigures {
 
 SeekFigures seekFigures(const QString& path)
 {
+    const DecodeFloor floor(path);
     SeekFigures figures;
     VideoPlayer player;
-    if (!player.setSource(path))
+    const qint64 count = openCounted(player, path);
+    if (count < 0)
         return figures;
-    const qint64 count = player.frameCount();
     std::mt19937 random(1234);
     std::uniform_int_distribution<qint64> pick(20, count - 1);
     std::vector<double> seeks;
+    std::vector<double> floors;
     std::vector<double> steps;
     std::vector<double> tens;
     for (int i = 0; i < kSeeks; ++i) {
         QElapsedTimer timer;
         timer.start();
-        player.setCurrentFrame(pick(random));
+        const qint64 target = pick(random);
+        player.setCurrentFrame(target);
         seeks.push_back(milliseconds(timer));
+        floors.push_back(floor.decode(static_cast<std::size_t>(target)));
         timer.restart();
         player.previousFrame();
         steps.push_back(milliseconds(timer));
@@ -117,6 +201,7 @@ SeekFigures seekFigures(const QString& path)
         tens.push_back(milliseconds(timer));
     }
     figures.seek = median(seeks);
+    figures.floor = median(floors);
     figures.stepBack = median(steps);
     figures.tenBack = median(tens);
     return figures;
@@ -178,7 +263,13 @@ void playbackFigures(const QString& name, const QString& path, int seconds)
         std::printf("# %s: %s\n", qPrintable(name), qPrintable(player.lastErrorDetail()));
         return;
     }
-    player.frameCount(); // counted before the clock runs, as after opening in the program
+    // Counted before the clock runs, as after opening in the program.
+    bool counted = false;
+    QObject::connect(&player, &VideoPlayer::framesCounted, [&] { counted = true; });
+    QElapsedTimer counting;
+    counting.start();
+    while (!counted && counting.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ffmpegDecodeCpuSeconds(path); // warm the file cache for both sides
     const double cpuBefore = ownCpuSeconds();
     player.run();
@@ -206,6 +297,42 @@ void playbackFigures(const QString& name, const QString& path, int seconds)
                 refCpu / duration * 1000.0);
 }
 
+// Time from opening to the first frame on screen, and to the frame count
+// known (framesCounted), against the ffmpeg tools counting the packets.
+struct OpenFigures {
+    double firstFrame = -1.0;
+    double counted = -1.0;
+};
+
+OpenFigures openFigures(const QString& path)
+{
+    OpenFigures figures;
+    QElapsedTimer timer;
+    timer.start();
+    VideoPlayer player;
+    bool counted = false;
+    QObject::connect(&player, &VideoPlayer::framesCounted, [&] { counted = true; });
+    if (!player.setSource(path) || player.stillAsPicture(5000).isNull())
+        return figures;
+    figures.firstFrame = milliseconds(timer);
+    while (!counted && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    figures.counted = counted ? milliseconds(timer) : -1.0;
+    return figures;
+}
+
+double countPacketsFfprobe(const QString& path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-count_packets", "-select_streams", "v", "-show_entries",
+                                            "stream=nb_read_packets", "-of", "csv=p=0", path});
+    if (!probe.waitForFinished(120000) || probe.exitCode() != 0)
+        return -1.0;
+    return milliseconds(timer);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -218,6 +345,7 @@ int main(int argc, char** argv)
         {QStringLiteral(".mpg"), {"-c:v", "mpeg1video", "-bf", "2", "-b:v", "6M"}, {}},
         {QStringLiteral(".avi"), {"-c:v", "mpeg4", "-bf", "2", "-b:v", "4M"}, {}},
         {QStringLiteral(".wmv"), {"-c:v", "wmv2", "-b:v", "4M"}, {}},
+        {QStringLiteral(".mp4"), {"-c:v", "libx264", "-preset", "veryfast", "-b:v", "4M"}, {}},
     };
     for (const int keyInterval : {12, 250}) {
         for (const FixtureVideo& video : videos) {
@@ -234,8 +362,13 @@ int main(int argc, char** argv)
             const double ref = walkFfmpeg(path);
             printFigure(QStringLiteral("walk_every_10th_%1").arg(name), ours, ref);
 
+            const OpenFigures open = openFigures(path);
+            const double probe = countPacketsFfprobe(path);
+            printFigure(QStringLiteral("open_to_first_frame_%1").arg(name), open.firstFrame, probe);
+            printFigure(QStringLiteral("open_to_count_known_%1").arg(name), open.counted, probe);
+
             const SeekFigures seeks = seekFigures(path);
-            printFigure(QStringLiteral("random_seek_%1").arg(name), seeks.seek, seeks.seek);
+            printFigure(QStringLiteral("random_seek_%1").arg(name), seeks.seek, seeks.floor);
             printFigure(QStringLiteral("step_back_%1").arg(name), seeks.stepBack, seeks.seek);
             printFigure(QStringLiteral("ten_steps_back_%1").arg(name), seeks.tenBack, seeks.seek);
         }

@@ -51,6 +51,7 @@ TEST_F(PlayerSource, LoadIntoMemoryPlaysTheFileFromMemoryAndReleaseFreesIt)
     LoadVideoIntoMemory(state, player);
     EXPECT_EQ(player.sourceKind(), VideoPlayer::SourceMemory);
     EXPECT_EQ(player.state(), VideoPlayer::StateStopped);
+    ASSERT_TRUE(waitUntilCounted(player));
     EXPECT_EQ(player.frameCount(), kFixtureFrames);
     ASSERT_TRUE(player.setCurrentFrame(77));
     EXPECT_EQ(onScreen(), 77);

@@ -6,6 +6,7 @@ PlayerWorker::PlayerWorker() : thread_([this] { loop(); }) {}
 
 PlayerWorker::~PlayerWorker()
 {
+    cancelScan();
     decoder_.interrupt();
     {
         std::lock_guard lock(mutex_);
@@ -34,6 +35,31 @@ void PlayerWorker::post(std::function<void(VideoDecoder&)> job)
         jobs_.emplace_back([this, job = std::move(job)] { job(decoder_); });
     }
     wake_.notify_all();
+}
+
+void PlayerWorker::startScan(const MediaSource& source, int stream, std::function<bool()> wanted,
+                             std::function<void()> done)
+{
+    cancelScan();
+    scanCancel_.store(false);
+    scanner_ = std::thread([this, source, stream, wanted = std::move(wanted), done = std::move(done)] {
+        auto scan = std::make_shared<PacketScan>(scanVideoPackets(source, stream, scanCancel_));
+        if (scanCancel_.load())
+            return;
+        post([scan, wanted, done](VideoDecoder& decoder) {
+            if (!wanted())
+                return;
+            decoder.adoptScan(std::move(*scan));
+            done();
+        });
+    });
+}
+
+void PlayerWorker::cancelScan()
+{
+    scanCancel_.store(true);
+    if (scanner_.joinable())
+        scanner_.join();
 }
 
 void PlayerWorker::startPlayback()

@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -44,6 +45,13 @@ public:
     void setTimeout(std::chrono::milliseconds timeout) { decoder_.setTimeout(timeout); }
     std::chrono::milliseconds timeout() const { return decoder_.timeout(); }
 
+    // Counts the frames of `source` on a thread of its own, so that the
+    // worker stays free for frames meanwhile. When `wanted` still answers
+    // true, the count then goes to the decoder and `done` runs, both on the
+    // worker thread. A new scan or the end of the worker cancels this one.
+    void startScan(const MediaSource& source, int stream, std::function<bool()> wanted, std::function<void()> done);
+    void cancelScan();
+
     // Decode ahead of the decoder's current frame, converted for the screen.
     void startPlayback();
     // Stop decoding ahead and drop what was decoded ahead.
@@ -71,6 +79,8 @@ private:
     unsigned generation_ = 0;
     VideoDecoder decoder_;
     std::thread thread_;
+    std::thread scanner_;
+    std::atomic<bool> scanCancel_{false};
 };
 
 } // namespace marlo::platform

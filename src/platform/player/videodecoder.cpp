@@ -235,38 +235,69 @@ int VideoDecoder::open(const MediaSource& source)
     return 0;
 }
 
+PacketScan scanVideoPackets(const MediaSource& source, int stream, const std::atomic<bool>& cancel)
+{
+    PacketScan scan;
+    AVFormatContext* raw = avformat_alloc_context();
+    PacketPtr packet(av_packet_alloc());
+    if (raw == nullptr || !packet) {
+        avformat_free_context(raw);
+        scan.result = AVERROR(ENOMEM);
+        return scan;
+    }
+    raw->interrupt_callback.callback = [](void* flag) {
+        return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+    };
+    raw->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(&cancel);
+    int result = openMediaSource(&raw, source);
+    if (result < 0) {
+        scan.result = result; // the context is freed on failure
+        return scan;
+    }
+    FormatContextPtr format(raw);
+    result = avformat_find_stream_info(format.get(), nullptr);
+    if (result < 0 || stream < 0 || static_cast<unsigned>(stream) >= format->nb_streams) {
+        scan.result = result < 0 ? result : AVERROR_INVALIDDATA;
+        return scan;
+    }
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        format->streams[i]->discard = static_cast<int>(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    while (!cancel.load() && av_read_frame(format.get(), packet.get()) >= 0) {
+        // Up to the end of the file, or up to where the rest is unreadable.
+        if (packet->stream_index == stream) {
+            PacketStamp stamp;
+            stamp.pts = stampOrNone(packet->pts);
+            stamp.dts = stampOrNone(packet->dts);
+            stamp.pos = packet->pos;
+            stamp.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+            scan.packets.push_back(stamp);
+        }
+        av_packet_unref(packet.get());
+    }
+    if (cancel.load())
+        scan.result = AVERROR_EXIT;
+    return scan;
+}
+
 int VideoDecoder::completeScan()
 {
     if (!scanPending_)
         return 0;
+    return adoptScan(scanVideoPackets(source_, stream_, interrupted_));
+}
+
+int VideoDecoder::adoptScan(PacketScan scan)
+{
+    if (!scanPending_)
+        return 0;
     scanPending_ = false;
-    // A demuxer of its own reads every packet of the video once; the frames
-    // decoded meanwhile were numbered from the start, as the index will be.
-    FormatContextPtr scan;
-    int result = openInput(scan);
-    if (result != 0)
-        return result;
-    std::vector<PacketStamp> packets;
-    for (;;) {
-        armDeadline();
-        result = av_read_frame(scan.get(), packet_.get());
-        if (result < 0)
-            break; // end of file, or the rest is unreadable
-        if (packet_->stream_index == stream_) {
-            PacketStamp stamp;
-            stamp.pts = stampOrNone(packet_->pts);
-            stamp.dts = stampOrNone(packet_->dts);
-            stamp.pos = packet_->pos;
-            stamp.key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
-            packets.push_back(stamp);
-        }
-        av_packet_unref(packet_.get());
-    }
-    if (interrupted_.load())
-        return AVERROR_EXIT;
-    if (packets.empty())
+    // The frames decoded meanwhile were numbered from the start, as the
+    // index is.
+    if (scan.result != 0)
+        return scan.result;
+    if (scan.packets.empty())
         return PlayerErrorNoFrames;
-    index_ = FrameIndex(packets);
+    index_ = FrameIndex(scan.packets);
     index_.alignToFirstFrame(firstStamp_);
     seekable_ = index_.hasKeyFrames();
     counted_ = true;

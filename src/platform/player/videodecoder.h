@@ -17,6 +17,14 @@
 
 namespace marlo::platform {
 
+// The video packets of a file, read once by a demuxer of its own; any
+// thread. result: 0, or why the reading stopped.
+struct PacketScan {
+    int result = 0;
+    std::vector<PacketStamp> packets;
+};
+PacketScan scanVideoPackets(const MediaSource& source, int stream, const std::atomic<bool>& cancel);
+
 // Opens one media file and presents its video frames by number, exactly:
 // frame N is the Nth frame the decoder presents. Not thread-safe; the player
 // keeps it on its worker thread. Recently decoded frames are kept so that
@@ -37,7 +45,12 @@ public:
     // Counts the frames of a local file (reads all its packets once); frame
     // operations do it themselves when it has not been done.
     int completeScan();
+    // Takes a scan made elsewhere (scanVideoPackets on this file's path and
+    // video stream) as the frame count.
+    int adoptScan(PacketScan scan);
     bool scanPending() const { return scanPending_; }
+    const MediaSource& source() const { return source_; }
+    int videoStream() const { return stream_; }
     void close();
 
     // May be called from any thread: makes a scan or a read in progress

@@ -187,15 +187,14 @@ QString VideoPlayer::lastErrorDetail() const
     return lastErrorDetail_.isEmpty() ? errorText(lastError_) : lastErrorDetail_;
 }
 
-void VideoPlayer::refreshFacts(bool wait) const
+void VideoPlayer::onCounted()
 {
-    if (!scanPending_ || (!wait && !scanDone_->load()))
-        return;
+    if (!scanPending_)
+        return; // already taken
     bool counted = false;
     qint64 count = 0;
-    double duration = 0.0;
+    double duration = duration_;
     worker_->call([&](VideoDecoder& decoder) {
-        decoder.completeScan();
         counted = decoder.isCounted();
         count = counted ? decoder.frameCount() : 0;
         duration = decoder.duration();
@@ -205,23 +204,49 @@ void VideoPlayer::refreshFacts(bool wait) const
     duration_ = duration;
     rules_.updateDuration(duration);
     scanPending_ = false;
+    emit framesCounted(counted ? count : -1);
+    // Commands given while counting are carried out now, in their order.
+    std::vector<std::function<bool()>> commands;
+    commands.swap(deferred_);
+    for (const auto& command : commands) {
+        if (!command())
+            emit errorAbort(lastError_);
+    }
 }
 
-double VideoPlayer::duration() const
+bool VideoPlayer::settleCount(int timeoutMs)
 {
-    refreshFacts(true);
-    return duration_;
+    if (!scanPending_)
+        return true;
+    if (!counting_.valid()
+        || counting_.wait_for(std::chrono::milliseconds(std::max(0, timeoutMs))) != std::future_status::ready)
+        return false;
+    onCounted();
+    return true;
 }
+
+bool VideoPlayer::deferUntilCounted(std::function<bool()> command)
+{
+    settleCount(0);
+    if (!scanPending_ || !hasVideo_ || source_.isEmpty())
+        return false;
+    deferred_.push_back(std::move(command));
+    lastError_ = 0;
+    return true;
+}
+
+double VideoPlayer::duration() const { return duration_; }
 
 bool VideoPlayer::requireFrames() const
 {
     if (pending_)
         return fail(PlayerErrorBusy); // still opening
-    refreshFacts(true);
     if (source_.isEmpty())
         return fail(PlayerErrorNoSource);
     if (!hasVideo_)
         return fail(PlayerErrorNoVideo);
+    if (scanPending_)
+        return fail(PlayerErrorCounting);
     if (!counted_)
         return fail(PlayerErrorNotCounted);
     return true;
@@ -292,6 +317,8 @@ struct OpenFacts {
     bool scanPending = false;
     QSize size;
     double duration = 0.0;
+    MediaSource source;
+    int stream = -1;
 };
 
 namespace {
@@ -310,6 +337,8 @@ OpenFacts openOnWorker(VideoDecoder& decoder, const MediaSource& source)
     facts.size = facts.hasVideo ? decoder.displaySize() : QSize(0, 0);
     facts.duration = decoder.duration();
     facts.first = decoder.currentImage();
+    facts.source = decoder.source();
+    facts.stream = decoder.videoStream();
     return facts;
 }
 
@@ -342,6 +371,7 @@ bool VideoPlayer::openSource(const MediaSource& media, const QString& source, in
     // An open or a count of the previous source in progress ends, and one
     // still queued is skipped.
     const unsigned generation = ++*generation_;
+    worker_->cancelScan();
     worker_->interrupt();
     pending_.reset();
     runWhenOpened_ = false;
@@ -375,6 +405,7 @@ void VideoPlayer::closeQuietly()
     hasVideo_ = false;
     counted_ = false;
     scanPending_ = false;
+    deferred_.clear();
     videoSize_ = QSize();
     duration_ = 0.0;
     frameCount_ = 0;
@@ -415,15 +446,27 @@ bool VideoPlayer::applyOpen(const QString& source, const MediaSource& media, int
     const int result = facts.result;
     const bool hasVideo = facts.hasVideo;
     const bool scanPending = facts.scanPending;
-    // The frames are counted on the worker while the caller goes on.
+    // The frames are counted alongside while the caller goes on.
     scanPending_ = scanPending;
-    scanDone_ = std::make_shared<std::atomic<bool>>(false);
+    deferred_.clear();
+    counting_ = {};
     if (scanPending) {
-        worker_->post([done = scanDone_, current = generation_, generation = generation_->load()](VideoDecoder& decoder) {
-            if (current->load() == generation)
-                decoder.completeScan();
-            done->store(true);
-        });
+        auto counted = std::make_shared<std::promise<void>>();
+        counting_ = counted->get_future().share();
+        const unsigned generation = generation_->load();
+        auto current = generation_;
+        worker_->startScan(
+            facts.source, facts.stream, [current, generation] { return current->load() == generation; },
+            [this, counted, current, generation] {
+                counted->set_value();
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, current, generation] {
+                        if (current->load() == generation)
+                            onCounted();
+                    },
+                    Qt::QueuedConnection);
+            });
     }
     source_ = result == 0 && !media.isEmpty() ? source : QString();
     sourceKind_ = source_.isEmpty() ? SourceNone : kind;
@@ -482,7 +525,7 @@ bool VideoPlayer::run()
     }
     if (state_ == StateRunning)
         return true;
-    refreshFacts(false);
+    settleCount(0);
     if (hasVideo_) {
         // From the end, or from outside a marked selection, play from the
         // start of the selection.
@@ -538,7 +581,7 @@ void VideoPlayer::emitTracking()
 
 void VideoPlayer::tick()
 {
-    refreshFacts(false);
+    settleCount(0);
     if (!hasVideo_) {
         shownPosition_ = std::min(audio_->position(), duration_);
         if (shownPosition_ >= duration_ || rules_.reachedEnd(shownPosition_)) {
@@ -729,6 +772,8 @@ bool VideoPlayer::setPosition(double seconds)
         emitTracking();
         return true;
     }
+    if (deferUntilCounted([this, seconds] { return setPosition(seconds); }))
+        return true;
     if (!requireFrames())
         return false;
     return showFrame(frameAt(seconds));
@@ -743,6 +788,8 @@ qint64 VideoPlayer::frameCount() const
 
 qint64 VideoPlayer::currentFrame() const
 {
+    if (hasVideo_ && scanPending_ && !pending_)
+        return shownFrame_; // known before the count
     if (!requireFrames())
         return -1;
     return shownFrame_;
@@ -795,10 +842,17 @@ bool VideoPlayer::showFrame(qint64 frame, bool keepTracking)
     return true;
 }
 
-bool VideoPlayer::setCurrentFrame(qint64 frame) { return showFrame(frame); }
+bool VideoPlayer::setCurrentFrame(qint64 frame)
+{
+    if (deferUntilCounted([this, frame] { return showFrame(frame); }))
+        return true;
+    return showFrame(frame);
+}
 
 bool VideoPlayer::nextFrame()
 {
+    if (deferUntilCounted([this] { return nextFrame(); }))
+        return true;
     if (!requireFrames())
         return false;
     if (shownFrame_ + 1 >= frameCount_)
@@ -810,6 +864,8 @@ bool VideoPlayer::nextFrame()
 
 bool VideoPlayer::previousFrame()
 {
+    if (deferUntilCounted([this] { return previousFrame(); }))
+        return true;
     if (!requireFrames())
         return false;
     if (shownFrame_ <= 0)
@@ -823,6 +879,8 @@ bool VideoPlayer::seekStart()
 {
     if (!hasVideo_ && !source_.isEmpty())
         return setPosition(0.0);
+    if (deferUntilCounted([this] { return showFrame(0); }))
+        return true;
     return showFrame(0);
 }
 
@@ -830,6 +888,8 @@ bool VideoPlayer::seekEnd()
 {
     if (!hasVideo_ && !source_.isEmpty())
         return setPosition(duration_);
+    if (deferUntilCounted([this] { return seekEnd(); }))
+        return true;
     if (!requireFrames())
         return false;
     return showFrame(frameCount_ - 1);
@@ -850,7 +910,6 @@ int VideoPlayer::trackingPosition() const
         return requestedTracking_;
     if (hasVideo_ && shownFrame_ <= 0)
         return 0; // no need to wait for the frame count
-    refreshFacts(true);
     if (hasVideo_ && counted_)
         return trackingForFrame(shownFrame_, frameCount_, kTrackingRange);
     if (duration_ <= 0.0)
@@ -866,6 +925,8 @@ bool VideoPlayer::setTrackingPosition(int position)
     const int clamped = std::clamp(position, 0, kTrackingRange);
     if (!hasVideo_)
         return setPosition(duration_ * clamped / kTrackingRange);
+    if (deferUntilCounted([this, clamped] { return setTrackingPosition(clamped); }))
+        return true;
     if (!requireFrames())
         return false;
     requestedTracking_ = clamped;
@@ -888,6 +949,11 @@ QImage VideoPlayer::stillAsPicture(int timeoutMs)
     // A source still opening has its first frame waited for, up to the time-out.
     if (!waitForOpen(timeoutMs))
         return {};
+    // ... and a frame asked for while counting, too.
+    if (!deferred_.empty() && !settleCount(timeoutMs)) {
+        fail(PlayerErrorTimeout);
+        return {};
+    }
     if (source_.isEmpty()) {
         fail(PlayerErrorNoSource);
         return {};
@@ -919,14 +985,12 @@ bool VideoPlayer::setRate(double rate)
 
 void VideoPlayer::setSelectionStart(double seconds)
 {
-    refreshFacts(false);
     rules_.setSelectionStart(seconds);
     emit selectionChanged(rules_.selectionStart(), rules_.selectionEnd());
 }
 
 void VideoPlayer::setSelectionEnd(double seconds)
 {
-    refreshFacts(false);
     rules_.setSelectionEnd(seconds);
     emit selectionChanged(rules_.selectionStart(), rules_.selectionEnd());
 }

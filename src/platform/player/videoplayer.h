@@ -14,7 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
+#include <vector>
 
 namespace marlo::platform {
 
@@ -90,7 +92,8 @@ public:
     bool setPosition(double seconds);
     double duration() const;
 
-    // -1 when the frames cannot be counted (see lastError).
+    // -1 when the frames cannot be counted or are still being counted (see
+    // lastError and framesCounted).
     qint64 frameCount() const;
     qint64 currentFrame() const;
     bool setCurrentFrame(qint64 frame);
@@ -189,6 +192,12 @@ signals:
     void fullScreenModeChanged(bool on);
     // A source opening on the worker is open (0) or failed (an error code).
     void openFinished(int errorCode);
+    // The frames of a local file are counted (-1: they cannot be). Until
+    // then frameCount() answers -1 (PlayerErrorCounting), currentFrame() and
+    // duration() what is known, and frame commands answer true and are
+    // carried out, in order, once counted (a failure then comes as
+    // errorAbort); a still waits for them up to its time-out.
+    void framesCounted(qint64 count);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -208,7 +217,9 @@ private:
     void finishOpen(const std::shared_ptr<PendingOpen>& pending);
     bool waitForOpen(int timeoutMs);
     void closeQuietly();
-    void refreshFacts(bool wait) const;
+    void onCounted();
+    bool settleCount(int timeoutMs);
+    bool deferUntilCounted(std::function<bool()> command);
     bool requireFrames() const;
     bool showFrame(qint64 frame, bool keepTracking = false);
     void setState(int state);
@@ -229,13 +240,14 @@ private:
     bool autoStart_ = false;
     bool hasVideo_ = false;
     // Facts that the frame count of a local file completes; until then the
-    // count runs on the worker.
-    mutable bool counted_ = false;
-    mutable bool scanPending_ = false;
-    std::shared_ptr<std::atomic<bool>> scanDone_;
+    // count runs alongside, and commands that need it wait in deferred_.
+    bool counted_ = false;
+    bool scanPending_ = false;
+    std::shared_future<void> counting_;
+    std::vector<std::function<bool()>> deferred_;
     QSize videoSize_;
-    mutable double duration_ = 0.0;
-    mutable qint64 frameCount_ = 0;
+    double duration_ = 0.0;
+    qint64 frameCount_ = 0;
     qint64 shownFrame_ = -1;
     double shownPosition_ = 0.0;
     int requestedTracking_ = -1; // the tracking position last set, while on its frame

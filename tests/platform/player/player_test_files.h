@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/player/playererror.h"
+#include "platform/player/videoplayer.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QString>
 
 namespace marlo::test {
@@ -21,6 +25,15 @@ inline QByteArray readTestFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Waits until the player's frames are counted; false after the time-out.
+inline bool waitUntilCounted(platform::VideoPlayer& player, int timeoutMs = 30000)
+{
+    QSignalSpy counted(&player, &platform::VideoPlayer::framesCounted);
+    if (player.frameCount() >= 0 || player.lastError() != platform::PlayerErrorCounting)
+        return true;
+    return counted.wait(timeoutMs);
 }
 
 } // namespace marlo::test

@@ -1,4 +1,5 @@
 #include "fixture_video.h"
+#include "player_wait.h"
 
 #include "platform/player/playererror.h"
 #include "platform/player/videoplayer.h"
@@ -53,7 +54,7 @@ TEST_P(PlayerOnDamagedVideo, AFrameIsTheSameHoweverItIsReached)
 {
     const QString path = damagedVideo(GetParam());
     ASSERT_FALSE(path.isEmpty()) << "could not make the damaged fixture";
-    ASSERT_TRUE(player.setSource(path)) << VideoPlayer::errorText(player.lastError()).toStdString();
+    ASSERT_TRUE(openCounted(player, path)) << VideoPlayer::errorText(player.lastError()).toStdString();
     const qint64 count = player.frameCount();
     ASSERT_GT(count, GetParam().frames * 3 / 4);
 

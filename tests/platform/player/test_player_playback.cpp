@@ -43,6 +43,7 @@ protected:
     {
         player.setTimeSource([this] { return now; });
         ASSERT_TRUE(player.setSource(mpgFixture())) << player.lastErrorDetail().toStdString();
+        ASSERT_TRUE(waitUntilCounted(player));
         ASSERT_EQ(player.frameCount(), kFixtureFrames);
     }
     // Moves the clock and lets the player catch up with it.
@@ -170,6 +171,7 @@ TEST(PlayerMemorySource, PlaysTheSameFramesAsTheFile)
         ASSERT_FALSE(bytes.isEmpty());
         VideoPlayer player;
         ASSERT_TRUE(player.setMemorySource(bytes)) << player.lastErrorDetail().toStdString();
+        ASSERT_TRUE(waitUntilCounted(player));
         EXPECT_EQ(player.sourceKind(), VideoPlayer::SourceMemory);
         EXPECT_EQ(player.memorySource().constData(), bytes.constData()); // the same block, not a copy
         EXPECT_EQ(player.frameCount(), kFixtureFrames);
@@ -182,6 +184,7 @@ TEST(PlayerMemorySource, PlaysTheSameFramesAsTheFile)
         EXPECT_TRUE(player.memorySource().isEmpty());
 
         ASSERT_TRUE(player.setArraySource(bytes));
+        ASSERT_TRUE(waitUntilCounted(player));
         EXPECT_EQ(player.sourceKind(), VideoPlayer::SourceArray);
         ASSERT_TRUE(player.setCurrentFrame(100));
         EXPECT_EQ(frameNumberOf(player.stillAsPicture(5000)), 100);
@@ -219,6 +222,7 @@ TEST(PlayerAddress, AsxPlaylistPlaysItsFirstPlayableEntry)
                                        fixture.toUtf8() + "\"/></Entry></ASX>");
     VideoPlayer player;
     ASSERT_TRUE(player.setSource(good)) << player.lastErrorDetail().toStdString();
+    ASSERT_TRUE(waitUntilCounted(player));
     EXPECT_EQ(player.source(), good);
     EXPECT_EQ(player.frameCount(), kFixtureFrames);
     ASSERT_TRUE(player.setCurrentFrame(42));
@@ -352,6 +356,7 @@ TEST(PlayerAddress, VideoFromALoopbackServerPlaysWithExactFrames)
         EXPECT_EQ(player.sourceKind(), VideoPlayer::SourceFile);
         QTRY_VERIFY_WITH_TIMEOUT(!player.isOpening(), 20000); // a network address opens on the worker
         ASSERT_EQ(player.state(), VideoPlayer::StateStopped) << player.lastErrorDetail().toStdString();
+        ASSERT_TRUE(waitUntilCounted(player));
         EXPECT_EQ(player.frameCount(), kFixtureFrames);
         for (int frame : {120, 7, 199}) {
             ASSERT_TRUE(player.setCurrentFrame(frame));

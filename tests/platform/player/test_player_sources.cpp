@@ -1,4 +1,5 @@
 #include "fixture_video.h"
+#include "player_wait.h"
 
 #include "platform/player/playererror.h"
 #include "platform/player/videoplayer.h"
@@ -191,6 +192,8 @@ TEST(PlayerSlowSources, AStalledFifoCanBeReplacedAndClosed)
             player.reset();
         } else {
             ASSERT_TRUE(player->setSource(file));
+            EXPECT_EQ(timer.elapsed() < 2000, true) << "a stalled read is cancelled";
+            ASSERT_TRUE(openCounted(*player, file));
             EXPECT_EQ(player->frameCount(), kFixtureFrames);
             EXPECT_EQ(frameNumberOf(player->stillAsPicture(5000)), 0);
         }
