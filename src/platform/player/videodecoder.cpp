@@ -337,6 +337,7 @@ void VideoDecoder::resetDecoder(bool needKey)
     lastSequence_ = -1;
     awaitPacket_ = -1;
     awaitSkipped_ = 0;
+    keyStamp_ = FrameIndex::kNoStamp;
 }
 
 int VideoDecoder::decodeRaw(AVFrame* frame)
@@ -376,6 +377,15 @@ int VideoDecoder::decodeRaw(AVFrame* frame)
         if (packet_->stream_index != stream_) {
             av_packet_unref(packet_.get());
             continue;
+        }
+        if (keyStamp_ != FrameIndex::kNoStamp) {
+            const std::int64_t pts = stampOrNone(packet_->pts);
+            if (pts == FrameIndex::kNoStamp || pts >= keyStamp_) {
+                keyStamp_ = FrameIndex::kNoStamp; // there (or past it: decode from here)
+            } else {
+                av_packet_unref(packet_.get());
+                continue;
+            }
         }
         if (awaitPacket_ >= 0) {
             // After a jump: the packets are numbered from the one found at
@@ -569,6 +579,9 @@ int VideoDecoder::seekExact(std::int64_t target)
             break;
         }
         resetDecoder(true);
+        // Some demuxers (ASF) land at an earlier key frame than asked for:
+        // the packets in front of the wanted one are passed without decoding.
+        keyStamp_ = point->pts;
         const int result = decodeForwardTo(target);
         if (result == 0)
             return 0;

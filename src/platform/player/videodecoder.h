@@ -140,6 +140,7 @@ private:
     std::int64_t awaitPos_ = -1;          // ... and its place
     std::int64_t awaitDts_ = FrameIndex::kNoStamp; // ... and its decode stamp
     std::int64_t awaitSkipped_ = 0;
+    std::int64_t keyStamp_ = FrameIndex::kNoStamp; // after a seek: packets stamped earlier are passed
 
     FramePtr current_;
     std::int64_t currentIndex_ = -1;
