@@ -73,6 +73,10 @@ void VideoDecoder::close()
     syncPacket_ = -1;
     syncFrame_ = -1;
     keyPackets_.clear();
+    packetPos_.clear();
+    packetDts_.clear();
+    awaitPacket_ = -1;
+    awaitSkipped_ = 0;
     stream_ = -1;
     displaySize_ = QSize();
     source_ = MediaSource();
@@ -297,6 +301,14 @@ int VideoDecoder::adoptScan(PacketScan scan)
         return scan.result;
     if (scan.packets.empty())
         return PlayerErrorNoFrames;
+    packetPos_.clear();
+    packetDts_.clear();
+    packetPos_.reserve(scan.packets.size());
+    packetDts_.reserve(scan.packets.size());
+    for (const PacketStamp& stamp : scan.packets) {
+        packetPos_.push_back(stamp.pos);
+        packetDts_.push_back(stamp.dts);
+    }
     index_ = FrameIndex(scan.packets);
     index_.alignToFirstFrame(firstStamp_);
     seekable_ = index_.hasKeyFrames();
@@ -329,6 +341,9 @@ void VideoDecoder::resetDecoder(bool needKey)
     lastDecoded_ = -1;
     sentPackets_ = 0;
     lastSequence_ = -1;
+    awaitPacket_ = -1;
+    awaitSkipped_ = 0;
+    keyStamp_ = FrameIndex::kNoStamp;
 }
 
 int VideoDecoder::decodeRaw(AVFrame* frame)
@@ -368,6 +383,40 @@ int VideoDecoder::decodeRaw(AVFrame* frame)
         if (packet_->stream_index != stream_) {
             av_packet_unref(packet_.get());
             continue;
+        }
+        if (keyStamp_ != FrameIndex::kNoStamp) {
+            const std::int64_t pts = stampOrNone(packet_->pts);
+            if (pts == FrameIndex::kNoStamp || pts >= keyStamp_) {
+                keyStamp_ = FrameIndex::kNoStamp; // there (or past it: decode from here)
+            } else {
+                av_packet_unref(packet_.get());
+                continue;
+            }
+        }
+        if (awaitPacket_ >= 0) {
+            // After a jump: the packets are numbered from the one found at
+            // the place jumped to.
+            const std::int64_t pos = packet_->pos;
+            if (pos == awaitPos_) {
+                packetNumber_ = awaitPacket_;
+                awaitPacket_ = -1;
+            } else {
+                av_packet_unref(packet_.get());
+                if (pos > awaitPos_ && awaitDts_ != FrameIndex::kNoStamp) {
+                    // Passed it: some demuxers (AVI) only find their way
+                    // again through their own index, by the decode stamp.
+                    const std::int64_t dts = awaitDts_;
+                    awaitDts_ = FrameIndex::kNoStamp;
+                    awaitSkipped_ = 0;
+                    if (av_seek_frame(format_.get(), stream_, dts, AVSEEK_FLAG_BACKWARD) >= 0)
+                        continue;
+                }
+                if (pos > awaitPos_ || ++awaitSkipped_ > kSyncWindow) {
+                    awaitPacket_ = -1;
+                    return kUnplaced;
+                }
+                continue;
+            }
         }
         const std::int64_t number = packetNumber_ >= 0 ? packetNumber_++ : -1;
         if (number >= 0 && number < skipUntilPacket_) {
@@ -536,6 +585,9 @@ int VideoDecoder::seekExact(std::int64_t target)
             break;
         }
         resetDecoder(true);
+        // Some demuxers (ASF) land at an earlier key frame than asked for:
+        // the packets in front of the wanted one are passed without decoding.
+        keyStamp_ = point->pts;
         const int result = decodeForwardTo(target);
         if (result == 0)
             return 0;
@@ -546,6 +598,28 @@ int VideoDecoder::seekExact(std::int64_t target)
         back = back == 0 ? 1 : back * 2;
     }
     return replayTo(target);
+}
+
+int VideoDecoder::jumpToPacket(std::int64_t packet)
+{
+    // The scan saw where each packet starts: jump to the last place at or
+    // before this packet that starts a packet of its own, and number the
+    // packets from there once the first one read is found at that place.
+    // Where the demuxer cannot jump, or the place is not found, the file is
+    // read again from its start.
+    std::int64_t from = std::min<std::int64_t>(packet, static_cast<std::int64_t>(packetPos_.size()) - 1);
+    while (from > 0 && (packetPos_[static_cast<std::size_t>(from)] < 0
+                        || packetPos_[static_cast<std::size_t>(from)] == packetPos_[static_cast<std::size_t>(from - 1)]))
+        --from;
+    if (from > 0 && packetPos_[static_cast<std::size_t>(from)] > 0
+        && av_seek_frame(format_.get(), -1, packetPos_[static_cast<std::size_t>(from)], AVSEEK_FLAG_BYTE) >= 0) {
+        resetDecoder(false);
+        awaitPacket_ = from;
+        awaitPos_ = packetPos_[static_cast<std::size_t>(from)];
+        awaitDts_ = packetDts_[static_cast<std::size_t>(from)];
+        return 0;
+    }
+    return reopen();
 }
 
 int VideoDecoder::replayTo(std::int64_t target)
@@ -571,7 +645,7 @@ int VideoDecoder::replayTo(std::int64_t target)
         }
         if (packet <= 0)
             break;
-        int result = reopen();
+        int result = jumpToPacket(packet);
         if (result != 0)
             return result;
         skipUntilPacket_ = packet;

@@ -103,6 +103,7 @@ private:
     int decodeForwardTo(std::int64_t target);
     int seekExact(std::int64_t target);
     int replayTo(std::int64_t target);
+    int jumpToPacket(std::int64_t packet);
     void remember(std::int64_t index, const AVFrame* frame);
     std::size_t cacheCapacity() const;
 
@@ -136,6 +137,13 @@ private:
     std::int64_t syncPacket_ = -1;     // drop output until this packet's frame
     std::int64_t syncFrame_ = -1;      // ... which is this frame
     std::map<std::int64_t, std::int64_t> keyPackets_; // key frame -> its packet number
+    std::vector<std::int64_t> packetPos_; // byte position of each packet in the scan, -1 unknown
+    std::int64_t awaitPacket_ = -1;       // after a jump: the number of the packet looked for
+    std::vector<std::int64_t> packetDts_; // decode stamp of each packet in the scan
+    std::int64_t awaitPos_ = -1;          // ... and its place
+    std::int64_t awaitDts_ = FrameIndex::kNoStamp; // ... and its decode stamp
+    std::int64_t awaitSkipped_ = 0;
+    std::int64_t keyStamp_ = FrameIndex::kNoStamp; // after a seek: packets stamped earlier are passed
 
     FramePtr current_;
     std::int64_t currentIndex_ = -1;

@@ -6,6 +6,7 @@
 #include "platform/player/videoplayer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -142,6 +143,31 @@ TEST(PlayerWhileCounting, CommandsAnswerAtOnceAndAreCarriedOut)
         EXPECT_EQ(aborts.first().at(0).toInt(), mp::PlayerErrorFrameRange);
         EXPECT_EQ(player.currentFrame(), 0);
     }
+}
+
+TEST(PlayerWhileCounting, PlaybackRightAfterOpeningShowsEveryFrameFromTheFirst)
+{
+    // The clock starts with the first frame shown: however busy the start
+    // is, no frame is skipped on the way.
+    const QString path = numberedVideo(fixtureVideos().at(0), 6000, 32, 16, 12);
+    ASSERT_FALSE(path.isEmpty());
+    VideoPlayer player;
+    ASSERT_TRUE(player.setSource(path));
+    EXPECT_EQ(frameNumberOf(player.stillAsPicture(5000)), 0);
+    ASSERT_TRUE(player.run());
+    QElapsedTimer timer;
+    timer.start();
+    qint64 last = 0;
+    while (last < 5 && timer.elapsed() < 20000) {
+        QCoreApplication::processEvents();
+        const qint64 now = player.currentFrame();
+        if (now != last) {
+            ASSERT_EQ(now, last + 1) << "a frame was skipped";
+            EXPECT_EQ(frameNumberOf(player.stillAsPicture(100)), now);
+            last = now;
+        }
+    }
+    EXPECT_EQ(last, 5);
 }
 
 TEST_P(PlayerOnContainer, TrackingAndPositionSeekToTheMatchingFrame)
