@@ -3,6 +3,7 @@
 #include "platform/settingsstore.h"
 #include "shell/services.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -112,6 +113,9 @@ struct AppState {
     QString CurrentVideo;
     bool OpenFromList = false;
     bool VideoOpen = false;
+    // The player's byte-array source; only ever emptied (to one element) by
+    // ReleasePlayerSource.
+    QByteArray PlayerBytes;
 
     // Picture hand-off between windows. ThumbBitmap is the highlighted
     // thumbnail's picture (a null image when none).

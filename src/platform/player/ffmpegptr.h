@@ -10,6 +10,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/player/memorysource.h"
+
 #include <QString>
 
 #include <memory>
@@ -17,7 +19,7 @@ extern "C" {
 namespace marlo::platform {
 
 struct FormatContextCloser {
-    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
+    void operator()(AVFormatContext* ctx) const { closeMediaInput(ctx); } // also a memory reader
 };
 struct CodecContextFreer {
     void operator()(AVCodecContext* ctx) const { avcodec_free_context(&ctx); }

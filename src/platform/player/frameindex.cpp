@@ -73,6 +73,7 @@ FrameIndex::FrameIndex(const std::vector<PacketStamp>& packets)
         SeekPoint point;
         point.frame = it - stamps_.begin();
         point.dts = decodeStamps[i];
+        point.pts = allPts ? p.pts : decodeStamps[i];
         point.pos = p.pos;
         point.packet = static_cast<std::int64_t>(i);
         keys_.push_back(point);

@@ -17,7 +17,8 @@ struct PacketStamp {
 // A place to restart decoding from.
 struct SeekPoint {
     std::int64_t frame = 0; // the first frame this key frame is expected to present
-    std::int64_t dts = 0;   // its decode stamp, for the demuxer's seek
+    std::int64_t dts = 0;   // its decode stamp
+    std::int64_t pts = 0;   // its presentation stamp (the decode stamp where there is none)
     std::int64_t pos = -1;
     std::int64_t packet = 0; // its number among the video packets, in decode order
 };

@@ -20,6 +20,11 @@ QString playerErrorText(int code)
     case PlayerErrorAtEnd: return QStringLiteral("The video is at its end.");
     case PlayerErrorAtStart: return QStringLiteral("The video is at its start.");
     case PlayerErrorBusy: return QStringLiteral("The player is busy.");
+    case PlayerErrorCounting: return QStringLiteral("The frames of the video are still being counted.");
+    case PlayerErrorRefusedAddress:
+        return QStringLiteral("Only network addresses (http, https, rtsp, rtmp, mms) and video files can be played.");
+    case PlayerErrorPlaylist: return QStringLiteral("The playlist holds no video that can be played.");
+    case PlayerErrorTooLarge: return QStringLiteral("The video is too large to play from memory.");
     default: return QStringLiteral("Unknown player error %1.").arg(code);
     }
 }

@@ -17,6 +17,10 @@ enum PlayerError : int {
     PlayerErrorAtEnd = 8,
     PlayerErrorAtStart = 9,
     PlayerErrorBusy = 10,
+    PlayerErrorCounting = 11,
+    PlayerErrorRefusedAddress = 12,
+    PlayerErrorPlaylist = 13,
+    PlayerErrorTooLarge = 14,
 };
 
 // A readable text for any error code the player reports.

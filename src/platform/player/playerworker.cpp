@@ -6,6 +6,7 @@ PlayerWorker::PlayerWorker() : thread_([this] { loop(); }) {}
 
 PlayerWorker::~PlayerWorker()
 {
+    cancelScan();
     decoder_.interrupt();
     {
         std::lock_guard lock(mutex_);
@@ -34,6 +35,31 @@ void PlayerWorker::post(std::function<void(VideoDecoder&)> job)
         jobs_.emplace_back([this, job = std::move(job)] { job(decoder_); });
     }
     wake_.notify_all();
+}
+
+void PlayerWorker::startScan(const MediaSource& source, int stream, std::function<bool()> wanted,
+                             std::function<void()> done)
+{
+    cancelScan();
+    scanCancel_.store(false);
+    scanner_ = std::thread([this, source, stream, wanted = std::move(wanted), done = std::move(done)] {
+        auto scan = std::make_shared<PacketScan>(scanVideoPackets(source, stream, scanCancel_));
+        if (scanCancel_.load())
+            return;
+        post([scan, wanted, done](VideoDecoder& decoder) {
+            if (!wanted())
+                return;
+            decoder.adoptScan(std::move(*scan));
+            done();
+        });
+    });
+}
+
+void PlayerWorker::cancelScan()
+{
+    scanCancel_.store(true);
+    if (scanner_.joinable())
+        scanner_.join();
 }
 
 void PlayerWorker::startPlayback()
@@ -74,6 +100,15 @@ std::vector<ReadyFrame> PlayerWorker::takeDue(double position)
     if (!due.empty())
         wake_.notify_all();
     return due;
+}
+
+std::optional<double> PlayerWorker::firstReady()
+{
+    std::lock_guard lock(mutex_);
+    if (ready_.empty())
+        return std::nullopt;
+    const ReadyFrame& front = ready_.front();
+    return front.end || front.error != 0 ? -1.0 : front.position;
 }
 
 void PlayerWorker::loop()

@@ -4,12 +4,14 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -40,6 +42,15 @@ public:
     void post(std::function<void(VideoDecoder&)> job);
     // Makes the job in progress give up its reading soon (any thread).
     void interrupt() { decoder_.interrupt(); }
+    void setTimeout(std::chrono::milliseconds timeout) { decoder_.setTimeout(timeout); }
+    std::chrono::milliseconds timeout() const { return decoder_.timeout(); }
+
+    // Counts the frames of `source` on a thread of its own, so that the
+    // worker stays free for frames meanwhile. When `wanted` still answers
+    // true, the count then goes to the decoder and `done` runs, both on the
+    // worker thread. A new scan or the end of the worker cancels this one.
+    void startScan(const MediaSource& source, int stream, std::function<bool()> wanted, std::function<void()> done);
+    void cancelScan();
 
     // Decode ahead of the decoder's current frame, converted for the screen.
     void startPlayback();
@@ -49,6 +60,9 @@ public:
     // Takes the frames due at `position` seconds: every frame at or before
     // it, and then the end or an error when nothing else is left.
     std::vector<ReadyFrame> takeDue(double position);
+    // Where the first frame decoded ahead lies (an end or an error counts as
+    // ready at once); nothing while none is ready yet.
+    std::optional<double> firstReady();
 
 private:
     void loop();
@@ -65,6 +79,8 @@ private:
     unsigned generation_ = 0;
     VideoDecoder decoder_;
     std::thread thread_;
+    std::thread scanner_;
+    std::atomic<bool> scanCancel_{false};
 };
 
 } // namespace marlo::platform

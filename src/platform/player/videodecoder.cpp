@@ -24,9 +24,9 @@ constexpr std::int64_t kSyncWindow = 64;
 // decode order, which runs ahead of the presentation by the pictures shown
 // before it; looking this many frames earlier avoids most second tries.
 constexpr std::int64_t kLeadSlack = 3;
-// A damaged stream may hold some undecodable packets; this many in a row mean
-// the rest is not worth trying.
-constexpr int kMaxBadPackets = 64;
+// A damaged stream may hold some undecodable packets; this many in a row
+// without a picture mean the rest is not worth trying.
+constexpr int kMaxBadPackets = 8;
 // Decoding on is preferred to a seek while it costs at most this many frames
 // more than decoding from the key frame.
 constexpr std::int64_t kForwardSlack = 24;
@@ -56,6 +56,7 @@ void VideoDecoder::close()
     swsColours_ = -1;
     codec_.reset();
     format_.reset();
+    pipe_.reset();
     index_ = FrameIndex();
     counted_ = false;
     scanPending_ = false;
@@ -65,20 +66,50 @@ void VideoDecoder::close()
     needKey_ = false;
     atStreamStart_ = false;
     lastDecoded_ = -1;
-    badPackets_ = 0;
+    sentPackets_ = 0;
+    lastSequence_ = -1;
     packetNumber_ = -1;
     skipUntilPacket_ = 0;
     syncPacket_ = -1;
     syncFrame_ = -1;
     keyPackets_.clear();
+    packetPos_.clear();
+    packetDts_.clear();
+    awaitPacket_ = -1;
+    awaitSkipped_ = 0;
     stream_ = -1;
     displaySize_ = QSize();
-    path_.clear();
+    source_ = MediaSource();
 }
+
+namespace {
+std::int64_t steadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
 
 int VideoDecoder::interruptCallback(void* opaque)
 {
-    return static_cast<const VideoDecoder*>(opaque)->interrupted_.load() ? 1 : 0;
+    const auto* decoder = static_cast<const VideoDecoder*>(opaque);
+    if (decoder->interrupted_.load())
+        return 1;
+    const std::int64_t deadline = decoder->deadline_.load();
+    return deadline != 0 && steadyNow() > deadline ? 1 : 0;
+}
+
+void VideoDecoder::armDeadline()
+{
+    deadline_.store(steadyNow() + timeoutMs_.load() * 1000000);
+}
+
+int VideoDecoder::inputResult(int result) const
+{
+    // Given up by the time-out rather than by a caller.
+    if ((result == AVERROR_EXIT && !interrupted_.load()) || result == AVERROR(ETIMEDOUT))
+        return PlayerErrorTimeout;
+    return result;
 }
 
 int VideoDecoder::openInput(FormatContextPtr& format)
@@ -89,14 +120,33 @@ int VideoDecoder::openInput(FormatContextPtr& format)
         return AVERROR(ENOMEM);
     raw->interrupt_callback.callback = &VideoDecoder::interruptCallback;
     raw->interrupt_callback.opaque = this;
-    const QByteArray name = path_.toUtf8();
-    int result = avformat_open_input(&raw, name.constData(), nullptr, nullptr);
+    const bool localPath = !source_.isMemory() && source_.address.kind == SourceAddressKind::LocalFile;
+    int result = 0;
+    if (&format == &format_ && localPath && PipeInput::wanted(source_.address.text)) {
+        // A FIFO or a device: read through polls that time out.
+        format_.reset();
+        pipe_ = std::make_unique<PipeInput>();
+        const int opened = pipe_->open(source_.address.text, [this] { return interrupted_.load(); }, timeout());
+        if (opened < 0) {
+            avformat_free_context(raw);
+            return opened;
+        }
+        raw->pb = pipe_->context();
+        raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+        const QByteArray name = source_.address.text.toUtf8();
+        armDeadline();
+        result = avformat_open_input(&raw, name.constData(), nullptr, nullptr);
+    } else {
+        armDeadline();
+        result = openMediaSource(&raw, source_);
+    }
     if (result < 0)
-        return result; // avformat_open_input frees the context on failure
+        return inputResult(result); // the context is freed on failure
     format.reset(raw);
+    armDeadline();
     result = avformat_find_stream_info(format.get(), nullptr);
     if (result < 0)
-        return result;
+        return inputResult(result);
     if (format->nb_streams == 0)
         return AVERROR_INVALIDDATA;
     if (stream_ >= 0) {
@@ -129,15 +179,17 @@ int VideoDecoder::openCodec()
     return result;
 }
 
-int VideoDecoder::open(const QString& path)
+int VideoDecoder::open(const QString& path) { return open(MediaSource{classifySourceAddress(path), {}}); }
+
+int VideoDecoder::open(const MediaSource& source)
 {
     close();
     clearInterrupt();
-    path_ = path;
-    if (path.isEmpty())
+    source_ = source;
+    if (source.isEmpty())
         return PlayerErrorNoSource;
     int result = openInput(format_);
-    if (result < 0) {
+    if (result != 0) {
         close();
         return result;
     }
@@ -187,37 +239,77 @@ int VideoDecoder::open(const QString& path)
     return 0;
 }
 
+PacketScan scanVideoPackets(const MediaSource& source, int stream, const std::atomic<bool>& cancel)
+{
+    PacketScan scan;
+    AVFormatContext* raw = avformat_alloc_context();
+    PacketPtr packet(av_packet_alloc());
+    if (raw == nullptr || !packet) {
+        avformat_free_context(raw);
+        scan.result = AVERROR(ENOMEM);
+        return scan;
+    }
+    raw->interrupt_callback.callback = [](void* flag) {
+        return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+    };
+    raw->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(&cancel);
+    int result = openMediaSource(&raw, source);
+    if (result < 0) {
+        scan.result = result; // the context is freed on failure
+        return scan;
+    }
+    FormatContextPtr format(raw);
+    result = avformat_find_stream_info(format.get(), nullptr);
+    if (result < 0 || stream < 0 || static_cast<unsigned>(stream) >= format->nb_streams) {
+        scan.result = result < 0 ? result : AVERROR_INVALIDDATA;
+        return scan;
+    }
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        format->streams[i]->discard = static_cast<int>(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    while (!cancel.load() && av_read_frame(format.get(), packet.get()) >= 0) {
+        // Up to the end of the file, or up to where the rest is unreadable.
+        if (packet->stream_index == stream) {
+            PacketStamp stamp;
+            stamp.pts = stampOrNone(packet->pts);
+            stamp.dts = stampOrNone(packet->dts);
+            stamp.pos = packet->pos;
+            stamp.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+            scan.packets.push_back(stamp);
+        }
+        av_packet_unref(packet.get());
+    }
+    if (cancel.load())
+        scan.result = AVERROR_EXIT;
+    return scan;
+}
+
 int VideoDecoder::completeScan()
 {
     if (!scanPending_)
         return 0;
+    return adoptScan(scanVideoPackets(source_, stream_, interrupted_));
+}
+
+int VideoDecoder::adoptScan(PacketScan scan)
+{
+    if (!scanPending_)
+        return 0;
     scanPending_ = false;
-    // A demuxer of its own reads every packet of the video once; the frames
-    // decoded meanwhile were numbered from the start, as the index will be.
-    FormatContextPtr scan;
-    int result = openInput(scan);
-    if (result < 0)
-        return result;
-    std::vector<PacketStamp> packets;
-    for (;;) {
-        result = av_read_frame(scan.get(), packet_.get());
-        if (result < 0)
-            break; // end of file, or the rest is unreadable
-        if (packet_->stream_index == stream_) {
-            PacketStamp stamp;
-            stamp.pts = stampOrNone(packet_->pts);
-            stamp.dts = stampOrNone(packet_->dts);
-            stamp.pos = packet_->pos;
-            stamp.key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
-            packets.push_back(stamp);
-        }
-        av_packet_unref(packet_.get());
-    }
-    if (interrupted_.load())
-        return AVERROR_EXIT;
-    if (packets.empty())
+    // The frames decoded meanwhile were numbered from the start, as the
+    // index is.
+    if (scan.result != 0)
+        return scan.result;
+    if (scan.packets.empty())
         return PlayerErrorNoFrames;
-    index_ = FrameIndex(packets);
+    packetPos_.clear();
+    packetDts_.clear();
+    packetPos_.reserve(scan.packets.size());
+    packetDts_.reserve(scan.packets.size());
+    for (const PacketStamp& stamp : scan.packets) {
+        packetPos_.push_back(stamp.pos);
+        packetDts_.push_back(stamp.dts);
+    }
+    index_ = FrameIndex(scan.packets);
     index_.alignToFirstFrame(firstStamp_);
     seekable_ = index_.hasKeyFrames();
     counted_ = true;
@@ -229,7 +321,7 @@ int VideoDecoder::reopen()
     // Back to the start: reading again from a fresh demuxer works for every
     // container, including those that cannot seek.
     const int result = openInput(format_);
-    if (result < 0)
+    if (result != 0)
         return result;
     resetDecoder(false);
     packetNumber_ = 0;
@@ -247,22 +339,42 @@ void VideoDecoder::resetDecoder(bool needKey)
     syncPacket_ = -1;
     atStreamStart_ = false;
     lastDecoded_ = -1;
-    badPackets_ = 0;
+    sentPackets_ = 0;
+    lastSequence_ = -1;
+    awaitPacket_ = -1;
+    awaitSkipped_ = 0;
+    keyStamp_ = FrameIndex::kNoStamp;
 }
 
 int VideoDecoder::decodeRaw(AVFrame* frame)
 {
     for (;;) {
         int result = avcodec_receive_frame(codec_.get(), frame);
-        if (result == 0 || result == AVERROR_EOF)
+        if (result == 0) {
+            // Packets that gave no picture show as a gap in the sequence
+            // numbers of the pictures, the same whether the decoder reported
+            // the damage when the packet went in (one thread) or when a
+            // picture was due (decoder threads), or not at all.
+            const std::int64_t sequence = static_cast<std::int64_t>(static_cast<std::uint64_t>(frame->reordered_opaque) >> 32);
+            if (lastSequence_ >= 0 && sequence - lastSequence_ - 1 - codec_->has_b_frames > kMaxBadPackets)
+                return PlayerErrorDamaged;
+            lastSequence_ = std::max(lastSequence_, sequence);
+            return 0;
+        }
+        if (result == AVERROR_EOF && lastSequence_ >= 0 && sentPackets_ - 1 - lastSequence_ > kMaxBadPackets)
+            return PlayerErrorDamaged; // the stream ended in packets that give no picture
+        if (result == AVERROR_EOF || result == AVERROR(ENOMEM) || result == AVERROR_EXIT)
             return result;
         if (result != AVERROR(EAGAIN))
-            return result;
+            continue; // a picture the decoder could not make: the gap tells
         if (inputEnded_)
             return AVERROR_EOF;
+        armDeadline();
         result = av_read_frame(format_.get(), packet_.get());
         if (result < 0 && interrupted_.load())
             return AVERROR_EXIT; // not the end: someone wants the decoder
+        if (result < 0 && inputResult(result) == PlayerErrorTimeout)
+            return PlayerErrorTimeout;
         if (result < 0) {
             inputEnded_ = true;
             avcodec_send_packet(codec_.get(), nullptr);
@@ -272,21 +384,51 @@ int VideoDecoder::decodeRaw(AVFrame* frame)
             av_packet_unref(packet_.get());
             continue;
         }
+        if (keyStamp_ != FrameIndex::kNoStamp) {
+            const std::int64_t pts = stampOrNone(packet_->pts);
+            if (pts == FrameIndex::kNoStamp || pts >= keyStamp_) {
+                keyStamp_ = FrameIndex::kNoStamp; // there (or past it: decode from here)
+            } else {
+                av_packet_unref(packet_.get());
+                continue;
+            }
+        }
+        if (awaitPacket_ >= 0) {
+            // After a jump: the packets are numbered from the one found at
+            // the place jumped to.
+            const std::int64_t pos = packet_->pos;
+            if (pos == awaitPos_) {
+                packetNumber_ = awaitPacket_;
+                awaitPacket_ = -1;
+            } else {
+                av_packet_unref(packet_.get());
+                if (pos > awaitPos_ && awaitDts_ != FrameIndex::kNoStamp) {
+                    // Passed it: some demuxers (AVI) only find their way
+                    // again through their own index, by the decode stamp.
+                    const std::int64_t dts = awaitDts_;
+                    awaitDts_ = FrameIndex::kNoStamp;
+                    awaitSkipped_ = 0;
+                    if (av_seek_frame(format_.get(), stream_, dts, AVSEEK_FLAG_BACKWARD) >= 0)
+                        continue;
+                }
+                if (pos > awaitPos_ || ++awaitSkipped_ > kSyncWindow) {
+                    awaitPacket_ = -1;
+                    return kUnplaced;
+                }
+                continue;
+            }
+        }
         const std::int64_t number = packetNumber_ >= 0 ? packetNumber_++ : -1;
         if (number >= 0 && number < skipUntilPacket_) {
             av_packet_unref(packet_.get());
             continue;
         }
-        codec_->reordered_opaque = number;
-        result = avcodec_send_packet(codec_.get(), packet_.get());
+        // The picture carries the packet's sequence number in this run (high
+        // half) and its number in the file when known (low half, plus one).
+        codec_->reordered_opaque = static_cast<std::int64_t>((static_cast<std::uint64_t>(sentPackets_++) << 32)
+                                                             | static_cast<std::uint32_t>(number + 1));
+        avcodec_send_packet(codec_.get(), packet_.get()); // a damaged packet shows as a gap
         av_packet_unref(packet_.get());
-        if (result < 0 && result != AVERROR(EAGAIN)) {
-            // A damaged packet: skip it, unless nothing decodes any more.
-            if (++badPackets_ > kMaxBadPackets)
-                return PlayerErrorDamaged;
-        } else {
-            badPackets_ = 0;
-        }
     }
 }
 
@@ -308,7 +450,8 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
             continue;
         needKey_ = false;
 
-        const std::int64_t packet = packetNumber_ >= 0 ? next->reordered_opaque : -1;
+        const std::int64_t packet =
+            packetNumber_ >= 0 ? static_cast<std::int64_t>(next->reordered_opaque & 0xffffffff) - 1 : -1;
         std::int64_t at = -1;
         if (syncPacket_ >= 0) {
             // Replaying from a key frame: what the decoder shows before it
@@ -362,8 +505,9 @@ std::size_t VideoDecoder::cacheCapacity() const
     int bytes = codec_ ? av_image_get_buffer_size(codec_->pix_fmt, width, height, 1) : -1;
     if (bytes <= 0)
         bytes = width * height * 4;
+    // The budget holds for any picture size: at 4K it keeps two frames.
     const std::size_t frames = cacheBudget_ / static_cast<std::size_t>(bytes);
-    return std::clamp<std::size_t>(frames, 12, 48);
+    return std::clamp<std::size_t>(frames, 1, 48);
 }
 
 void VideoDecoder::remember(std::int64_t index, const AVFrame* frame)
@@ -386,24 +530,42 @@ void VideoDecoder::remember(std::int64_t index, const AVFrame* frame)
 
 int VideoDecoder::decodeForwardTo(std::int64_t target)
 {
-    bool first = true;
+    // A frame the decoder could not make (a damaged picture) shows the last
+    // picture before it, as playback would; so every counted frame has one
+    // picture, whichever way it is reached. Only the picture the decoder
+    // made last in this run can stand in.
+    FramePtr before;
+    std::int64_t beforeIndex = -1;
+    if (lastDecoded_ >= 0 && lastDecoded_ < target) {
+        const auto cached = cache_.find(lastDecoded_);
+        if (cached != cache_.end()) {
+            before = cloneFrame(cached->second.get());
+            beforeIndex = before ? lastDecoded_ : -1;
+        }
+    }
     for (;;) {
         FramePtr frame;
         std::int64_t index = -1;
         const int result = receive(frame, index);
         if (result != 0)
             return result;
-        if (first && index > target)
-            return kOvershoot;
-        first = false;
+        if (beforeIndex < 0 && index > target)
+            return kOvershoot; // the run started after the frame
         remember(index, frame.get());
-        if (index >= target) {
-            // index > target: the decoder skipped the wanted frame; the next
-            // one it shows is the nearest there is.
+        for (std::int64_t missing = beforeIndex + 1; beforeIndex >= 0 && missing < index; ++missing)
+            remember(missing, before.get());
+        if (index == target) {
             current_ = std::move(frame);
             currentIndex_ = index;
             return 0;
         }
+        if (index > target) {
+            current_ = std::move(before);
+            currentIndex_ = target;
+            return 0;
+        }
+        before = std::move(frame);
+        beforeIndex = index;
     }
 }
 
@@ -416,11 +578,16 @@ int VideoDecoder::seekExact(std::int64_t target)
         const auto point = index_.seekPoint(target, back);
         if (!point)
             break;
-        if (av_seek_frame(format_.get(), stream_, point->dts, AVSEEK_FLAG_BACKWARD) < 0) {
+        // The demuxers of these containers seek by presentation time: by the
+        // decode stamp they would land a whole key frame interval early.
+        if (av_seek_frame(format_.get(), stream_, point->pts, AVSEEK_FLAG_BACKWARD) < 0) {
             seekable_ = false;
             break;
         }
         resetDecoder(true);
+        // Some demuxers (ASF) land at an earlier key frame than asked for:
+        // the packets in front of the wanted one are passed without decoding.
+        keyStamp_ = point->pts;
         const int result = decodeForwardTo(target);
         if (result == 0)
             return 0;
@@ -431,6 +598,28 @@ int VideoDecoder::seekExact(std::int64_t target)
         back = back == 0 ? 1 : back * 2;
     }
     return replayTo(target);
+}
+
+int VideoDecoder::jumpToPacket(std::int64_t packet)
+{
+    // The scan saw where each packet starts: jump to the last place at or
+    // before this packet that starts a packet of its own, and number the
+    // packets from there once the first one read is found at that place.
+    // Where the demuxer cannot jump, or the place is not found, the file is
+    // read again from its start.
+    std::int64_t from = std::min<std::int64_t>(packet, static_cast<std::int64_t>(packetPos_.size()) - 1);
+    while (from > 0 && (packetPos_[static_cast<std::size_t>(from)] < 0
+                        || packetPos_[static_cast<std::size_t>(from)] == packetPos_[static_cast<std::size_t>(from - 1)]))
+        --from;
+    if (from > 0 && packetPos_[static_cast<std::size_t>(from)] > 0
+        && av_seek_frame(format_.get(), -1, packetPos_[static_cast<std::size_t>(from)], AVSEEK_FLAG_BYTE) >= 0) {
+        resetDecoder(false);
+        awaitPacket_ = from;
+        awaitPos_ = packetPos_[static_cast<std::size_t>(from)];
+        awaitDts_ = packetDts_[static_cast<std::size_t>(from)];
+        return 0;
+    }
+    return reopen();
 }
 
 int VideoDecoder::replayTo(std::int64_t target)
@@ -456,8 +645,8 @@ int VideoDecoder::replayTo(std::int64_t target)
         }
         if (packet <= 0)
             break;
-        int result = reopen();
-        if (result < 0)
+        int result = jumpToPacket(packet);
+        if (result != 0)
             return result;
         skipUntilPacket_ = packet;
         syncPacket_ = packet;
@@ -480,7 +669,7 @@ int VideoDecoder::replayTo(std::int64_t target)
         return result;
     }
     int result = reopen();
-    if (result < 0)
+    if (result != 0)
         return result;
     result = decodeForwardTo(target);
     return result == kOvershoot || result == kUnplaced ? PlayerErrorFrameRange : result;

@@ -2,16 +2,28 @@
 
 #include "platform/player/ffmpegptr.h"
 #include "platform/player/frameindex.h"
+#include "platform/player/pipeinput.h"
+#include "platform/player/sourceaddress.h"
 
 #include <QImage>
 #include <QSize>
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 
 namespace marlo::platform {
+
+// The video packets of a file, read once by a demuxer of its own; any
+// thread. result: 0, or why the reading stopped.
+struct PacketScan {
+    int result = 0;
+    std::vector<PacketStamp> packets;
+};
+PacketScan scanVideoPackets(const MediaSource& source, int stream, const std::atomic<bool>& cancel);
 
 // Opens one media file and presents its video frames by number, exactly:
 // frame N is the Nth frame the decoder presents. Not thread-safe; the player
@@ -28,16 +40,27 @@ public:
     // (PlayerError or FFmpeg's). A file without video opens with hasVideo()
     // false.
     int open(const QString& path);
+    // The same for a source already sorted (an address or a memory block).
+    int open(const MediaSource& source);
     // Counts the frames of a local file (reads all its packets once); frame
     // operations do it themselves when it has not been done.
     int completeScan();
+    // Takes a scan made elsewhere (scanVideoPackets on this file's path and
+    // video stream) as the frame count.
+    int adoptScan(PacketScan scan);
     bool scanPending() const { return scanPending_; }
+    const MediaSource& source() const { return source_; }
+    int videoStream() const { return stream_; }
     void close();
 
     // May be called from any thread: makes a scan or a read in progress
     // give up soon (the next open clears it).
     void interrupt() { interrupted_.store(true); }
     void clearInterrupt() { interrupted_.store(false); }
+    // How long an open or a single read may wait for its source (a network
+    // address, a FIFO) before it fails with PlayerErrorTimeout. Any thread.
+    void setTimeout(std::chrono::milliseconds timeout) { timeoutMs_.store(timeout.count()); }
+    std::chrono::milliseconds timeout() const { return std::chrono::milliseconds(timeoutMs_.load()); }
 
     bool isOpen() const { return static_cast<bool>(format_); }
     bool hasVideo() const { return static_cast<bool>(codec_); }
@@ -69,6 +92,8 @@ public:
 
 private:
     static int interruptCallback(void* opaque);
+    void armDeadline();
+    int inputResult(int result) const;
     int openInput(FormatContextPtr& format);
     int openCodec();
     int reopen();
@@ -78,10 +103,12 @@ private:
     int decodeForwardTo(std::int64_t target);
     int seekExact(std::int64_t target);
     int replayTo(std::int64_t target);
+    int jumpToPacket(std::int64_t packet);
     void remember(std::int64_t index, const AVFrame* frame);
     std::size_t cacheCapacity() const;
 
-    QString path_;
+    MediaSource source_;
+    std::unique_ptr<PipeInput> pipe_; // outlives the demuxer that reads it
     FormatContextPtr format_;
     CodecContextPtr codec_;
     PacketPtr packet_;
@@ -96,17 +123,27 @@ private:
     bool scanPending_ = false;
     std::int64_t firstStamp_ = FrameIndex::kNoStamp; // stamp of frame 0
     std::atomic<bool> interrupted_{false};
+    std::atomic<std::int64_t> timeoutMs_{10000};
+    std::atomic<std::int64_t> deadline_{0}; // steady clock, nanoseconds; 0 none
     bool seekable_ = false;     // the demuxer's own seek works
     bool inputEnded_ = false;   // the demuxer is drained
     bool needKey_ = false;      // drop output until a key frame
     bool atStreamStart_ = false; // the next output is frame 0
     std::int64_t lastDecoded_ = -1; // index of the decoder's last output
-    int badPackets_ = 0;
+    std::int64_t sentPackets_ = 0;   // packets sent to the decoder since the last reset
+    std::int64_t lastSequence_ = -1; // highest of those that gave a picture
     std::int64_t packetNumber_ = -1;   // number of the next video packet, -1 unknown
     std::int64_t skipUntilPacket_ = 0; // packets below this number are not decoded
     std::int64_t syncPacket_ = -1;     // drop output until this packet's frame
     std::int64_t syncFrame_ = -1;      // ... which is this frame
     std::map<std::int64_t, std::int64_t> keyPackets_; // key frame -> its packet number
+    std::vector<std::int64_t> packetPos_; // byte position of each packet in the scan, -1 unknown
+    std::int64_t awaitPacket_ = -1;       // after a jump: the number of the packet looked for
+    std::vector<std::int64_t> packetDts_; // decode stamp of each packet in the scan
+    std::int64_t awaitPos_ = -1;          // ... and its place
+    std::int64_t awaitDts_ = FrameIndex::kNoStamp; // ... and its decode stamp
+    std::int64_t awaitSkipped_ = 0;
+    std::int64_t keyStamp_ = FrameIndex::kNoStamp; // after a seek: packets stamped earlier are passed
 
     FramePtr current_;
     std::int64_t currentIndex_ = -1;

@@ -1,16 +1,22 @@
 #include "platform/player/videoplayer.h"
 
 #include "platform/inputcodes.h"
+#include "platform/player/asxplaylist.h"
+#include "platform/player/audiooutput.h"
 #include "platform/player/playererror.h"
+#include "platform/player/pipeinput.h"
 #include "platform/player/playerworker.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace marlo::platform {
 
@@ -86,7 +92,55 @@ QByteArray dibFromImage(const QImage& image)
     return dib;
 }
 
-VideoPlayer::VideoPlayer(QWidget* parent) : QWidget(parent), worker_(std::make_unique<PlayerWorker>())
+// The screen-filling surface of full-screen mode: shows the player's picture
+// as large as fits, and hands keys and clicks to the player's events.
+class FullScreenSurface : public QWidget {
+public:
+    explicit FullScreenSurface(VideoPlayer* player) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), player_(player)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::StrongFocus);
+        setMouseTracking(true);
+        setWindowTitle(player->window()->windowTitle());
+    }
+    void setPicture(const QImage& picture)
+    {
+        picture_ = picture;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        if (picture_.isNull())
+            return;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(videoRectForSizeMode(VideoPlayer::SizeFit, picture_.size(), size()), picture_);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        emit player_->keyDown(keyCode(event->key()), shiftCode(event->modifiers()));
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const QPoint at = event->position().toPoint();
+        emit player_->mouseDown(buttonCode(event->button()), shiftCode(event->modifiers()), at.x(), at.y());
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        const QPoint at = event->position().toPoint();
+        emit player_->mouseMove(buttonCode(event->buttons()), shiftCode(event->modifiers()), at.x(), at.y());
+    }
+
+private:
+    VideoPlayer* player_;
+    QImage picture_;
+};
+
+VideoPlayer::VideoPlayer(QWidget* parent)
+    : QWidget(parent), worker_(std::make_unique<PlayerWorker>()), audio_(std::make_unique<AudioOutput>())
 {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -99,8 +153,19 @@ VideoPlayer::VideoPlayer(QWidget* parent) : QWidget(parent), worker_(std::make_u
 VideoPlayer::~VideoPlayer()
 {
     ticker_.stop();
+    audio_->stop();
+    ++*generation_; // queued opens and counts are skipped
+    worker_->interrupt();
     worker_->stopPlayback();
+    worker_.reset(); // joins the worker while this object can still take its events
 }
+
+void VideoPlayer::setTimeout(int milliseconds)
+{
+    worker_->setTimeout(std::chrono::milliseconds(std::max(1, milliseconds)));
+}
+
+int VideoPlayer::timeout() const { return static_cast<int>(worker_->timeout().count()); }
 
 QString VideoPlayer::errorText(int code) { return playerErrorText(code); }
 
@@ -110,15 +175,26 @@ bool VideoPlayer::fail(int code) const
     return false;
 }
 
-void VideoPlayer::refreshFacts(bool wait) const
+bool VideoPlayer::failWith(int code, const QString& detail)
 {
-    if (!scanPending_ || (!wait && !scanDone_->load()))
-        return;
+    lastError_ = code;
+    lastErrorDetail_ = detail;
+    return false;
+}
+
+QString VideoPlayer::lastErrorDetail() const
+{
+    return lastErrorDetail_.isEmpty() ? errorText(lastError_) : lastErrorDetail_;
+}
+
+void VideoPlayer::onCounted()
+{
+    if (!scanPending_)
+        return; // already taken
     bool counted = false;
     qint64 count = 0;
-    double duration = 0.0;
+    double duration = duration_;
     worker_->call([&](VideoDecoder& decoder) {
-        decoder.completeScan();
         counted = decoder.isCounted();
         count = counted ? decoder.frameCount() : 0;
         duration = decoder.duration();
@@ -126,22 +202,51 @@ void VideoPlayer::refreshFacts(bool wait) const
     counted_ = counted;
     frameCount_ = count;
     duration_ = duration;
+    rules_.updateDuration(duration);
     scanPending_ = false;
+    emit framesCounted(counted ? count : -1);
+    // Commands given while counting are carried out now, in their order.
+    std::vector<std::function<bool()>> commands;
+    commands.swap(deferred_);
+    for (const auto& command : commands) {
+        if (!command())
+            emit errorAbort(lastError_);
+    }
 }
 
-double VideoPlayer::duration() const
+bool VideoPlayer::settleCount(int timeoutMs)
 {
-    refreshFacts(true);
-    return duration_;
+    if (!scanPending_)
+        return true;
+    if (!counting_.valid()
+        || counting_.wait_for(std::chrono::milliseconds(std::max(0, timeoutMs))) != std::future_status::ready)
+        return false;
+    onCounted();
+    return true;
 }
+
+bool VideoPlayer::deferUntilCounted(std::function<bool()> command)
+{
+    settleCount(0);
+    if (!scanPending_ || !hasVideo_ || source_.isEmpty())
+        return false;
+    deferred_.push_back(std::move(command));
+    lastError_ = 0;
+    return true;
+}
+
+double VideoPlayer::duration() const { return duration_; }
 
 bool VideoPlayer::requireFrames() const
 {
-    refreshFacts(true);
+    if (pending_)
+        return fail(PlayerErrorBusy); // still opening
     if (source_.isEmpty())
         return fail(PlayerErrorNoSource);
     if (!hasVideo_)
         return fail(PlayerErrorNoVideo);
+    if (scanPending_)
+        return fail(PlayerErrorCounting);
     if (!counted_)
         return fail(PlayerErrorNotCounted);
     return true;
@@ -158,57 +263,233 @@ void VideoPlayer::setState(int state)
 
 bool VideoPlayer::setSource(const QString& source)
 {
-    haltPlayback();
-    worker_->interrupt(); // a count of the previous file in progress ends
+    lastErrorDetail_.clear();
+    SourceAddress address = classifySourceAddress(source);
+    QString detail;
+    int refusal = 0;
+    if (address.kind == SourceAddressKind::Refused) {
+        refusal = PlayerErrorRefusedAddress;
+        detail = refusedAddressText(address);
+    } else if (address.kind == SourceAddressKind::LocalFile && isAsxPlaylist(address.text)) {
+        const AsxChoice choice = readAsxPlaylist(address.text);
+        if (choice.ok()) {
+            address = classifySourceAddress(choice.address);
+        } else {
+            refusal = PlayerErrorPlaylist;
+            detail = choice.error;
+        }
+    }
+    if (refusal != 0) {
+        openSource(MediaSource(), QString(), SourceNone);
+        return failWith(refusal, detail);
+    }
+    return openSource(MediaSource{address, {}}, source, address.kind == SourceAddressKind::Empty ? SourceNone : SourceFile);
+}
+
+bool VideoPlayer::setMemorySource(const QByteArray& block)
+{
+    lastErrorDetail_.clear();
+    if (block.size() > kMemorySourceCap) {
+        openSource(MediaSource(), QString(), SourceNone);
+        return fail(PlayerErrorTooLarge);
+    }
+    MediaSource media;
+    media.block = std::make_shared<const QByteArray>(block); // shares, does not copy
+    const bool opened = openSource(media, QStringLiteral("memory"), SourceMemory);
+    if (opened)
+        memoryBlock_ = block;
+    return opened;
+}
+
+bool VideoPlayer::setArraySource(const QByteArray& bytes)
+{
+    const bool opened = setMemorySource(bytes);
+    if (opened)
+        sourceKind_ = SourceArray;
+    return opened;
+}
+
+// What opening a source found out, handed from the worker to the player.
+struct OpenFacts {
     int result = 0;
     QImage first;
     bool hasVideo = false;
     bool scanPending = false;
     QSize size;
     double duration = 0.0;
-    worker_->call([&](VideoDecoder& decoder) {
-        decoder.close();
-        if (source.isEmpty())
-            return;
-        result = decoder.open(source);
-        if (result != 0)
-            return;
-        hasVideo = decoder.hasVideo();
-        scanPending = hasVideo && decoder.scanPending();
-        size = hasVideo ? decoder.displaySize() : QSize(0, 0);
-        duration = decoder.duration();
-        first = decoder.currentImage();
-    });
-    // The frames are counted on the worker while the caller goes on.
-    scanPending_ = scanPending;
-    scanDone_ = std::make_shared<std::atomic<bool>>(false);
-    if (scanPending) {
-        worker_->post([done = scanDone_](VideoDecoder& decoder) {
-            decoder.completeScan();
-            done->store(true);
+    MediaSource source;
+    int stream = -1;
+};
+
+namespace {
+
+OpenFacts openOnWorker(VideoDecoder& decoder, const MediaSource& source)
+{
+    OpenFacts facts;
+    decoder.close();
+    if (source.isEmpty())
+        return facts;
+    facts.result = decoder.open(source);
+    if (facts.result != 0)
+        return facts;
+    facts.hasVideo = decoder.hasVideo();
+    facts.scanPending = facts.hasVideo && decoder.scanPending();
+    facts.size = facts.hasVideo ? decoder.displaySize() : QSize(0, 0);
+    facts.duration = decoder.duration();
+    facts.first = decoder.currentImage();
+    facts.source = decoder.source();
+    facts.stream = decoder.videoStream();
+    return facts;
+}
+
+// Sources that may keep a read waiting (network addresses, FIFOs, devices)
+// open on the worker while the window goes on.
+bool opensLater(const MediaSource& source)
+{
+    if (source.isMemory())
+        return false;
+    return source.address.kind == SourceAddressKind::Network ||
+        (source.address.kind == SourceAddressKind::LocalFile && PipeInput::wanted(source.address.text));
+}
+
+} // namespace
+
+struct VideoPlayer::PendingOpen {
+    QString source;
+    MediaSource media;
+    int kind = VideoPlayer::SourceNone;
+    unsigned generation = 0;
+    OpenFacts facts;
+    std::shared_future<void> done;
+};
+
+bool VideoPlayer::openSource(const MediaSource& media, const QString& source, int kind)
+{
+    haltPlayback();
+    memoryBlock_.clear();
+    audio_->setSource(MediaSource());
+    // An open or a count of the previous source in progress ends, and one
+    // still queued is skipped.
+    const unsigned generation = ++*generation_;
+    worker_->cancelScan();
+    worker_->interrupt();
+    pending_.reset();
+    runWhenOpened_ = false;
+    if (!media.isEmpty() && opensLater(media)) {
+        auto pending = std::make_shared<PendingOpen>();
+        pending->source = source;
+        pending->media = media;
+        pending->kind = kind;
+        pending->generation = generation;
+        auto promise = std::make_shared<std::promise<void>>();
+        pending->done = promise->get_future().share();
+        pending_ = pending;
+        closeQuietly();
+        source_ = source;
+        sourceKind_ = kind;
+        worker_->post([this, pending, promise, current = generation_](VideoDecoder& decoder) {
+            if (current->load() == pending->generation)
+                pending->facts = openOnWorker(decoder, pending->media);
+            promise->set_value();
+            QMetaObject::invokeMethod(this, [this, pending] { finishOpen(pending); }, Qt::QueuedConnection);
         });
+        return true;
     }
-    source_ = result == 0 ? source : QString();
+    OpenFacts facts;
+    worker_->call([&](VideoDecoder& decoder) { facts = openOnWorker(decoder, media); });
+    return applyOpen(source, media, kind, facts);
+}
+
+void VideoPlayer::closeQuietly()
+{
+    hasVideo_ = false;
+    counted_ = false;
+    scanPending_ = false;
+    deferred_.clear();
+    videoSize_ = QSize();
+    duration_ = 0.0;
+    frameCount_ = 0;
+    shown_ = QImage();
+    shownFrame_ = -1;
+    shownPosition_ = 0.0;
+    requestedTracking_ = -1;
+    refreshPicture();
+    setState(StateNotReady);
+}
+
+void VideoPlayer::finishOpen(const std::shared_ptr<PendingOpen>& pending)
+{
+    if (!pending || pending != pending_)
+        return; // replaced meanwhile, or already finished
+    pending_.reset();
+    const bool opened = applyOpen(pending->source, pending->media, pending->kind, pending->facts);
+    emit openFinished(opened ? 0 : lastError_);
+    if (!opened)
+        emit errorAbort(lastError_);
+    else if (runWhenOpened_)
+        run();
+    runWhenOpened_ = false;
+}
+
+bool VideoPlayer::waitForOpen(int timeoutMs)
+{
+    if (!pending_)
+        return true;
+    if (pending_->done.wait_for(std::chrono::milliseconds(std::max(0, timeoutMs))) != std::future_status::ready)
+        return fail(PlayerErrorTimeout);
+    finishOpen(pending_);
+    return true;
+}
+
+bool VideoPlayer::applyOpen(const QString& source, const MediaSource& media, int kind, const OpenFacts& facts)
+{
+    const int result = facts.result;
+    const bool hasVideo = facts.hasVideo;
+    const bool scanPending = facts.scanPending;
+    // The frames are counted alongside while the caller goes on.
+    scanPending_ = scanPending;
+    deferred_.clear();
+    counting_ = {};
+    if (scanPending) {
+        auto counted = std::make_shared<std::promise<void>>();
+        counting_ = counted->get_future().share();
+        const unsigned generation = generation_->load();
+        auto current = generation_;
+        worker_->startScan(
+            facts.source, facts.stream, [current, generation] { return current->load() == generation; },
+            [this, counted, current, generation] {
+                counted->set_value();
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, current, generation] {
+                        if (current->load() == generation)
+                            onCounted();
+                    },
+                    Qt::QueuedConnection);
+            });
+    }
+    source_ = result == 0 && !media.isEmpty() ? source : QString();
+    sourceKind_ = source_.isEmpty() ? SourceNone : kind;
     hasVideo_ = hasVideo;
     counted_ = false;
-    videoSize_ = size;
-    duration_ = duration;
+    videoSize_ = facts.size;
+    duration_ = facts.duration;
     frameCount_ = 0;
-    shown_ = first;
+    shown_ = facts.first;
     shownFrame_ = hasVideo ? 0 : -1;
     shownPosition_ = 0.0;
     requestedTracking_ = -1;
-    update();
+    refreshPicture();
     if (source_.isEmpty()) {
         scanPending_ = false;
-        selectionStart_ = selectionEnd_ = 0.0;
+        rules_.reset(0.0);
         setState(StateNotReady);
         return result == 0 ? true : fail(result);
     }
     lastError_ = 0;
-    selectionStart_ = 0.0;
-    selectionEnd_ = duration_;
-    emit selectionChanged(selectionStart_, selectionEnd_);
+    audio_->setSource(media);
+    rules_.reset(duration_);
+    emit selectionChanged(rules_.selectionStart(), rules_.selectionEnd());
     setState(StateStopped);
     emit trackingPositionChanged(0);
     if (autoStart_)
@@ -218,7 +499,7 @@ bool VideoPlayer::setSource(const QString& source)
 
 void VideoPlayer::resetSource() { setSource(QString()); }
 
-int VideoPlayer::sourceKind() const { return source_.isEmpty() ? SourceNone : SourceFile; }
+int VideoPlayer::sourceKind() const { return source_.isEmpty() ? SourceNone : sourceKind_; }
 
 void VideoPlayer::setAutoStart(bool on)
 {
@@ -229,7 +510,8 @@ void VideoPlayer::setAutoStart(bool on)
 
 void VideoPlayer::startClock()
 {
-    clock_.start(shownPosition_, rate_);
+    audio_->setMuted(mute_);
+    audio_->start(shownPosition_, rate_);
     lastTrackingEvent_ = std::chrono::steady_clock::now();
 }
 
@@ -237,19 +519,28 @@ bool VideoPlayer::run()
 {
     if (source_.isEmpty())
         return fail(PlayerErrorNoSource);
+    if (pending_) {
+        runWhenOpened_ = true; // carried out once the source is open
+        return true;
+    }
     if (state_ == StateRunning)
         return true;
-    refreshFacts(false);
+    settleCount(0);
     if (hasVideo_) {
-        // From the end, play again from the start.
-        const qint64 from = counted_ && shownFrame_ >= frameCount_ - 1 ? 0 : shownFrame_;
-        if (counted_ && !showFrame(from))
+        // From the end, or from outside a marked selection, play from the
+        // start of the selection.
+        const bool atEnd = counted_ && shownFrame_ >= frameCount_ - 1;
+        const double from = rules_.beginRun(shownPosition_, atEnd);
+        const qint64 frame = counted_ && (atEnd || from != shownPosition_) ? frameAt(from) : shownFrame_;
+        if (counted_ && !showFrame(frame))
             return false;
         worker_->startPlayback();
-    } else if (shownPosition_ >= duration_) {
-        shownPosition_ = 0.0;
+        clockWaits_ = true; // the clock starts with the first frame shown
+    } else {
+        shownPosition_ = rules_.beginRun(shownPosition_, shownPosition_ >= duration_);
     }
-    startClock();
+    if (!clockWaits_)
+        startClock();
     ticker_.start();
     setState(StateRunning);
     return true;
@@ -260,7 +551,8 @@ void VideoPlayer::haltPlayback()
     ticker_.stop();
     worker_->stopPlayback();
     if (!hasVideo_ && state_ == StateRunning)
-        shownPosition_ = std::min(clock_.position(), duration_);
+        shownPosition_ = std::min(audio_->position(), duration_);
+    audio_->stop();
 }
 
 bool VideoPlayer::pause()
@@ -289,23 +581,34 @@ void VideoPlayer::emitTracking()
 
 void VideoPlayer::tick()
 {
-    refreshFacts(false);
+    settleCount(0);
     if (!hasVideo_) {
-        shownPosition_ = std::min(clock_.position(), duration_);
-        if (shownPosition_ >= duration_) {
-            finishPlayback();
+        shownPosition_ = std::min(audio_->position(), duration_);
+        if (shownPosition_ >= duration_ || rules_.reachedEnd(shownPosition_)) {
+            endOfPlay();
         } else if (std::chrono::steady_clock::now() - lastTrackingEvent_ >= kTrackingInterval) {
             emitTracking();
         }
         return;
     }
-    std::vector<ReadyFrame> due = worker_->takeDue(clock_.position());
+    if (clockWaits_) {
+        // The clock starts with the first frame shown, however long the
+        // decoder took to deliver it.
+        const std::optional<double> first = worker_->firstReady();
+        if (!first)
+            return;
+        clockWaits_ = false;
+        shownPosition_ = std::max(*first, shownPosition_);
+        startClock();
+    }
+    const double clock = audio_->position();
+    std::vector<ReadyFrame> due = worker_->takeDue(clock);
     bool moved = false;
     for (ReadyFrame& frame : due) {
         if (frame.end) {
             if (moved)
-                update();
-            finishPlayback();
+                refreshPicture();
+            endOfPlay();
             return;
         }
         if (frame.error != 0) {
@@ -315,22 +618,122 @@ void VideoPlayer::tick()
             emit errorAbort(frame.error);
             return;
         }
+        if (moved)
+            ++stats_.lateFrames; // passed over for a later one: never on screen
         shown_ = std::move(frame.image);
         shownFrame_ = frame.index;
         shownPosition_ = frame.position;
         requestedTracking_ = -1;
         moved = true;
+        ++stats_.frames;
+        if (rules_.reachedEnd(shownPosition_))
+            break;
     }
     if (!moved)
         return;
-    update();
-    if (counted_ && shownFrame_ >= frameCount_ - 1) {
-        finishPlayback();
+    const double interval = counted_ && frameCount_ > 0 ? duration_ / static_cast<double>(frameCount_) : 0.04;
+    stats_.lag = clock - shownPosition_;
+    if (stats_.lag > interval)
+        ++stats_.lateFrames; // on screen more than a frame after its time
+    refreshPicture();
+    if ((counted_ && shownFrame_ >= frameCount_ - 1) || rules_.reachedEnd(shownPosition_)) {
+        endOfPlay();
         return;
     }
     if (std::chrono::steady_clock::now() - lastTrackingEvent_ >= kTrackingInterval)
         emitTracking();
 }
+
+void VideoPlayer::endOfPlay()
+{
+    const bool canSeek = !hasVideo_ || counted_;
+    const PlaybackRules::EndAction action = canSeek ? rules_.finishPlay() : PlaybackRules::EndAction::Stop;
+    const bool atVideoEnd = hasVideo_ ? counted_ && shownFrame_ >= frameCount_ - 1 : shownPosition_ >= duration_;
+    if (action == PlaybackRules::EndAction::Stop && (atVideoEnd || !canSeek)) {
+        finishPlayback();
+        return;
+    }
+    if (action == PlaybackRules::EndAction::Stop) {
+        // The end of a marked selection.
+        haltPlayback();
+        emitTracking();
+        setState(StateStopped);
+        return;
+    }
+    const double start = rules_.restartPosition();
+    if (action == PlaybackRules::EndAction::Rewind) {
+        haltPlayback();
+        setState(StateStopped);
+        if (hasVideo_) {
+            showFrame(frameAt(start));
+        } else {
+            shownPosition_ = start;
+            emitTracking();
+        }
+        return;
+    }
+    // Again from the start of the selection, still running.
+    if (hasVideo_) {
+        showFrame(frameAt(start));
+    } else {
+        shownPosition_ = start;
+        startClock();
+        emitTracking();
+    }
+}
+
+qint64 VideoPlayer::frameAt(double seconds) const
+{
+    if (!hasVideo_ || !counted_)
+        return 0;
+    qint64 frame = 0;
+    worker_->call([&](VideoDecoder& decoder) { frame = decoder.frameAtPosition(seconds); });
+    return std::clamp<qint64>(frame, 0, std::max<qint64>(0, frameCount_ - 1));
+}
+
+void VideoPlayer::refreshPicture()
+{
+    update();
+    if (surface_)
+        surface_->setPicture(shown_);
+}
+
+void VideoPlayer::setFullScreenMode(bool on)
+{
+    if (on == fullScreen_)
+        return;
+    fullScreen_ = on;
+    if (on) {
+        surface_ = std::make_unique<FullScreenSurface>(this);
+        surface_->setPicture(shown_);
+        if (QScreen* screen = this->screen())
+            surface_->setGeometry(screen->geometry());
+        surface_->showFullScreen();
+        surface_->activateWindow();
+        surface_->setFocus();
+    } else {
+        surface_.reset();
+    }
+    emit fullScreenModeChanged(on);
+}
+
+QWidget* VideoPlayer::fullScreenSurface() const { return surface_.get(); }
+
+void VideoPlayer::setMute(bool on)
+{
+    mute_ = on;
+    audio_->setMuted(on);
+}
+
+void VideoPlayer::setTimeSource(std::function<std::chrono::steady_clock::time_point()> now)
+{
+    audio_->setSilentOnly(static_cast<bool>(now));
+    audio_->setTimeSource(std::move(now));
+}
+
+bool VideoPlayer::soundFollowsDevice() const { return audio_->followsDevice(); }
+
+double VideoPlayer::clockPosition() const { return audio_->position(); }
 
 void VideoPlayer::finishPlayback()
 {
@@ -349,7 +752,7 @@ void VideoPlayer::finishPlayback()
 double VideoPlayer::position() const
 {
     if (state_ == StateRunning && !hasVideo_)
-        return std::min(clock_.position(), duration_);
+        return std::min(audio_->position(), duration_);
     return shownPosition_;
 }
 
@@ -369,11 +772,11 @@ bool VideoPlayer::setPosition(double seconds)
         emitTracking();
         return true;
     }
+    if (deferUntilCounted([this, seconds] { return setPosition(seconds); }))
+        return true;
     if (!requireFrames())
         return false;
-    qint64 frame = 0;
-    worker_->call([&](VideoDecoder& decoder) { frame = decoder.frameAtPosition(seconds); });
-    return showFrame(std::max<qint64>(0, frame));
+    return showFrame(frameAt(seconds));
 }
 
 qint64 VideoPlayer::frameCount() const
@@ -385,6 +788,8 @@ qint64 VideoPlayer::frameCount() const
 
 qint64 VideoPlayer::currentFrame() const
 {
+    if (hasVideo_ && scanPending_ && !pending_)
+        return shownFrame_; // known before the count
     if (!requireFrames())
         return -1;
     return shownFrame_;
@@ -426,20 +831,28 @@ bool VideoPlayer::showFrame(qint64 frame, bool keepTracking)
     shownPosition_ = position;
     if (!keepTracking)
         requestedTracking_ = -1;
-    update();
+    refreshPicture();
     if (wasRunning) {
         worker_->startPlayback();
         startClock();
+        clockWaits_ = true;
         ticker_.start();
     }
     emitTracking();
     return true;
 }
 
-bool VideoPlayer::setCurrentFrame(qint64 frame) { return showFrame(frame); }
+bool VideoPlayer::setCurrentFrame(qint64 frame)
+{
+    if (deferUntilCounted([this, frame] { return showFrame(frame); }))
+        return true;
+    return showFrame(frame);
+}
 
 bool VideoPlayer::nextFrame()
 {
+    if (deferUntilCounted([this] { return nextFrame(); }))
+        return true;
     if (!requireFrames())
         return false;
     if (shownFrame_ + 1 >= frameCount_)
@@ -451,6 +864,8 @@ bool VideoPlayer::nextFrame()
 
 bool VideoPlayer::previousFrame()
 {
+    if (deferUntilCounted([this] { return previousFrame(); }))
+        return true;
     if (!requireFrames())
         return false;
     if (shownFrame_ <= 0)
@@ -464,6 +879,8 @@ bool VideoPlayer::seekStart()
 {
     if (!hasVideo_ && !source_.isEmpty())
         return setPosition(0.0);
+    if (deferUntilCounted([this] { return showFrame(0); }))
+        return true;
     return showFrame(0);
 }
 
@@ -471,6 +888,8 @@ bool VideoPlayer::seekEnd()
 {
     if (!hasVideo_ && !source_.isEmpty())
         return setPosition(duration_);
+    if (deferUntilCounted([this] { return seekEnd(); }))
+        return true;
     if (!requireFrames())
         return false;
     return showFrame(frameCount_ - 1);
@@ -491,7 +910,6 @@ int VideoPlayer::trackingPosition() const
         return requestedTracking_;
     if (hasVideo_ && shownFrame_ <= 0)
         return 0; // no need to wait for the frame count
-    refreshFacts(true);
     if (hasVideo_ && counted_)
         return trackingForFrame(shownFrame_, frameCount_, kTrackingRange);
     if (duration_ <= 0.0)
@@ -507,6 +925,8 @@ bool VideoPlayer::setTrackingPosition(int position)
     const int clamped = std::clamp(position, 0, kTrackingRange);
     if (!hasVideo_)
         return setPosition(duration_ * clamped / kTrackingRange);
+    if (deferUntilCounted([this, clamped] { return setTrackingPosition(clamped); }))
+        return true;
     if (!requireFrames())
         return false;
     requestedTracking_ = clamped;
@@ -526,7 +946,14 @@ void VideoPlayer::setSizeMode(int mode)
 
 QImage VideoPlayer::stillAsPicture(int timeoutMs)
 {
-    Q_UNUSED(timeoutMs) // the frame on screen is always decoded before it shows
+    // A source still opening has its first frame waited for, up to the time-out.
+    if (!waitForOpen(timeoutMs))
+        return {};
+    // ... and a frame asked for while counting, too.
+    if (!deferred_.empty() && !settleCount(timeoutMs)) {
+        fail(PlayerErrorTimeout);
+        return {};
+    }
     if (source_.isEmpty()) {
         fail(PlayerErrorNoSource);
         return {};
@@ -544,33 +971,28 @@ QImage VideoPlayer::stillAsPicture(int timeoutMs)
 
 QByteArray VideoPlayer::stillAsBitmap(int timeoutMs) { return dibFromImage(stillAsPicture(timeoutMs)); }
 
-bool VideoPlayer::isRateSupported(double rate) const { return rate >= 0.1 && rate <= 16.0; }
+bool VideoPlayer::isRateSupported(double rate) const { return PlaybackRules::isRateSupported(rate); }
 
 bool VideoPlayer::setRate(double rate)
 {
     if (!isRateSupported(rate))
         return false;
     rate_ = rate;
-    if (state_ == StateRunning) {
-        clock_.start(clock_.position(), rate_);
-    }
+    if (state_ == StateRunning)
+        audio_->start(audio_->position(), rate_);
     return true;
 }
 
 void VideoPlayer::setSelectionStart(double seconds)
 {
-    selectionStart_ = std::clamp(seconds, 0.0, duration_);
-    if (selectionEnd_ < selectionStart_)
-        selectionEnd_ = selectionStart_;
-    emit selectionChanged(selectionStart_, selectionEnd_);
+    rules_.setSelectionStart(seconds);
+    emit selectionChanged(rules_.selectionStart(), rules_.selectionEnd());
 }
 
 void VideoPlayer::setSelectionEnd(double seconds)
 {
-    selectionEnd_ = std::clamp(seconds, 0.0, duration_);
-    if (selectionStart_ > selectionEnd_)
-        selectionStart_ = selectionEnd_;
-    emit selectionChanged(selectionStart_, selectionEnd_);
+    rules_.setSelectionEnd(seconds);
+    emit selectionChanged(rules_.selectionStart(), rules_.selectionEnd());
 }
 
 void VideoPlayer::markSelectionStart() { setSelectionStart(position()); }

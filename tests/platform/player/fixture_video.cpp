@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
+
 namespace marlo::test {
 
 namespace {
@@ -14,12 +16,12 @@ constexpr int kBars = 9;
 QList<FixtureVideo> fixtureVideos()
 {
     return {
-        {QStringLiteral(".mpg"), {"-c:v", "mpeg1video", "-bf", "2", "-q:v", "3"}},
-        {QStringLiteral(".avi"), {"-c:v", "mpeg4", "-bf", "2", "-q:v", "3"}},
-        {QStringLiteral(".wmv"), {"-c:v", "wmv2", "-q:v", "3"}},
-        {QStringLiteral(".swf"), {"-c:v", "flv1", "-q:v", "3"}},
+        {QStringLiteral(".mpg"), {"-c:v", "mpeg1video", "-bf", "2", "-q:v", "3"}, {}},
+        {QStringLiteral(".avi"), {"-c:v", "mpeg4", "-bf", "2", "-q:v", "3"}, {}},
+        {QStringLiteral(".wmv"), {"-c:v", "wmv2", "-q:v", "3"}, {}},
+        {QStringLiteral(".swf"), {"-c:v", "flv1", "-q:v", "3"}, {}},
         // Presentation stamps on every packet and reordered pictures.
-        {QStringLiteral(".mp4"), {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}},
+        {QStringLiteral(".mp4"), {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, {}},
     };
 }
 
@@ -76,7 +78,7 @@ QString makeVideo(const QString& stem, const FixtureVideo& video, const QString&
 QString numberedVideo(const FixtureVideo& video, int frames, int width, int height, int keyInterval)
 {
     const QString stem =
-        QStringLiteral("numbered_%1_%2x%3_g%4").arg(frames).arg(width).arg(height).arg(keyInterval);
+        QStringLiteral("numbered_%1_%2x%3_g%4%5").arg(frames).arg(width).arg(height).arg(keyInterval).arg(video.tag);
     const QString source = QStringLiteral("color=c=black:s=%1x%2:r=25,format=yuv420p").arg(width).arg(height);
     const QString bars = QStringLiteral("geq=lum='255*mod(floor(N/pow(2\\,floor(X*%1/W)))\\,2)':cb=128:cr=128")
                              .arg(kBars);
@@ -89,6 +91,52 @@ QString motionVideo(const FixtureVideo& video, int frames, int width, int height
         QStringLiteral("motion_%1_%2x%3_g%4").arg(frames).arg(width).arg(height).arg(keyInterval);
     const QString source = QStringLiteral("testsrc2=s=%1x%2:r=25").arg(width).arg(height);
     return makeVideo(stem, video, source, QStringLiteral("format=yuv420p"), frames, keyInterval);
+}
+
+QString damagedVideo(const VideoDamage& damage)
+{
+    const QString clean = numberedVideo(damage.video, damage.frames);
+    if (clean.isEmpty())
+        return {};
+    const QString path = QDir(fixtureFolder()).filePath(QStringLiteral("damaged_%1%2").arg(damage.name, damage.video.suffix));
+    if (QFileInfo(path).size() > 0)
+        return path;
+    QFile in(clean);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = in.readAll();
+    qsizetype start = -1;
+    qsizetype size = 0;
+    if (damage.packet < 0) {
+        start = bytes.indexOf(QByteArray("\x00\x00\x01\xb3", 4));
+        size = 12;
+    } else {
+        // The byte position and size of each video packet, as the demuxer
+        // of the ffmpeg tools sees them.
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v", "-show_entries",
+                                                "packet=pos,size", "-of", "csv=p=0", clean});
+        if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+            return {};
+        const QList<QByteArray> lines = probe.readAllStandardOutput().split('\n');
+        if (damage.packet >= lines.size())
+            return {};
+        const QList<QByteArray> fields = lines.at(damage.packet).split(',');
+        if (fields.size() < 2)
+            return {};
+        size = fields.at(0).toLongLong();
+        start = fields.at(1).toLongLong();
+    }
+    if (start < 0 || start + damage.skip >= bytes.size())
+        return {};
+    const qsizetype length = damage.length >= 0 ? damage.length : size - damage.skip;
+    const qsizetype end = std::min(bytes.size(), start + damage.skip + length);
+    for (qsizetype i = start + damage.skip; i < end; ++i)
+        bytes[i] = 0;
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return {};
+    return path;
 }
 
 int frameNumberOf(const QImage& image)

@@ -14,6 +14,7 @@ namespace marlo::test {
 struct FixtureVideo {
     QString suffix;     // ".mpg", ".avi", ...
     QStringList codecArgs;
+    QString tag; // tells apart two fixtures of one container with other codecs
 };
 
 constexpr int kFixtureFrames = 200;
@@ -31,6 +32,21 @@ QString numberedVideo(const FixtureVideo& video, int frames = kFixtureFrames, in
 // Makes (once per build folder) a video of moving test pictures.
 QString motionVideo(const FixtureVideo& video, int frames, int width, int height, int keyInterval);
 
+// A damage done to a copy of a generated video: `length` bytes (-1: to the
+// end of the packet) from `skip` bytes into the `packet`th video packet, or
+// into the first MPEG sequence header when `packet` is -1, are zeroed.
+struct VideoDamage {
+    const char* name;
+    FixtureVideo video;
+    int frames = kFixtureFrames;
+    int packet = 0;
+    int skip = 0;
+    int length = -1;
+};
+
+// Makes (once per build folder) the damaged copy; empty text on failure.
+QString damagedVideo(const VideoDamage& damage);
+
 // Runs ffmpeg with these arguments (no shell); true when it succeeded.
 bool runFfmpeg(const QStringList& arguments, int timeoutMs = 120000);
 
@@ -45,4 +61,5 @@ int frameNumberOf(const QImage& image);
 
 namespace marlo::test {
 inline void PrintTo(const FixtureVideo& video, std::ostream* out) { *out << video.suffix.toStdString(); }
+inline void PrintTo(const VideoDamage& damage, std::ostream* out) { *out << damage.name; }
 } // namespace marlo::test

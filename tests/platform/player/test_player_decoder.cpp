@@ -102,3 +102,32 @@ TEST(DecoderBeforeCounting, FramesDecodedFirstKeepTheirNumbers)
         EXPECT_EQ(frameNumberOf(decoder.currentImage()), frame);
     }
 }
+
+TEST(DecoderOnLongVideo, ExactFramesAfterRandomSeeksAndBackSteps)
+{
+    // Thousands of frames on containers whose stamps cannot be trusted after
+    // a seek, and a long key frame interval on MP4; frame numbers repeat
+    // every 512 frames in the picture.
+    const struct {
+        FixtureVideo video;
+        int keyInterval;
+    } cases[] = {{fixtureVideos().at(0), 12}, {fixtureVideos().at(1), 12}, {fixtureVideos().at(4), 250}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.video.suffix.toStdString());
+        const QString path = numberedVideo(c.video, 3000, 48, 16, c.keyInterval);
+        ASSERT_FALSE(path.isEmpty());
+        VideoDecoder decoder;
+        ASSERT_EQ(decoder.open(path), 0);
+        ASSERT_EQ(decoder.completeScan(), 0);
+        ASSERT_EQ(decoder.frameCount(), 3000);
+        for (const int target : {2999, 1500, 12, 2711, 2712, 600, 2400, 1, 1499, 2998}) {
+            ASSERT_EQ(decoder.showFrame(target), 0) << target;
+            EXPECT_EQ(frameNumberOf(decoder.currentImage()), target % 512) << "after a seek to " << target;
+        }
+        ASSERT_EQ(decoder.showFrame(2716), 0);
+        for (int back = 2715; back >= 2700; --back) {
+            ASSERT_EQ(decoder.showFrame(decoder.currentFrame() - 1), 0);
+            EXPECT_EQ(frameNumberOf(decoder.currentImage()), back % 512) << "stepping back to " << back;
+        }
+    }
+}

@@ -1,10 +1,12 @@
 #include "fixture_video.h"
+#include "player_wait.h"
 
 #include "platform/inputcodes.h"
 #include "platform/player/playererror.h"
 #include "platform/player/videoplayer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -28,7 +30,7 @@ protected:
     {
         const QString path = numberedVideo(GetParam());
         ASSERT_FALSE(path.isEmpty()) << "ffmpeg could not make the fixture";
-        ASSERT_TRUE(player.setSource(path)) << VideoPlayer::errorText(player.lastError()).toStdString();
+        ASSERT_TRUE(openCounted(player, path)) << VideoPlayer::errorText(player.lastError()).toStdString();
     }
     int onScreen() { return frameNumberOf(player.stillAsPicture(5000)); }
 
@@ -106,6 +108,68 @@ TEST_P(PlayerOnContainer, Frame137ThenTenStepsBackThenPlayToTheEnd)
     EXPECT_EQ(states.last().at(1).toInt(), VideoPlayer::StateStopped);
 }
 
+TEST(PlayerWhileCounting, CommandsAnswerAtOnceAndAreCarriedOut)
+{
+    // A long video, so that its count is still under way.
+    const QString path = numberedVideo(fixtureVideos().at(0), 6000, 32, 16, 12);
+    ASSERT_FALSE(path.isEmpty());
+    VideoPlayer player;
+    QSignalSpy counted(&player, &VideoPlayer::framesCounted);
+    QSignalSpy aborts(&player, &VideoPlayer::errorAbort);
+    ASSERT_TRUE(player.setSource(path));
+    const bool counting = player.frameCount() < 0;
+    if (counting) {
+        EXPECT_EQ(player.lastError(), mp::PlayerErrorCounting);
+        EXPECT_EQ(player.currentFrame(), 0);
+        EXPECT_EQ(frameNumberOf(player.stillAsPicture(5000)), 0) << "frame 0 is shown before the count";
+    }
+    EXPECT_TRUE(player.setCurrentFrame(5137));
+    EXPECT_TRUE(player.previousFrame());
+    EXPECT_TRUE(player.previousFrame());
+    // A still waits for the frame asked for.
+    EXPECT_EQ(frameNumberOf(player.stillAsPicture(20000)), 5135 % 512);
+    EXPECT_EQ(player.currentFrame(), 5135);
+    EXPECT_EQ(player.frameCount(), 6000);
+    EXPECT_TRUE(aborts.isEmpty());
+    if (counting) {
+        ASSERT_EQ(counted.size(), 1);
+        EXPECT_EQ(counted.first().at(0).toLongLong(), 6000);
+    }
+    // A frame beyond the end, asked for while counting, fails as an event.
+    ASSERT_TRUE(player.setSource(path));
+    if (player.frameCount() < 0) {
+        EXPECT_TRUE(player.setCurrentFrame(7000));
+        QTRY_COMPARE_WITH_TIMEOUT(aborts.size(), 1, 20000);
+        EXPECT_EQ(aborts.first().at(0).toInt(), mp::PlayerErrorFrameRange);
+        EXPECT_EQ(player.currentFrame(), 0);
+    }
+}
+
+TEST(PlayerWhileCounting, PlaybackRightAfterOpeningShowsEveryFrameFromTheFirst)
+{
+    // The clock starts with the first frame shown: however busy the start
+    // is, no frame is skipped on the way.
+    const QString path = numberedVideo(fixtureVideos().at(0), 6000, 32, 16, 12);
+    ASSERT_FALSE(path.isEmpty());
+    VideoPlayer player;
+    ASSERT_TRUE(player.setSource(path));
+    EXPECT_EQ(frameNumberOf(player.stillAsPicture(5000)), 0);
+    ASSERT_TRUE(player.run());
+    QElapsedTimer timer;
+    timer.start();
+    qint64 last = 0;
+    while (last < 5 && timer.elapsed() < 20000) {
+        QCoreApplication::processEvents();
+        const qint64 now = player.currentFrame();
+        if (now != last) {
+            ASSERT_EQ(now, last + 1) << "a frame was skipped";
+            EXPECT_EQ(frameNumberOf(player.stillAsPicture(100)), now);
+            last = now;
+        }
+    }
+    EXPECT_EQ(last, 5);
+}
+
 TEST_P(PlayerOnContainer, TrackingAndPositionSeekToTheMatchingFrame)
 {
     const struct {
@@ -151,7 +215,7 @@ TEST(PlayerBadInput, EachFailsCleanly)
         SCOPED_TRACE(c.name);
         VideoPlayer player;
         QSignalSpy aborts(&player, &VideoPlayer::errorAbort);
-        const bool opened = player.setSource(c.path);
+        const bool opened = openCounted(player, c.path);
         EXPECT_EQ(opened, c.opens);
         if (!opened) {
             EXPECT_NE(player.lastError(), 0);
@@ -190,7 +254,7 @@ TEST(PlayerClosing, EmptySourceClosesAndFramesFail)
     EXPECT_EQ(player.frameCount(), -1);
     EXPECT_EQ(player.lastError(), mp::PlayerErrorNoSource);
     EXPECT_FALSE(player.run());
-    ASSERT_TRUE(player.setSource(numberedVideo(fixtureVideos().at(2))));
+    ASSERT_TRUE(openCounted(player, numberedVideo(fixtureVideos().at(2))));
     EXPECT_EQ(player.sourceKind(), VideoPlayer::SourceFile);
     QSignalSpy states(&player, &VideoPlayer::stateChanged);
     ASSERT_TRUE(player.setSource(QString()));
@@ -275,7 +339,10 @@ TEST(PlayerStream, PlaysForwardWithoutCounting)
     ASSERT_TRUE(sender.waitForStarted());
 
     VideoPlayer player;
-    ASSERT_TRUE(player.setSource(pipe)) << VideoPlayer::errorText(player.lastError()).toStdString();
+    QSignalSpy opened(&player, &VideoPlayer::openFinished);
+    ASSERT_TRUE(player.setSource(pipe));
+    QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 30000);
+    ASSERT_EQ(opened.first().at(0).toInt(), 0) << VideoPlayer::errorText(opened.first().at(0).toInt()).toStdString();
     EXPECT_EQ(player.frameCount(), -1);
     EXPECT_EQ(player.lastError(), mp::PlayerErrorNotCounted);
     EXPECT_EQ(player.seekingCapabilities(15), 0);
@@ -303,7 +370,7 @@ TEST(PlayerBadInput, GarbageInTheMiddleAbortsPlaybackWithAText)
     }
     VideoPlayer player;
     QSignalSpy aborts(&player, &VideoPlayer::errorAbort);
-    ASSERT_TRUE(player.setSource(writeFile("garbage_middle.avi", bytes)));
+    ASSERT_TRUE(openCounted(player, writeFile("garbage_middle.avi", bytes)));
     player.setRate(16.0);
     ASSERT_TRUE(player.run());
     QTRY_VERIFY_WITH_TIMEOUT(player.state() != VideoPlayer::StateRunning, 30000);
@@ -319,7 +386,7 @@ TEST(PlayerPainting, SizeModePlacesTheFrameOnBlack)
 {
     VideoPlayer player;
     player.resize(400, 300);
-    ASSERT_TRUE(player.setSource(numberedVideo(fixtureVideos().at(2))));
+    ASSERT_TRUE(openCounted(player, numberedVideo(fixtureVideos().at(2))));
     ASSERT_TRUE(player.setCurrentFrame(137));
     const struct {
         int mode;

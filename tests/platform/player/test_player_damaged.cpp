@@ -1,0 +1,112 @@
+#include "fixture_video.h"
+#include "player_wait.h"
+
+#include "platform/player/playererror.h"
+#include "platform/player/videoplayer.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using marlo::platform::VideoPlayer;
+using namespace marlo::test;
+namespace mp = marlo::platform;
+
+namespace {
+
+// Frames the ffmpeg program decodes from a file.
+qint64 framesFfmpegDecodes(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "quiet", "-count_frames", "-select_streams", "v", "-show_entries",
+                                            "stream=nb_read_frames", "-of", "csv=p=0", path});
+    if (!probe.waitForFinished(60000))
+        return -1;
+    bool ok = false;
+    const qint64 count = probe.readAllStandardOutput().trimmed().toLongLong(&ok);
+    return ok ? count : -1;
+}
+
+const VideoDamage kDamages[] = {
+    // One frame's picture data zeroed: the decoder rejects that frame.
+    {"mjpeg_frame", {".avi", {"-c:v", "mjpeg", "-q:v", "3"}, "_mjpeg"}, kFixtureFrames, 100, 0, -1},
+    // A reordered picture of H.264 zeroed behind its length.
+    {"h264_frame", {".mp4", {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, {}}, kFixtureFrames, 50, 4, -1},
+    // Bytes in the middle of a data packet: pictures decode with errors.
+    {"wmv_bytes", {".wmv", {"-c:v", "wmv2", "-q:v", "3"}, {}}, kFixtureFrames, 70, 100, 40},
+    // The first sequence header: the pictures before the next one do not decode.
+    {"mpeg_header", {".mpg", {"-c:v", "mpeg1video", "-bf", "2", "-q:v", "3"}, {}}, 250, -1, 0, 12},
+};
+
+class PlayerOnDamagedVideo : public ::testing::TestWithParam<VideoDamage> {
+protected:
+    QImage still() { return player.stillAsPicture(5000); }
+    VideoPlayer player;
+};
+
+std::string damageName(const ::testing::TestParamInfo<VideoDamage>& info) { return info.param.name; }
+
+} // namespace
+
+TEST_P(PlayerOnDamagedVideo, AFrameIsTheSameHoweverItIsReached)
+{
+    const QString path = damagedVideo(GetParam());
+    ASSERT_FALSE(path.isEmpty()) << "could not make the damaged fixture";
+    ASSERT_TRUE(openCounted(player, path)) << VideoPlayer::errorText(player.lastError()).toStdString();
+    const qint64 count = player.frameCount();
+    ASSERT_GT(count, GetParam().frames * 3 / 4);
+
+    // Stepping from the first frame reaches exactly the last one counted.
+    std::vector<QImage> walked{still()};
+    while (player.nextFrame()) {
+        ASSERT_EQ(player.currentFrame(), static_cast<qint64>(walked.size()));
+        walked.push_back(still());
+    }
+    EXPECT_EQ(player.lastError(), mp::PlayerErrorAtEnd);
+    ASSERT_EQ(static_cast<qint64>(walked.size()), count);
+    EXPECT_EQ(player.currentFrame(), count - 1);
+    int ownNumber = 0;
+    for (qint64 frame = 0; frame < count; ++frame) {
+        const int shown = frameNumberOf(walked[static_cast<std::size_t>(frame)]);
+        ownNumber += shown >= 0 && shown - frame == frameNumberOf(walked.back()) - (count - 1);
+    }
+    EXPECT_GE(ownNumber, count - 15) << "frames keep their order and numbers";
+    // Every frame the count promises decodes somewhere; nothing the ffmpeg
+    // program decodes is left out at the ends.
+    EXPECT_GE(count, framesFfmpegDecodes(path));
+
+    // Jumps land on the frame asked for, showing what stepping showed; a
+    // failed jump keeps the frame it says it is on.
+    const qint64 damaged = GetParam().packet >= 0 ? GetParam().packet : 0;
+    std::vector<qint64> targets{damaged, damaged + 1, damaged - 1, count - 1, 0, damaged + 3, damaged - 12,
+                                damaged + 2, 5, count / 2, damaged, count - 2};
+    for (qint64 target : targets) {
+        target = std::clamp<qint64>(target, 0, count - 1);
+        if (player.setCurrentFrame(target)) {
+            EXPECT_EQ(player.currentFrame(), target);
+        } else {
+            EXPECT_FALSE(VideoPlayer::errorText(player.lastError()).isEmpty());
+        }
+        const qint64 at = player.currentFrame();
+        ASSERT_GE(at, 0);
+        EXPECT_TRUE(still() == walked[static_cast<std::size_t>(at)]) << "after a jump to " << target;
+    }
+
+    // Stepping back from the end passes every frame again.
+    ASSERT_TRUE(player.seekEnd());
+    for (qint64 frame = count - 2; frame >= 0; --frame) {
+        ASSERT_TRUE(player.previousFrame()) << frame;
+        ASSERT_EQ(player.currentFrame(), frame);
+        EXPECT_TRUE(still() == walked[static_cast<std::size_t>(frame)]) << "stepping back to " << frame;
+    }
+    EXPECT_FALSE(player.previousFrame());
+    EXPECT_EQ(player.currentFrame(), 0);
+
+    // The tracking range ends on the last frame that decodes.
+    ASSERT_TRUE(player.setTrackingPosition(VideoPlayer::kTrackingRange));
+    EXPECT_EQ(player.currentFrame(), count - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, PlayerOnDamagedVideo, ::testing::ValuesIn(kDamages), damageName);
