@@ -1,6 +1,7 @@
 #include "video/autocapture.h"
 
 #include "platform/imaging/picturefile.h"
+#include "platform/player/playererror.h"
 #include "platform/player/videoplayer.h"
 #include "platform/programfolder.h"
 #include "platform/textconv.h"
@@ -20,6 +21,10 @@ namespace {
 
 constexpr int kStillTimeoutMs = 5000;
 constexpr int kFlashIntervalMs = 2000;
+// How often, and how long at most, a frame walk looks whether the frames of a
+// video it opened are counted.
+constexpr int kCountPollMs = 10;
+constexpr qint64 kCountWaitMs = 10 * 60 * 1000;
 
 // A whole number of at least 1 from a stored setting.
 std::int64_t positiveSetting(const QString& text)
@@ -46,6 +51,11 @@ void VideoPlayerCapture::setAutoStart(bool on)
 }
 bool VideoPlayerCapture::isRunning() const { return player_.state() == platform::VideoPlayer::StateRunning; }
 qint64 VideoPlayerCapture::frameCount() const { return player_.frameCount(); }
+bool VideoPlayerCapture::countPending() const
+{
+    return player_.isOpening()
+           || (player_.frameCount() < 0 && player_.lastError() == platform::PlayerErrorCounting);
+}
 qint64 VideoPlayerCapture::currentFrame() const { return player_.currentFrame(); }
 bool VideoPlayerCapture::setCurrentFrame(qint64 frame) { return player_.setCurrentFrame(frame); }
 bool VideoPlayerCapture::setPosition(double seconds) { return player_.setPosition(seconds); }
@@ -115,10 +125,9 @@ AutoCapture::AutoCapture(shell::AppState& state, CapturePlayer& player, CaptureV
     flashTimer_.setInterval(kFlashIntervalMs);
     connect(&flashTimer_, &QTimer::timeout, this, &AutoCapture::flashTick);
     stepTimer_.setSingleShot(true);
-    stepTimer_.setInterval(0);
     connect(&stepTimer_, &QTimer::timeout, this, [this] {
         if (frameStep())
-            scheduleStep();
+            scheduleStep(walk_ == Walk::Count ? kCountPollMs : 0);
     });
 }
 
@@ -319,10 +328,10 @@ void AutoCapture::startFrames()
     scheduleStep();
 }
 
-void AutoCapture::scheduleStep()
+void AutoCapture::scheduleStep(int delayMs)
 {
     if (mode_ == Mode::Frames)
-        stepTimer_.start();
+        stepTimer_.start(delayMs);
 }
 
 bool AutoCapture::frameStep()
@@ -336,6 +345,16 @@ bool AutoCapture::frameStep()
         }
         loadFrameVideo();
         return mode_ == Mode::Frames;
+    }
+    if (walk_ == Walk::Count) {
+        if (StopRequested) {
+            endRun();
+            return false;
+        }
+        if (player_.countPending() && clock_() - countWaitStartMs_ < kCountWaitMs)
+            return true;
+        beginFrameWalk();
+        return true;
     }
 
     // One capture of the walk.
@@ -406,6 +425,13 @@ void AutoCapture::loadFrameVideo()
         finishFrameVideo();
         return;
     }
+    // The frames of a long video are counted while the window goes on.
+    walk_ = Walk::Count;
+    countWaitStartMs_ = clock_();
+}
+
+void AutoCapture::beginFrameWalk()
+{
     frameCount_ = player_.frameCount();
     if (frameCount_ < 0) {
         frameCount_ = 0;

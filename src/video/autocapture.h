@@ -25,8 +25,10 @@ public:
     virtual bool setSource(const QString& path) = 0;
     virtual void setAutoStart(bool on) = 0;
     virtual bool isRunning() const = 0;
-    // -1 when the frames cannot be counted.
+    // -1 when the frames cannot be counted, or are still being counted.
     virtual qint64 frameCount() const = 0;
+    // The source is still opening or its frames are still being counted.
+    virtual bool countPending() const { return false; }
     virtual qint64 currentFrame() const = 0;
     virtual bool setCurrentFrame(qint64 frame) = 0;
     virtual bool setPosition(double seconds) = 0;
@@ -44,6 +46,7 @@ public:
     void setAutoStart(bool on) override;
     bool isRunning() const override;
     qint64 frameCount() const override;
+    bool countPending() const override;
     qint64 currentFrame() const override;
     bool setCurrentFrame(qint64 frame) override;
     bool setPosition(double seconds) override;
@@ -160,8 +163,9 @@ private:
     void tickFailed();
     // Frame mode.
     void loadFrameVideo();
+    void beginFrameWalk();
     void finishFrameVideo();
-    void scheduleStep();
+    void scheduleStep(int delayMs = 0);
 
     shell::AppState& state_;
     CapturePlayer& player_;
@@ -177,13 +181,14 @@ private:
     QTimer capTimer_;
     QTimer flashTimer_;
     // Frame mode.
-    enum class Walk { Load, Step, Done };
+    enum class Walk { Load, Count, Step };
     Walk walk_ = Walk::Load;
     std::int64_t cursor_ = 0;
     std::int64_t lastFrame_ = 0;
     std::int64_t steps_ = 0;
     std::int64_t frameCount_ = 0;
     int autoNumber_ = 1;
+    qint64 countWaitStartMs_ = 0;
     QTimer stepTimer_;
     std::function<qint64()> clock_;
     QElapsedTimer elapsed_;

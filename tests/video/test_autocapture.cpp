@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ public:
     qint64 current = 0;
     bool running = false;
     bool stillFails = false;
+    int pendingPolls = 0; // countPending answers true this many times after an open
     QStringList opened;
 
     bool setSource(const QString& path) override
@@ -38,11 +40,14 @@ public:
         opened << QFileInfo(path).fileName();
         count = it->second;
         current = 0;
+        pendingLeft = pendingPolls;
         return true;
     }
     void setAutoStart(bool on) override { running = on; }
     bool isRunning() const override { return running; }
-    qint64 frameCount() const override { return count; }
+    qint64 frameCount() const override { return pendingLeft > 0 ? -1 : count; }
+    bool countPending() const override { return pendingLeft > 0 && pendingLeft--; }
+    mutable int pendingLeft = 0;
     qint64 currentFrame() const override { return current; }
     bool setCurrentFrame(qint64 frame) override
     {
@@ -216,6 +221,18 @@ TEST_F(AutoCaptureTest, ExistingFilesAreNeverReplaced)
     EXPECT_EQ(platform::queryPictureFile(autoFile(5, ".jpg")).format, "jpeg");
 }
 
+TEST_F(AutoCaptureTest, TheWalkWaitsForTheFrameCount)
+{
+    player.pendingPolls = 3;
+    player.frames["a.mpg"] = 21;
+    choose({"a.mpg"});
+    AutoCapture run(state, player, view);
+    run.startFrames();
+    walk(run);
+    EXPECT_EQ(capturedFrames(4), (std::vector<qint64>{0, 10, 20, -2}));
+    EXPECT_TRUE(view.messages.isEmpty());
+}
+
 TEST_F(AutoCaptureTest, WmvEndsTheRunAfterItsMessage)
 {
     player.frames["a.mpg"] = 3;
@@ -245,6 +262,7 @@ TEST_F(AutoCaptureTest, BadVideosArePassedOverAndStopEndsTheWalk)
     AutoCapture second(state, player, view);
     second.startFrames();
     ASSERT_TRUE(second.frameStep()); // load
+    ASSERT_TRUE(second.frameStep()); // frames counted
     ASSERT_TRUE(second.frameStep()); // first capture
     second.requestStop();
     EXPECT_FALSE(second.frameStep());
@@ -379,7 +397,7 @@ TEST_F(TimedCapture, IntervalsBelowOneSecondAreOneSecond)
 
 TEST_F(AutoCaptureTest, RealVideoFilesHoldTheFramesAskedFor)
 {
-    const QString path = test::numberedVideo({".mpg", {"-c:v", "mpeg1video", "-q:v", "2"}}, 35);
+    const QString path = test::numberedVideo({".mpg", {"-c:v", "mpeg1video", "-q:v", "2"}, {}}, 35);
     ASSERT_FALSE(path.isEmpty());
     platform::VideoPlayer widget;
     video::VideoPlayerCapture real(widget);
@@ -387,8 +405,9 @@ TEST_F(AutoCaptureTest, RealVideoFilesHoldTheFramesAskedFor)
     state.SelectedFileCount = 1;
     setSetting("Ext", ".bmp");
     AutoCapture run(state, real, view);
-    run.startFrames();
-    walk(run);
+    QSignalSpy finished(&run, &AutoCapture::finished);
+    run.startFrames(); // runs by itself on the event loop while the frames are counted
+    ASSERT_TRUE(finished.wait(60000));
     std::vector<int> frames;
     for (int n = 1; n <= 5; ++n) {
         const platform::PictureLoad load = platform::loadPicture(autoFile(n, ".bmp"));
