@@ -111,6 +111,12 @@ struct AppState {
     QString CurrentVideo;
     bool OpenFromList = false;
     bool VideoOpen = false;
+    // AcceptedVideos(i) of the list, 1-based, is AcceptedVideos[i - 1]; entries
+    // 1 .. AcceptedVideoCount are in use.
+    std::int32_t AcceptedVideoCount = 0;
+    bool OpeningVideo = false;
+    QString VideoExt;
+    bool FirstListMove = false;
 
     // Picture hand-off between windows. ThumbBitmap is the highlighted
     // thumbnail's picture (a null image when none).
