@@ -30,6 +30,10 @@ VideoUi::~VideoUi()
     }
 }
 
+VideoWindow* VideoUi::videoWindowWidget() const { return window_.data(); }
+
+VideoList* VideoUi::videoList() const { return list_.data(); }
+
 VideoWindowLogic& VideoUi::loadVideoWindow()
 {
     VideoWindow* window = window_.data();

@@ -24,8 +24,8 @@ public:
 
     // The video window while it is loaded, else null. The frame on screen for
     // a capture: videoWindowWidget()->ltmmPlay().stillAsPicture(5000).
-    VideoWindow* videoWindowWidget() const { return window_; }
-    VideoList* videoList() const { return list_; }
+    VideoWindow* videoWindowWidget() const;
+    VideoList* videoList() const;
 
     // The position slider is dragged: only the newest position is sought once
     // the event loop is free again, older ones are dropped.
