@@ -303,12 +303,12 @@ void PlayerCommands::cmdListMouseDown(int index)
     }
     if (state_.VideoIndex < 1 || state_.VideoIndex > count)
         state_.VideoIndex = 1;
-    if (state_.FirstListMove) {
-        state_.CurrentVideo = state_.AcceptedVideos.at(0);
-        state_.FirstListMove = false;
-    } else {
-        state_.CurrentVideo = state_.AcceptedVideos.at(state_.VideoIndex - 1);
-    }
+    // Every move plays the video it moved to, the first one after the window
+    // was made included (replaying the first video there would leave the
+    // index one ahead of what plays, and Next could not reach the second of
+    // two videos until the third press).
+    state_.FirstListMove = false;
+    state_.CurrentVideo = state_.AcceptedVideos.at(state_.VideoIndex - 1);
     state_.CurrentFileName = state_.CurrentVideo;
     state_.OpenFromList = true;
     windows_.loadVideoWindow().OpenVideo();

@@ -256,16 +256,14 @@ TEST_F(Transport, PreviousAndNextWrapAroundTheList)
     ASSERT_EQ(h.state.AcceptedVideoCount, 3);
     h.state.AutoCapture = true; // a move never starts a capture run
 
-    // The first move after the window was made replays the first video.
-    h.commands().cmdListMouseDown(1);
-    EXPECT_EQ(h.state.VideoIndex, 2);
-    EXPECT_EQ(h.player().source(), a);
+    // The first move after the window was made plays the second video too.
+    EXPECT_TRUE(h.state.FirstListMove);
     struct Step {
         int button;
         int index;
         QString video;
     };
-    for (const Step& s : {Step{1, 3, c}, Step{1, 1, a}, Step{0, 3, c}, Step{0, 2, b}}) {
+    for (const Step& s : {Step{1, 2, b}, Step{1, 3, c}, Step{1, 1, a}, Step{0, 3, c}, Step{0, 2, b}}) {
         h.commands().cmdListMouseDown(s.button);
         EXPECT_EQ(h.state.VideoIndex, s.index);
         EXPECT_EQ(h.player().source(), s.video);

@@ -34,7 +34,7 @@ URLfrm::URLfrm(shell::AppState& state, PlayerCommands& commands, QWidget* parent
 {
     setObjectName(QStringLiteral("URLfrm"));
     setWindowTitle(QStringLiteral("Download Video"));
-    resize(twipsToPixels(QSize(kWidth, kHeight + kStripHeight)));
+    resize(twipsToPixels(QSize(kWidth, kHeight)));
 
     LblTitle_->setGeometry(QRect(twipsToPixels(QPoint(480, 60)), twipsToPixels(QSize(5205, 195))));
     QPalette palette = LblTitle_->palette();
