@@ -43,8 +43,7 @@ VideoList::VideoList(shell::AppState& state, VideoWindows& windows, QWidget* par
     palette.setColor(QPalette::WindowText, QColor(210, 210, 214));
     LblTitle_->setPalette(palette);
     QFont font = LblTitle_->font();
-    font.setPixelSize(11);
-    font.setBold(true);
+    font.setPixelSize(10);
     LblTitle_->setFont(font);
     LblTitle_->installEventFilter(this);
 

@@ -62,13 +62,24 @@ void VideoUi::showVideoList()
     if (!list_) {
         shell::MainHost* main = state_.services.main;
         list_ = new VideoList(state_, *this, main ? main->window() : nullptr);
-        QWidget* active = window_ ? window_->frame() : nullptr;
-        if (main && main->mdiArea() && main->mdiArea()->activeSubWindow())
-            active = main->mdiArea()->activeSubWindow();
-        list_->place(main ? main->window() : nullptr, active);
+        placeVideoList();
+        // The opening sizes the video window after showing the list: place
+        // it again under the window's new size.
+        QTimer::singleShot(0, list_.data(), [this] { placeVideoList(); });
     }
     list_->show();
     list_->raise();
+}
+
+void VideoUi::placeVideoList()
+{
+    if (!list_)
+        return;
+    shell::MainHost* main = state_.services.main;
+    QWidget* active = window_ ? window_->frame() : nullptr;
+    if (main && main->mdiArea() && main->mdiArea()->activeSubWindow())
+        active = main->mdiArea()->activeSubWindow();
+    list_->place(main ? main->window() : nullptr, active);
 }
 
 void VideoUi::closeVideoList()

@@ -41,6 +41,7 @@ public:
 
 private:
     void applySlider();
+    void placeVideoList();
 
     shell::AppState& state_;
     PlayerCommands commands_;
