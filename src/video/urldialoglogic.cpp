@@ -19,7 +19,7 @@ QString URLDialogLogic::prompt(qsizetype addressLength)
 {
     if (addressLength > kShortAddress)
         return QStringLiteral("Enter full path of video URL");
-    return QStringLiteral("Enter URL      Example:   http://www.example.com/videos/clip.mpg");
+    return QStringLiteral("Enter URL      Example:   http://example.com/clip.mpg");
 }
 
 bool URLDialogLogic::Download(const QString& address, QWidget* owner)

@@ -42,7 +42,6 @@ URLfrm::URLfrm(shell::AppState& state, PlayerCommands& commands, QWidget* parent
     LblTitle_->setPalette(palette);
     QFont font = LblTitle_->font();
     font.setPixelSize(11);
-    font.setBold(true);
     LblTitle_->setFont(font);
     LblTitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
