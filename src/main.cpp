@@ -4,6 +4,8 @@
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/messagewindow.h"
 #include "shell/ui/qtfiledialogs.h"
+#include "video/ui/mainwiring.h"
+#include "video/ui/videowindows.h"
 
 #include <QApplication>
 
@@ -22,7 +24,10 @@ int main(int argc, char** argv)
     state.services.editor = &editor;
 
     marlo::shell::Main mainWindow(state);
-    state.services.main = &mainWindow;
+    marlo::video::MainVideoHost mainHost(state, mainWindow);
+    state.services.main = &mainHost;
+    marlo::video::VideoUi video(state);
+    marlo::video::connectVideoCommands(mainWindow, video);
     mainWindow.show();
     const int result = QApplication::exec();
     state.services = {};

@@ -116,6 +116,12 @@ struct AppState {
     // The player's byte-array source; only ever emptied (to one element) by
     // ReleasePlayerSource.
     QByteArray PlayerBytes;
+    // AcceptedVideos(i) of the list, 1-based, is AcceptedVideos[i - 1]; entries
+    // 1 .. AcceptedVideoCount are in use.
+    std::int32_t AcceptedVideoCount = 0;
+    bool OpeningVideo = false;
+    QString VideoExt;
+    bool FirstListMove = false;
 
     // Picture hand-off between windows. ThumbBitmap is the highlighted
     // thumbnail's picture (a null image when none).

@@ -80,6 +80,31 @@ public:
     virtual void setCmd3Enabled(int index, bool enabled) = 0;
     virtual QWidget* window() = 0;
     virtual QMdiArea* mdiArea() = 0;
+
+    // The transport bar and the status line as the video window drives them.
+    // A main window without these controls ignores them.
+    // LblMsg1(index) shown or hidden; Label2 (capture progress) shown or
+    // hidden; Label3 (play mode: "Auto", "Paused") text and visibility.
+    virtual void setStatusVisible(int /*index*/, bool /*visible*/) {}
+    virtual void setLabel2Visible(bool /*visible*/) {}
+    virtual void setLabel3(const QString& /*text*/) {}
+    virtual void setLabel3Visible(bool /*visible*/) {}
+    // CmdList: previous and next video of the list.
+    virtual void setCmdListEnabled(int /*index*/, bool /*enabled*/) {}
+    // Toggle (shown pressed) of Cmd2 and Cmd3, and the tooltips the commands
+    // change (Cmd3 marks, rewind, loop, sound; the rate buttons speedbtn).
+    virtual bool cmd2Toggle(int /*index*/) const { return false; }
+    virtual void setCmd2Toggle(int /*index*/, bool /*toggle*/) {}
+    virtual bool cmd3Toggle(int /*index*/) const { return false; }
+    virtual void setCmd3Toggle(int /*index*/, bool /*toggle*/) {}
+    virtual void setCmd3ToolTip(int /*index*/, const QString& /*text*/) {}
+    virtual void setSpeedToolTip(int /*index*/, const QString& /*text*/) {}
+    // The position slider trkPosition: maximum, value, marked selection.
+    virtual void setSliderMaximum(int /*maximum*/) {}
+    virtual void setSliderValue(int /*value*/) {}
+    virtual void setSliderSelection(int /*start*/, int /*length*/) {}
+    // The transport bar BottomPane.
+    virtual void setBottomPaneVisible(bool /*visible*/) {}
 };
 
 // The image editor's windows as the main window and the capture windows use

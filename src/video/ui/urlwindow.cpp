@@ -1,0 +1,125 @@
+#include "video/ui/urlwindow.h"
+
+#include "controls/cells.h"
+#include "controls/marlobutton.h"
+#include "controls/picturebuttons.h"
+#include "platform/tooltips.h"
+#include "platform/twips.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace marlo::video {
+
+namespace {
+
+using platform::twipsToPixels;
+
+constexpr int kWidth = 6165;
+constexpr int kHeight = 1110;
+constexpr int kStripHeight = 330;
+
+} // namespace
+
+URLfrm::URLfrm(shell::AppState& state, PlayerCommands& commands, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    , logic_(state, commands)
+    , LblTitle_(new QLabel(URLDialogLogic::prompt(0), this))
+    , edtURL_(new QLineEdit(this))
+    , CmdOK_(new controls::Marlobutton(this))
+    , Cmds0_(new controls::smallXPbuttons(this))
+{
+    setObjectName(QStringLiteral("URLfrm"));
+    setWindowTitle(QStringLiteral("Download Video"));
+    resize(twipsToPixels(QSize(kWidth, kHeight)));
+
+    LblTitle_->setGeometry(QRect(twipsToPixels(QPoint(480, 60)), twipsToPixels(QSize(5205, 195))));
+    QPalette palette = LblTitle_->palette();
+    palette.setColor(QPalette::WindowText, QColor(210, 210, 214));
+    LblTitle_->setPalette(palette);
+    QFont font = LblTitle_->font();
+    font.setPixelSize(11);
+    LblTitle_->setFont(font);
+    LblTitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    Cmds0_->load({controls::SmallButtonKind::Close, true, false});
+    Cmds0_->resize(twipsToPixels(QSize(165, 165)));
+    Cmds0_->move(width() - Cmds0_->width() - twipsToPixels(80), twipsToPixels(90));
+    platform::setTag(*Cmds0_, QStringLiteral(" Close Download Window "));
+    connect(Cmds0_, &controls::SkinnedControl::Click, this, &QDialog::reject);
+
+    // The panel below the title strip.
+    const int top = twipsToPixels(kStripHeight);
+    CmdOK_->load({0, false, QStringLiteral("Download"), controls::kCaptionRest, std::nullopt});
+    CmdOK_->setGeometry(QRect(QPoint(twipsToPixels(120), top + twipsToPixels(90)), twipsToPixels(QSize(1440, 420))));
+    connect(CmdOK_, &controls::SkinnedControl::Click, this, &URLfrm::download);
+
+    edtURL_->setObjectName(QStringLiteral("edtURL"));
+    edtURL_->setGeometry(QRect(QPoint(twipsToPixels(1680), top + twipsToPixels(120)), twipsToPixels(QSize(4175, 360))));
+    edtURL_->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: #101012; color: #e0e0e4; border: 1px solid #505058; padding: 1px 4px; }"));
+    connect(edtURL_, &QLineEdit::textChanged, this, &URLfrm::addressChanged);
+    connect(edtURL_, &QLineEdit::returnPressed, this, [this] {
+        if (CmdOK_->Enabled())
+            download();
+    });
+
+    platform::applyToolTips(*this, state.ToolTip);
+}
+
+void URLfrm::addressChanged(const QString& text)
+{
+    LblTitle_->setText(URLDialogLogic::prompt(text.size()));
+    CmdOK_->setEnabled(URLDialogLogic::downloadEnabled(text.size()));
+}
+
+void URLfrm::download()
+{
+    if (logic_.Download(edtURL_->text(), this))
+        accept();
+}
+
+void URLfrm::place(QWidget* clientArea, QWidget* videoWindowFrame)
+{
+    if (!clientArea)
+        return;
+    QPoint at = clientArea->mapToGlobal(QPoint(0, 0)) + QPoint(twipsToPixels(40), 0);
+    if (videoWindowFrame)
+        at.setY(videoWindowFrame->mapToGlobal(QPoint(0, videoWindowFrame->height())).y() + twipsToPixels(40));
+    move(at);
+}
+
+void URLfrm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    edtURL_->setFocus();
+}
+
+void URLfrm::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(36, 36, 40));
+    const int strip = twipsToPixels(kStripHeight);
+    QLinearGradient gradient(0, 0, 0, strip);
+    gradient.setColorAt(0, QColor(92, 96, 104));
+    gradient.setColorAt(1, QColor(44, 46, 52));
+    painter.fillRect(QRect(0, 0, width(), strip), gradient);
+    painter.setPen(QColor(12, 12, 14));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void URLfrm::mousePressEvent(QMouseEvent* event)
+{
+    dragOffset_ = event->globalPosition().toPoint() - pos();
+}
+
+void URLfrm::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        move(event->globalPosition().toPoint() - dragOffset_);
+}
+
+} // namespace marlo::video

@@ -1,0 +1,178 @@
+#include "video/ui/videolistwindow.h"
+
+#include "controls/cells.h"
+#include "controls/picturebuttons.h"
+#include "platform/tooltips.h"
+#include "platform/twips.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWindow>
+
+namespace marlo::video {
+
+namespace {
+
+using platform::twipsToPixels;
+
+constexpr int kWidth = 5205;
+constexpr int kHeight = 2460;
+constexpr int kStripHeight = 330;
+
+} // namespace
+
+VideoList::VideoList(shell::AppState& state, VideoWindows& windows, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+    , state_(state)
+    , logic_(state, windows)
+    , LblTitle_(new QLabel(VideoListLogic::caption(), this))
+    , VidList_(new QListWidget(this))
+{
+    setObjectName(QStringLiteral("VideoList"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(VideoListLogic::titleText());
+    resize(twipsToPixels(QSize(kWidth, kHeight)));
+
+    LblTitle_->setGeometry(QRect(twipsToPixels(QPoint(480, 60)), twipsToPixels(QSize(3645, 195))));
+    QPalette palette = LblTitle_->palette();
+    palette.setColor(QPalette::WindowText, QColor(210, 210, 214));
+    LblTitle_->setPalette(palette);
+    QFont font = LblTitle_->font();
+    font.setPixelSize(10);
+    LblTitle_->setFont(font);
+    LblTitle_->installEventFilter(this);
+
+    VidList_->setObjectName(QStringLiteral("VidList"));
+    VidList_->setGeometry(QRect(twipsToPixels(QPoint(75, 405)), twipsToPixels(QSize(5055, 1980))));
+    VidList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    VidList_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    VidList_->setStyleSheet(QStringLiteral(
+        "QListWidget { background: #1c1c1e; color: #d8d8dc; border: 1px solid #0c0c0e; }"
+        "QListWidget::item:selected { background: #2c5a9c; color: white; }"));
+    connect(VidList_, &QListWidget::itemClicked, this, [this] { clickSelected(); });
+
+    // Elements 0 (close), 2 (minimise) and 3 (open).
+    const std::array<int, 4> kinds{controls::SmallButtonKind::Close, 0, controls::SmallButtonKind::Minimize,
+                                   controls::SmallButtonKind::Open};
+    const std::array<const char*, 4> tags{" Close Video Window ", "", " Minimize Window ", " Open Videos "};
+    const std::array<int, 4> lefts{0, 0, 4680, 4440};
+    for (std::size_t i : {0U, 2U, 3U}) {
+        auto* button = new controls::smallXPbuttons(this);
+        button->load({kinds[i], true, false});
+        button->resize(twipsToPixels(QSize(165, 165)));
+        button->move(twipsToPixels(lefts[i]), twipsToPixels(90));
+        platform::setTag(*button, QString::fromLatin1(tags[i]));
+        Cmds_[i] = button;
+    }
+    connect(Cmds_[0], &controls::SkinnedControl::MouseDown, this, [this](int, int, int, int) { close(); });
+    connect(Cmds_[2], &controls::SkinnedControl::MouseDown, this, [this](int, int, int, int) { showMinimized(); });
+    connect(Cmds_[3], &controls::SkinnedControl::MouseDown, this, [this](int, int, int, int) { clickSelected(); });
+
+    platform::applyToolTips(*this, state_.ToolTip);
+    FillVideoList();
+}
+
+void VideoList::place(QWidget* mainWindow, QWidget* activeChild)
+{
+    if (!activeChild)
+        return;
+    // The child's place on the screen, in twips, as the main window's and the
+    // child's lefts added together.
+    const QPoint origin = mainWindow ? activeChild->mapTo(mainWindow, QPoint(0, 0)) + mainWindow->pos()
+                                     : activeChild->mapToGlobal(QPoint(0, 0));
+    const QRect childTwips(platform::pixelsToTwips(origin.x()), platform::pixelsToTwips(origin.y()),
+                           platform::pixelsToTwips(activeChild->width()),
+                           platform::pixelsToTwips(activeChild->height()));
+    move(twipsToPixels(VideoListLogic::placeTwips(childTwips, platform::pixelsToTwips(width()))));
+}
+
+void VideoList::FillVideoList()
+{
+    VidList_->clear();
+    scroll_.Init();
+    for (const QString& line : logic_.lines())
+        AddItem(line);
+}
+
+void VideoList::AddItem(const QString& text)
+{
+    VidList_->addItem(text);
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (scroll_.AddItem(VidList_->fontMetrics().horizontalAdvance(text), scrollBar)) {
+        // Every line as wide as the widest keeps the scroll range at it.
+        for (int i = 0; i < VidList_->count(); ++i)
+            VidList_->item(i)->setSizeHint(QSize(scroll_.horizontalExtent(), VidList_->fontMetrics().height() + 2));
+    } else {
+        VidList_->item(VidList_->count() - 1)
+            ->setSizeHint(QSize(scroll_.horizontalExtent(), VidList_->fontMetrics().height() + 2));
+    }
+    VidList_->scrollToBottom();
+}
+
+void VideoList::clickSelected()
+{
+    QListWidgetItem* item = VidList_->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    logic_.click(item->text());
+}
+
+void VideoList::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    setWindowTitle(VideoListLogic::titleText());
+}
+
+void VideoList::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (isMinimized())
+        setWindowTitle(VideoListLogic::titleText());
+    Cmds_[0]->move(twipsToPixels(platform::pixelsToTwips(width()) - 165 - 80), Cmds_[0]->y());
+}
+
+void VideoList::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(24, 24, 26));
+    const int strip = twipsToPixels(kStripHeight);
+    QLinearGradient gradient(0, 0, 0, strip);
+    gradient.setColorAt(0, QColor(92, 96, 104));
+    gradient.setColorAt(1, QColor(44, 46, 52));
+    painter.fillRect(QRect(0, 0, width(), strip), gradient);
+    painter.setPen(QColor(12, 12, 14));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void VideoList::mousePressEvent(QMouseEvent* event)
+{
+    dragOffset_ = event->globalPosition().toPoint() - pos();
+    if (windowHandle() && windowHandle()->startSystemMove())
+        dragOffset_ = QPoint(-1, -1);
+}
+
+void VideoList::mouseMoveEvent(QMouseEvent* event)
+{
+    if ((event->buttons() & Qt::LeftButton) && dragOffset_ != QPoint(-1, -1))
+        move(event->globalPosition().toPoint() - dragOffset_);
+}
+
+bool VideoList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == LblTitle_ && event->type() == QEvent::MouseButtonPress) {
+        mousePressEvent(static_cast<QMouseEvent*>(event));
+        return true;
+    }
+    if (watched == LblTitle_ && event->type() == QEvent::MouseMove) {
+        mouseMoveEvent(static_cast<QMouseEvent*>(event));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace marlo::video

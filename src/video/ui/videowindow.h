@@ -1,0 +1,102 @@
+#pragma once
+
+#include "shell/appstate.h"
+#include "video/videowindowlogic.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QLabel;
+class QMdiSubWindow;
+
+namespace marlo::controls {
+class smallXPbuttons;
+}
+
+namespace marlo::platform {
+class VideoPlayer;
+}
+
+namespace marlo::video {
+
+class PlayerCommands;
+
+// The one video window: a caption-less child of the main window's client
+// area with the player, a title strip (menu icon, the video's name, four
+// title buttons) and a size grip. Its behaviour is VideoWindowLogic.
+//
+// The frame on screen for a capture: ltmmPlay().stillAsPicture(5000) (a
+// QImage at the video's size) or ltmmPlay().stillAsBitmap(5000) (a packed
+// 24-bit DIB).
+class VideoWindow : public QWidget, private VideoWindowView {
+    Q_OBJECT
+public:
+    // Made inside `mdiArea` as a frameless child when there is one, else as a
+    // top-level window.
+    VideoWindow(shell::AppState& state, PlayerCommands& commands, QWidget* mdiArea = nullptr);
+    ~VideoWindow() override;
+
+    platform::VideoPlayer& ltmmPlay() { return *ltmmPlay_; }
+    VideoWindowLogic& logic() { return logic_; }
+
+    // The frame that moves and sizes: the child window in the client area,
+    // or this window itself.
+    QWidget* frame();
+
+    // Shows the window (not modal) and brings it to the front.
+    void showWindow();
+
+    QLabel* titleLabel() const { return LblTitle_; }
+    controls::smallXPbuttons* titleButton(int index) const { return Cmds_.at(static_cast<std::size_t>(index)); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // VideoWindowView
+    void setTitleLabel(const QString& text) override;
+    void setWindowText(const QString& text) override;
+    QSize sizeTwips() const override;
+    void setSizeTwips(QSize size) override;
+    bool isMinimized() const override;
+    void layOut() override;
+    int maximizeButtonValue() const override;
+    void setMaximizeButtonValue(int value) override;
+    void setMaximized(bool maximized) override;
+    void minimize() override;
+    void closeWindow() override;
+    QWidget* widget() override { return this; }
+
+    void startDrag(QPoint global, bool sizing);
+    void dragTo(QPoint global);
+
+    shell::AppState& state_;
+    QPointer<QMdiSubWindow> sub_;
+    platform::VideoPlayer* ltmmPlay_;
+    QWidget* Picture1_;
+    QLabel* LblTitle_;
+    QLabel* Image1_;
+    QLabel* Image2_;
+    std::array<controls::smallXPbuttons*, 4> Cmds_{};
+    VideoWindowLogic logic_;
+    bool activated_ = false;
+    bool closed_ = false;
+    // Moving and sizing by the mouse.
+    enum class Drag { None, Move, Size };
+    Drag drag_ = Drag::None;
+    QPoint dragStart_;
+    QRect frameStart_;
+};
+
+} // namespace marlo::video

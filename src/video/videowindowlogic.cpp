@@ -1,0 +1,379 @@
+#include "video/videowindowlogic.h"
+
+#include "platform/cursors.h"
+#include "platform/player/videoplayer.h"
+#include "platform/twips.h"
+#include "shell/marlobas.h"
+#include "shell/services.h"
+#include "shell/settingsvalues.h"
+#include "shell/timeformat.h"
+#include "video/playercommands.h"
+
+#include <QDir>
+
+#include <cmath>
+
+namespace marlo::video {
+
+namespace {
+
+constexpr int kTimer1Ms = 2000;
+constexpr int kTimer3Ms = 1000;
+constexpr int kFlashMs = 2000;
+constexpr int kEscape = 27;
+
+const QString kClearedMarks = QStringLiteral(" Cleared Marked Selection ");
+
+} // namespace
+
+VideoWindowLogic::VideoWindowLogic(shell::AppState& state, platform::VideoPlayer& ltmmPlay, VideoWindowView& view,
+                                   PlayerCommands& commands, QObject* parent)
+    : QObject(parent)
+    , state_(state)
+    , ltmmPlay_(ltmmPlay)
+    , view_(view)
+    , commands_(commands)
+{
+    timer1_.setInterval(kTimer1Ms);
+    timer3_.setInterval(kTimer3Ms);
+    flashTimer_.setInterval(kFlashMs);
+    connect(&timer1_, &QTimer::timeout, this, &VideoWindowLogic::timer1Tick);
+    connect(&timer3_, &QTimer::timeout, this, &VideoWindowLogic::timer3Tick);
+}
+
+void VideoWindowLogic::initialize()
+{
+    state_.FirstListMove = true;
+    // A video starts by itself once it is the player's source.
+    ltmmPlay_.setAutoStart(true);
+}
+
+void VideoWindowLogic::SetupForm()
+{
+    EnableVideoButtons(false);
+    commands_.host().setCmd3Toggle(6, true);
+    platform::DefaultCursor();
+    timer1_.start();
+    timer3_.start();
+}
+
+void VideoWindowLogic::activate()
+{
+    TitleText = QStringLiteral("Video Window");
+    view_.setWindowText(TitleText);
+    state_.VideoOpen = true;
+}
+
+void VideoWindowLogic::resized()
+{
+    // Qt delivers one resize where an opening changes width and height in
+    // turn, so every resize lays out; the opening flag is only consumed.
+    state_.OpeningVideo = false;
+    if (view_.isMinimized())
+        view_.setWindowText(TitleText);
+    view_.layOut();
+    timer1_.start();
+}
+
+void VideoWindowLogic::timer1Tick()
+{
+    timer1_.stop();
+    const QSize size = view_.sizeTwips();
+    if (size.width() < kMinimumTwips || size.height() < kMinimumTwips)
+        view_.setSizeTwips(QSize(kMinimumTwips, kMinimumTwips));
+}
+
+void VideoWindowLogic::timer3Tick() { commands_.host().setLabel3Visible(false); }
+
+void VideoWindowLogic::playerKeyDown(int keyCode)
+{
+    if (keyCode == kEscape)
+        ltmmPlay_.setFullScreenMode(!ltmmPlay_.fullScreenMode());
+}
+
+void VideoWindowLogic::playerStateChanged() { commands_.host().setStatus(1, positionAndDuration(ltmmPlay_)); }
+
+void VideoWindowLogic::trackingPositionChanged(int position)
+{
+    shell::MainHost& host = commands_.host();
+    host.setSliderValue(position);
+    const int range = ltmmPlay_.trackingRange();
+    bool havePercent = false;
+    long percent = 0;
+    if (range > 0) {
+        // Rounded to the nearest whole number, halves to the even one.
+        percent = std::lrint(static_cast<double>(position) / range * 100.0);
+        havePercent = true;
+        host.setStatus(3, QString::number(percent) + QLatin1Char('%'));
+        if (state_.CaptureTime) {
+            host.setLabel2Visible(true);
+            if (percent == 100) {
+                EndReached = true;
+                host.setLabel3Visible(false);
+                capTimer_.stop();
+                flashTimer_.stop();
+                timer3_.stop();
+            } else {
+                EndReached = false;
+            }
+        }
+        host.setStatus(1, positionAndDuration(ltmmPlay_) + QStringLiteral("  Time"));
+    }
+    const qint64 frame = havePercent ? ltmmPlay_.currentFrame() : -1;
+    if (frame < 0)
+        host.setStatus(2, QStringLiteral("Frame: not supported"));
+    else
+        host.setStatus(2, QStringLiteral("Frame: ") + QString::number(frame));
+    if (havePercent && percent >= 100)
+        host.setCmdsEnabled(5, false);
+    if (state_.CurrentVideo.isEmpty() && position == 0)
+        EndReached = false;
+}
+
+void VideoWindowLogic::selectionChanged(double start, double end)
+{
+    // The slider counts tracking units, the player's selection seconds.
+    const double duration = ltmmPlay_.duration();
+    if (!(duration > 0))
+        return;
+    const double unitsPerSecond = ltmmPlay_.trackingRange() / duration;
+    const int from = static_cast<int>(std::lround(start * unitsPerSecond));
+    const int to = static_cast<int>(std::lround(end * unitsPerSecond));
+    commands_.host().setSliderSelection(from, to - from);
+}
+
+void VideoWindowLogic::errorAbort(int errorCode)
+{
+    // One message at a time: a damaged stream may report again while the
+    // first message is still up.
+    if (!state_.ShowMessageAgain || *errorShowing_ || !state_.services.messages)
+        return;
+    *errorShowing_ = true;
+    state_.MessageHasCheckBox = true;
+    shell::Message message;
+    message.title = QStringLiteral("Error Abort");
+    message.text = QStringLiteral("Abort, Error Playing.     Error Code: ") + platform::VideoPlayer::errorText(errorCode)
+        + QStringLiteral("  Or file is not complete, or it is corrupt.");
+    message.hasCheckBox = true;
+    message.owner = view_.widget();
+    shell::AppState* state = &state_;
+    state_.services.messages->show(message, [showing = errorShowing_, state] {
+        state->MessageHasCheckBox = false;
+        mainHost(*state).setStatus(0, QStringLiteral("Abort"));
+        *showing = false;
+    });
+}
+
+void VideoWindowLogic::OpenVideo()
+{
+    shell::MainHost& host = commands_.host();
+    capTimer_.stop();
+    flashTimer_.stop();
+    CaptureCount = 0;
+
+    ltmmPlay_.stop();
+    ltmmPlay_.setSizeMode(platform::VideoPlayer::SizeNormal);
+    ltmmPlay_.resetSource();
+
+    for (int mark : {2, 3}) {
+        host.setCmd3ToolTip(mark, kClearedMarks);
+        if (host.cmd3Toggle(mark))
+            host.setCmd3Toggle(mark, false);
+    }
+    state_.SelectionMarked = false;
+    state_.SelectionCleared = true;
+
+    if (!state_.OpenFromList) {
+        if (state_.AutoCapture) {
+            commands_.SetEnabled(false);
+            if (state_.CaptureTime) {
+                CaptureTimeYes();
+                return;
+            }
+            if (state_.AutoFrame) {
+                CaptureFrame();
+                return;
+            }
+        }
+        state_.AcceptedVideoCount = 0;
+        state_.CurrentVideo.clear();
+        state_.AcceptedVideos.clear();
+        const QDir folder(state_.CurrentFolder);
+        for (int i = 0; i < state_.SelectedFileCount && i < state_.SelectedFiles.size(); ++i) {
+            const QString name = state_.SelectedFiles.at(i);
+            if (name.trimmed().isEmpty())
+                continue;
+            shell::ClassifyVideoFile(state_, name);
+            if (state_.NotAVideo) {
+                state_.NotAVideo = false;
+                continue;
+            }
+            ++state_.AcceptedVideoCount;
+            state_.AcceptedVideos.append(folder.filePath(name));
+        }
+        state_.CurrentVideo = state_.AcceptedVideos.value(0);
+    }
+
+    if (!state_.OpenVidList && !state_.CurrentVideo.isEmpty() && state_.AcceptedVideoCount > 1)
+        commands_.windows().showVideoList();
+
+    state_.VideoExt = state_.CurrentVideo.right(4).toLower().trimmed();
+    state_.OpenFromList = false;
+
+    if (!ltmmPlay_.setSource(state_.CurrentVideo)) {
+        openFailed(platform::VideoPlayer::errorText(ltmmPlay_.lastError()));
+        return;
+    }
+
+    sizeToVideo();
+
+    const bool several = state_.AcceptedVideoCount > 1;
+    host.setCmdListEnabled(0, several);
+    host.setCmdListEnabled(1, several);
+
+    ltmmPlay_.setPosition(0);
+    host.setSliderMaximum(ltmmPlay_.trackingRange());
+    host.setSliderValue(0);
+    host.setCmd2Toggle(1, false);
+    state_.SelectionMarked = false;
+    host.setStatusVisible(0, true);
+    host.setStatusVisible(1, true);
+
+    EnableVideoButtons(!state_.CurrentVideo.trimmed().isEmpty());
+
+    if (state_.VideoExt == QLatin1String(".wmv")) {
+        host.setStatus(0, QStringLiteral("Streaming video"));
+        host.setStatus(1, QStringLiteral(", please wait for video to play"));
+    }
+
+    host.setCmdsEnabled(8, !state_.NoCap);
+    host.setCmdsEnabled(9, state_.NoCap);
+
+    UpdateTitle();
+}
+
+void VideoWindowLogic::sizeToVideo()
+{
+    view_.setSizeTwips(QSize(platform::pixelsToTwips(ltmmPlay_.videoWidth()) + kFrameWidthTwips,
+                             platform::pixelsToTwips(ltmmPlay_.videoHeight()) + kFrameHeightTwips));
+}
+
+void VideoWindowLogic::showTitle(const QString& text) { view_.setTitleLabel(text); }
+
+void VideoWindowLogic::openFailed(const QString& description)
+{
+    if (state_.services.messages) {
+        shell::Message message;
+        message.title = QStringLiteral("Error");
+        message.text = QStringLiteral("Error Opening Video File.") + QStringLiteral("    ") + description;
+        state_.services.messages->show(message);
+    }
+    EnableVideoButtons(false);
+}
+
+void VideoWindowLogic::UpdateTitle()
+{
+    shell::SplitVideoPath(state_, state_.CurrentVideo);
+    shell::reloadSetting(state_, "NameFull", &shell::AppState::NameFull, QStringLiteral("False"));
+    view_.setTitleLabel(state_.NameFull ? state_.CurrentVideoName : state_.CurrentVideo);
+}
+
+void VideoWindowLogic::EnableVideoButtons(bool en)
+{
+    shell::MainHost& host = commands_.host();
+    for (int i = 0; i <= 3; ++i)
+        host.setCmd2Enabled(i, en);
+    host.setStatusVisible(0, en);
+    host.setStatusVisible(1, en);
+    if (!en) {
+        host.setCmdListEnabled(0, false);
+        host.setCmdListEnabled(1, false);
+    }
+    // The seek and mark buttons follow what the player can do with this
+    // video; with the buttons switched off they are off whatever it can do.
+    enableEditButtons(host, en, en ? ltmmPlay_.seekingCapabilities(15) : 0);
+}
+
+void VideoWindowLogic::reloadCaptureSettings()
+{
+    shell::reloadSetting(state_, "AutoFrame", &shell::AppState::AutoFrame, QStringLiteral("False"));
+    shell::reloadSetting(state_, "CaptureTime", &shell::AppState::CaptureTime, QStringLiteral("False"));
+    shell::reloadSetting(state_, "AutoCapture", &shell::AppState::AutoCapture, QStringLiteral("False"));
+    shell::reloadSetting(state_, "AutoNumber", &shell::AppState::AutoNumber, QStringLiteral("10"));
+    shell::reloadSetting(state_, "Ext", &shell::AppState::Ext, QStringLiteral(".bmp"));
+}
+
+void VideoWindowLogic::titleButtonDown(int index)
+{
+    shell::MainHost& host = commands_.host();
+    switch (index) {
+    case 0:
+        state_.AcceptedVideoCount = 0;
+        AutoFileNumber = 0;
+        StopRequested = true;
+        flashTimer_.stop();
+        capTimer_.stop();
+        state_.OpenFromList = false;
+        host.setLabel2Visible(false);
+        ltmmPlay_.stop();
+        view_.closeWindow();
+        break;
+    case 1:
+        if (view_.maximizeButtonValue() == 3) {
+            view_.setMaximized(false);
+            view_.setMaximizeButtonValue(1);
+        } else {
+            view_.setMaximized(true);
+            view_.setMaximizeButtonValue(3);
+        }
+        break;
+    case 2:
+        view_.minimize();
+        break;
+    case 3:
+        StopRequested = false;
+        state_.OpeningVideo = true;
+        commands_.windows().closeVideoList();
+        timer1_.stop();
+        flashTimer_.stop();
+        capTimer_.stop();
+        state_.OpenFromList = false;
+        host.setLabel2Visible(false);
+        ltmmPlay_.stop();
+        commands_.SelectVideos();
+        reloadCaptureSettings();
+        AutoFileNumber = 0;
+        if (state_.OpenCancelled) {
+            state_.OpenCancelled = false;
+            state_.OpeningVideo = false;
+            return;
+        }
+        host.setBottomPaneVisible(true);
+        commands_.SetEnabled(true);
+        OpenVideo();
+        break;
+    default:
+        break;
+    }
+}
+
+void VideoWindowLogic::closing()
+{
+    shell::MainHost& host = commands_.host();
+    timer1_.stop();
+    StopRequested = true;
+    host.setCmd3Toggle(4, false);
+    host.setCmd3Toggle(5, false);
+    commands_.SetEnabled(false);
+    host.setBottomPaneVisible(false);
+    commands_.windows().closeVideoList();
+    state_.VideoOpen = false;
+    EnableVideoButtons(false);
+    flashTimer_.stop();
+    capTimer_.stop();
+    timer3_.stop();
+    state_.OpenFromList = false;
+    ltmmPlay_.stop();
+}
+
+} // namespace marlo::video

@@ -1,0 +1,202 @@
+// Opening videos: the open command, the accepted list, the title, the buttons
+// and the window's size.
+#include "platform/player/videoplayer.h"
+#include "platform/twips.h"
+#include "recorders.h"
+#include "testsupport.h"
+#include "video/ui/videolistwindow.h"
+#include "video/ui/videowindow.h"
+#include "video/videowindowlogic.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <gtest/gtest.h>
+
+using namespace marlo;
+using marlo::test::VideoHarness;
+
+namespace {
+
+class Opening : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mpg = h.place(test::mpgVideo(), QStringLiteral("first clip.mpg"));
+        avi = h.place(test::aviVideo(), QStringLiteral("second.AVI"));
+        ASSERT_TRUE(QFileInfo(mpg).size() > 0 && QFileInfo(avi).size() > 0) << "ffmpeg could not make the fixtures";
+        notes = h.place(test::mpgVideo(), QStringLiteral("notes.txt"));
+    }
+    VideoHarness h;
+    QString mpg, avi, notes;
+};
+
+TEST_F(Opening, ThreeNamesOneNotAVideoAcceptsTwoAndPlaysTheFirst)
+{
+    h.state.OpenVidList = false;
+    h.open({QStringLiteral("first clip.mpg"), QStringLiteral("notes.txt"), QStringLiteral("second.AVI")});
+
+    EXPECT_EQ(h.dialogShown, 1);
+    EXPECT_EQ(h.state.AcceptedVideoCount, 2);
+    EXPECT_EQ(h.state.AcceptedVideos, (QStringList{mpg, avi}));
+    EXPECT_EQ(h.state.CurrentVideo, mpg);
+    EXPECT_EQ(h.state.VideoExt, ".mpg");
+    EXPECT_FALSE(h.state.OpeningVideo);
+    EXPECT_FALSE(h.state.OpenFromList);
+    EXPECT_TRUE(h.state.VideoOpen);
+
+    video::VideoWindow* window = h.ui->videoWindowWidget();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->ltmmPlay().source(), mpg);
+    EXPECT_EQ(window->ltmmPlay().state(), platform::VideoPlayer::StateRunning);
+    EXPECT_EQ(window->ltmmPlay().sizeMode(), platform::VideoPlayer::SizeNormal);
+    EXPECT_EQ(window->titleLabel()->text(), mpg);
+    // Inside the main window's client area, sized to the video plus its frame.
+    ASSERT_NE(h.host.mdiArea()->subWindowList().size(), 0);
+    EXPECT_EQ(window->frame()->size(),
+              platform::twipsToPixels(QSize(platform::pixelsToTwips(144) + 150, platform::pixelsToTwips(96) + 500)));
+
+    // The list of two opens since OpenVidList is off; the previous/next
+    // buttons are usable.
+    ASSERT_NE(h.ui->videoList(), nullptr);
+    EXPECT_TRUE(h.ui->videoList()->isVisible());
+    EXPECT_EQ(h.ui->videoList()->VidList()->count(), 2);
+    EXPECT_TRUE(h.host.cmdList[0] && h.host.cmdList[1]);
+
+    // Transport, seek and marks by the player's capabilities; size buttons and
+    // Capture by SetEnabled; Save Capture stays off without NoCap.
+    for (bool on : h.host.cmd2)
+        EXPECT_TRUE(on);
+    for (int i : {0, 1, 2, 3, 4, 5, 6})
+        EXPECT_TRUE(h.host.cmd3[static_cast<std::size_t>(i)]) << "Cmd3 " << i;
+    for (int i : {1, 2, 3, 8})
+        EXPECT_TRUE(h.host.cmds[static_cast<std::size_t>(i)]) << "Cmds " << i;
+    EXPECT_FALSE(h.host.cmds[9]);
+    EXPECT_TRUE(h.host.bottomPane);
+    EXPECT_EQ(h.host.sliderMaximum, 10000);
+    EXPECT_TRUE(h.host.statusShown[0] && h.host.statusShown[1]);
+}
+
+TEST_F(Opening, TitleShowsTheNameWhenNameFullIsStored)
+{
+    h.store(QStringLiteral("NameFull"), QStringLiteral("True"));
+    h.open({QStringLiteral("first clip.mpg")});
+    EXPECT_EQ(h.ui->videoWindowWidget()->titleLabel()->text(), "first clip.mpg");
+    EXPECT_TRUE(h.state.NameFull);
+}
+
+TEST_F(Opening, OneVideoOpensNoListAndNoPreviousNext)
+{
+    h.state.OpenVidList = false;
+    h.open({QStringLiteral("second.AVI")});
+    EXPECT_EQ(h.state.AcceptedVideoCount, 1);
+    EXPECT_EQ(h.ui->videoList(), nullptr);
+    EXPECT_FALSE(h.host.cmdList[0] || h.host.cmdList[1]);
+    EXPECT_EQ(h.state.VideoExt, ".avi");
+}
+
+TEST_F(Opening, OpenVidListOnKeepsTheListClosed)
+{
+    h.state.OpenVidList = true;
+    h.open({QStringLiteral("first clip.mpg"), QStringLiteral("second.AVI")});
+    EXPECT_EQ(h.state.AcceptedVideoCount, 2);
+    EXPECT_EQ(h.ui->videoList(), nullptr);
+}
+
+TEST_F(Opening, NoPlayableNameEmptiesThePlayerAndDisablesTheButtons)
+{
+    h.open({QStringLiteral("first clip.mpg")});
+    h.open({QStringLiteral("notes.txt"), QStringLiteral("  ")});
+    EXPECT_EQ(h.state.AcceptedVideoCount, 0);
+    EXPECT_EQ(h.state.CurrentVideo, "");
+    EXPECT_EQ(h.player().source(), "");
+    EXPECT_EQ(h.ui->videoWindowWidget()->titleLabel()->text(), "");
+    for (bool on : h.host.cmd2)
+        EXPECT_FALSE(on);
+    for (int i : {0, 1, 2, 3})
+        EXPECT_FALSE(h.host.cmd3[static_cast<std::size_t>(i)]);
+    EXPECT_FALSE(h.host.statusShown[0]);
+    EXPECT_TRUE(h.messages.shown.empty());
+}
+
+TEST_F(Opening, CancelKeepsTheCurrentVideoPlaying)
+{
+    h.open({QStringLiteral("first clip.mpg")});
+    h.open({});
+    EXPECT_EQ(h.dialogShown, 2);
+    EXPECT_FALSE(h.state.OpenCancelled);
+    EXPECT_FALSE(h.state.OpeningVideo);
+    EXPECT_EQ(h.state.CurrentVideo, "");
+    EXPECT_EQ(h.state.VideoIndex, 1);
+    EXPECT_EQ(h.player().source(), mpg);
+    EXPECT_EQ(h.player().state(), platform::VideoPlayer::StateRunning);
+}
+
+TEST_F(Opening, AFileThePlayerCannotOpenShowsTheErrorAndDisablesTheButtons)
+{
+    h.place(notes, QStringLiteral("broken.avi"));
+    ASSERT_TRUE(test::writeFile(QDir(h.folder).filePath("broken.avi"), QByteArray(4096, 'x')));
+    h.open({QStringLiteral("broken.avi")});
+    ASSERT_EQ(h.messages.shown.size(), 1U);
+    EXPECT_EQ(h.messages.shown[0].title, "Error");
+    EXPECT_TRUE(h.messages.shown[0].text.startsWith("Error Opening Video File.    ")) << h.messages.shown[0].text.toStdString();
+    EXPECT_GT(h.messages.shown[0].text.size(), QString("Error Opening Video File.    ").size());
+    EXPECT_FALSE(h.messages.shown[0].hasCheckBox);
+    for (bool on : h.host.cmd2)
+        EXPECT_FALSE(on);
+}
+
+TEST_F(Opening, VidWinOnlyShowsTheWindowWithoutADialogButCtrlOStillAsks)
+{
+    h.state.VidWinOnly = true;
+    EXPECT_TRUE(h.commands().toolbarDown(0));
+    EXPECT_EQ(h.dialogShown, 0);
+    ASSERT_NE(h.ui->videoWindowWidget(), nullptr);
+    EXPECT_TRUE(h.ui->videoWindowWidget()->frame()->isVisible());
+    EXPECT_TRUE(h.host.cmds[8]);
+    h.commands().OpenVideoNow_Click();
+    EXPECT_EQ(h.dialogShown, 1);
+}
+
+TEST_F(Opening, AutoCaptureWithNeitherKindOpensButKeepsTheVideoToolbarOff)
+{
+    h.state.AutoCapture = true;
+    h.open({QStringLiteral("first clip.mpg")});
+    EXPECT_EQ(h.player().source(), mpg);
+    for (int i : {1, 2, 3})
+        EXPECT_FALSE(h.host.cmds[static_cast<std::size_t>(i)]);
+}
+
+TEST_F(Opening, WmvShowsTheStreamingTexts)
+{
+    h.place(test::wmvVideo(), QStringLiteral("clip.wmv"));
+    h.open({QStringLiteral("clip.wmv")});
+    EXPECT_EQ(h.host.statusText[0], "Streaming video");
+    EXPECT_EQ(h.host.statusText[1], ", please wait for video to play");
+}
+
+TEST_F(Opening, NoCapEnablesSaveInsteadOfCapture)
+{
+    h.state.NoCap = true;
+    h.open({QStringLiteral("first clip.mpg")});
+    EXPECT_FALSE(h.host.cmds[8]);
+    EXPECT_TRUE(h.host.cmds[9]);
+}
+
+TEST_F(Opening, DroppedFilesPlayTheFirstLocalOneOnly)
+{
+    h.commands().dropped({});
+    EXPECT_EQ(h.player().source(), "");
+    h.commands().dropped({QUrl(QStringLiteral("http://127.0.0.1/clip.mpg"))});
+    EXPECT_EQ(h.player().source(), "");
+    h.commands().dropped({QUrl::fromLocalFile(avi), QUrl::fromLocalFile(mpg), QUrl::fromLocalFile(notes)});
+    EXPECT_EQ(h.player().source(), avi);
+    // Not an opening: the list and the title are untouched.
+    EXPECT_EQ(h.state.AcceptedVideoCount, 0);
+    EXPECT_EQ(h.ui->videoWindowWidget()->titleLabel()->text(), "");
+    EXPECT_TRUE(h.ui->videoWindowWidget()->frame()->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+// The address dialog.
+#include "fixture_video.h"
+#include "platform/player/videoplayer.h"
+#include "recorders.h"
+#include "controls/marlobutton.h"
+#include "video/ui/urlwindow.h"
+#include "video/ui/videowindow.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace marlo;
+using marlo::test::VideoHarness;
+
+namespace {
+
+// Serves one file over HTTP on the loopback address, on its own thread (the
+// player opens the address while the test's thread waits).
+class LoopbackServer : public QThread {
+public:
+    explicit LoopbackServer(QByteArray body) : body_(std::move(body)) {}
+    ~LoopbackServer() override
+    {
+        stop_ = true;
+        wait();
+    }
+    quint16 port()
+    {
+        while (port_ == 0 && isRunning())
+            msleep(5);
+        return port_;
+    }
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost, 0))
+            return;
+        port_ = server.serverPort();
+        while (!stop_) {
+            if (!server.waitForNewConnection(50))
+                continue;
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                serve(*socket);
+                delete socket;
+            }
+        }
+    }
+
+private:
+    void serve(QTcpSocket& socket)
+    {
+        QByteArray request;
+        while (!request.contains("\r\n\r\n") && socket.waitForReadyRead(2000))
+            request += socket.readAll();
+        qint64 from = 0;
+        const QRegularExpressionMatch range =
+            QRegularExpression(QStringLiteral("Range: bytes=(\\d+)-"), QRegularExpression::CaseInsensitiveOption)
+                .match(QString::fromLatin1(request));
+        if (range.hasMatch())
+            from = std::min<qint64>(range.captured(1).toLongLong(), body_.size());
+        QByteArray head = range.hasMatch() ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
+        head += "Content-Type: video/mpeg\r\nAccept-Ranges: bytes\r\nConnection: close\r\n";
+        head += "Content-Length: " + QByteArray::number(body_.size() - from) + "\r\n";
+        if (range.hasMatch()) {
+            head += "Content-Range: bytes " + QByteArray::number(from) + "-" + QByteArray::number(body_.size() - 1)
+                + "/" + QByteArray::number(body_.size()) + "\r\n";
+        }
+        socket.write(head + "\r\n");
+        socket.write(body_.mid(from));
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(2000)) {
+        }
+        socket.disconnectFromHost();
+        if (socket.state() != QAbstractSocket::UnconnectedState)
+            socket.waitForDisconnected(1000);
+    }
+
+    QByteArray body_;
+    std::atomic<bool> stop_{false};
+    std::atomic<quint16> port_{0};
+};
+
+TEST(UrlDialog, TenCharactersKeepDownloadOffAndTheExample)
+{
+    VideoHarness h;
+    video::URLfrm dialog(h.state, h.commands());
+    const QString example = dialog.titleLabel()->text();
+    EXPECT_TRUE(example.startsWith("Enter URL      Example:   http://"));
+    EXPECT_TRUE(example.endsWith(".mpg"));
+    EXPECT_FALSE(dialog.CmdOK()->Enabled());
+    EXPECT_EQ(dialog.CmdOK()->Caption(), "Download");
+
+    dialog.edtURL()->setText("http://a.b");
+    EXPECT_FALSE(dialog.CmdOK()->Enabled());
+    EXPECT_EQ(dialog.titleLabel()->text(), example);
+    dialog.edtURL()->setText("http://a.bc");
+    EXPECT_TRUE(dialog.CmdOK()->Enabled());
+    EXPECT_EQ(dialog.titleLabel()->text(), "Enter full path of video URL");
+    dialog.edtURL()->backspace();
+    EXPECT_FALSE(dialog.CmdOK()->Enabled());
+    EXPECT_EQ(dialog.titleLabel()->text(), example);
+}
+
+TEST(UrlDialog, AnUnreachableAddressShowsTheErrorAndKeepsTheText)
+{
+    VideoHarness h;
+    h.host.statusShown[0] = true;
+    video::URLfrm dialog(h.state, h.commands());
+    const QString address = QStringLiteral("http://127.0.0.1:1/clip.mpg");
+    dialog.edtURL()->setText(address);
+    dialog.download();
+    ASSERT_EQ(h.messages.shown.size(), 1U);
+    EXPECT_EQ(h.messages.shown[0].title, "Error Downloading Video!");
+    EXPECT_EQ(h.messages.shown[0].text,
+              "\r\nError downloading video. Check URL address and try again. Also, server may be slow or down. "
+              "Are you connected to the Internet?");
+    EXPECT_EQ(h.messages.shown[0].owner, &dialog);
+    EXPECT_FALSE(h.host.statusShown[0]);
+    EXPECT_EQ(dialog.edtURL()->text(), address);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+TEST(UrlDialog, ALoopbackStreamPlaysInTheVideoWindow)
+{
+    const QString fixture = test::mpgVideo();
+    QFile file(fixture);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "ffmpeg could not make the fixture";
+    LoopbackServer server(file.readAll());
+    server.start();
+    ASSERT_NE(server.port(), 0);
+
+    VideoHarness h;
+    video::URLfrm dialog(h.state, h.commands());
+    const QString address = QStringLiteral("http://127.0.0.1:%1/videos/clip.mpg").arg(server.port());
+    dialog.edtURL()->setText(address);
+    dialog.download();
+    EXPECT_TRUE(h.messages.shown.empty());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    platform::VideoPlayer& player = h.player();
+    EXPECT_EQ(player.source(), address);
+    EXPECT_EQ(h.host.statusText[0], "Downloading Video");
+    EXPECT_TRUE(h.host.statusShown[0]);
+    EXPECT_EQ(h.ui->videoWindowWidget()->titleLabel()->text(), address);
+    EXPECT_TRUE(h.host.cmd2[0] && h.host.cmd2[1] && h.host.cmds[8]);
+    EXPECT_TRUE(h.host.bottomPane);
+    player.pause();
+    EXPECT_GE(test::frameNumberOf(player.stillAsPicture(5000)), 0);
+}
+
+} // namespace
