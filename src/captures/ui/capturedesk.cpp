@@ -1,0 +1,123 @@
+#include "captures/ui/capturedesk.h"
+
+#include "captures/ui/chrome.h"
+#include "captures/ui/quickshotswindow.h"
+#include "captures/ui/viewerwindow.h"
+#include "captures/ui/watermarkwindow.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+
+#include <algorithm>
+
+namespace marlo::captures {
+
+CaptureDesk::CaptureDesk(shell::AppState& state, shell::CaptureServices& services, QMdiArea* area, QObject* parent)
+    : QObject(parent)
+    , state_(state)
+    , services_(services)
+    , area_(area)
+{
+}
+
+std::vector<Viewer*> CaptureDesk::viewers() const
+{
+    std::vector<Viewer*> open;
+    for (const QPointer<Viewer>& viewer : viewers_) {
+        if (Viewer* open1 = viewer.data())
+            open.push_back(open1);
+    }
+    return open;
+}
+
+shell::CaptureView* CaptureDesk::activeCapture()
+{
+    QMdiSubWindow* sub = area_ != nullptr ? area_->currentSubWindow() : nullptr;
+    return sub != nullptr ? qobject_cast<Viewer*>(sub->widget()) : nullptr;
+}
+
+shell::CaptureView* CaptureDesk::capture(shell::KidHandle handle)
+{
+    for (Viewer* viewer : viewers()) {
+        if (viewer->handle() == handle)
+            return viewer;
+    }
+    return nullptr;
+}
+
+void CaptureDesk::openCaptureWindow(shell::CaptureOrigin origin, const QImage& picture)
+{
+    auto* viewer = new Viewer(state_, services_, nextHandle_++);
+    viewers_.erase(std::remove(viewers_.begin(), viewers_.end(), nullptr), viewers_.end());
+    viewers_.emplace_back(viewer);
+    QMdiSubWindow* sub = area_->addSubWindow(viewer, Qt::FramelessWindowHint);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->resize(viewer->size());
+    viewer->Load(origin, picture);
+    sub->show();
+    area_->setActiveSubWindow(sub);
+}
+
+QuickShots* CaptureDesk::loadGallery()
+{
+    if (gallery_ != nullptr)
+        return gallery_;
+    auto* gallery = new QuickShots(state_);
+    gallery_ = gallery;
+    QMdiSubWindow* sub = area_->addSubWindow(gallery, Qt::FramelessWindowHint);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->resize(gallery->size());
+    connect(gallery, &QuickShots::sendToBack, this, &CaptureDesk::sendGalleryToBack);
+    gallery->openCapture = [this] { openCaptureWindow(shell::CaptureOrigin::Gallery); };
+    sub->show();
+    gallery->Load();
+    return gallery;
+}
+
+void CaptureDesk::sendGalleryToBack()
+{
+    if (QMdiSubWindow* sub = subWindow(gallery_))
+        sub->lower();
+}
+
+void CaptureDesk::addToGallery(const QImage& picture)
+{
+    QMdiSubWindow* active = area_->currentSubWindow();
+    QuickShots* gallery = loadGallery();
+    gallery->mnuControlsAdd2(picture);
+    if (QMdiSubWindow* sub = subWindow(gallery))
+        sub->show();
+    sendGalleryToBack();
+    // The gallery stays behind: the window that was active stays active.
+    if (active != nullptr && active != subWindow(gallery))
+        area_->setActiveSubWindow(active);
+}
+
+void CaptureDesk::askWatermarkText(std::function<void()> done)
+{
+    auto* dialog = new frmWatermark(state_, area_ != nullptr ? area_->window() : nullptr);
+    connect(dialog, &frmWatermark::closed, this, [done = std::move(done)] {
+        if (done)
+            done();
+    });
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void CaptureDesk::askReplace(const QString& path, std::function<void(bool replace)> answer)
+{
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Save Capture"),
+                                path + QStringLiteral(" already exists.\nDo you want to replace it?"),
+                                QMessageBox::Yes | QMessageBox::No, area_ != nullptr ? area_->window() : nullptr);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setDefaultButton(QMessageBox::No);
+    connect(box, &QMessageBox::finished, this, [answer = std::move(answer), box](int) {
+        if (answer)
+            answer(box->clickedButton() == box->button(QMessageBox::Yes));
+    });
+    box->open();
+}
+
+} // namespace marlo::captures
