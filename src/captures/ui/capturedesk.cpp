@@ -21,12 +21,19 @@ CaptureDesk::CaptureDesk(shell::AppState& state, shell::CaptureServices& service
 {
 }
 
+QuickShots* CaptureDesk::gallery() const
+{
+    QuickShots* gallery = gallery_.data();
+    return gallery != nullptr && !gallery->isClosed() ? gallery : nullptr;
+}
+
 std::vector<Viewer*> CaptureDesk::viewers() const
 {
     std::vector<Viewer*> open;
     for (const QPointer<Viewer>& viewer : viewers_) {
-        if (Viewer* open1 = viewer.data())
-            open.push_back(open1);
+        Viewer* window = viewer.data();
+        if (window != nullptr && !window->isClosed())
+            open.push_back(window);
     }
     return open;
 }
@@ -34,7 +41,8 @@ std::vector<Viewer*> CaptureDesk::viewers() const
 shell::CaptureView* CaptureDesk::activeCapture()
 {
     QMdiSubWindow* sub = area_ != nullptr ? area_->currentSubWindow() : nullptr;
-    return sub != nullptr ? qobject_cast<Viewer*>(sub->widget()) : nullptr;
+    auto* viewer = sub != nullptr ? qobject_cast<Viewer*>(sub->widget()) : nullptr;
+    return viewer != nullptr && !viewer->isClosed() ? viewer : nullptr;
 }
 
 shell::CaptureView* CaptureDesk::capture(shell::KidHandle handle)
@@ -61,8 +69,8 @@ void CaptureDesk::openCaptureWindow(shell::CaptureOrigin origin, const QImage& p
 
 QuickShots* CaptureDesk::loadGallery()
 {
-    if (gallery_ != nullptr)
-        return gallery_;
+    if (QuickShots* open = gallery())
+        return open;
     auto* gallery = new QuickShots(state_);
     gallery_ = gallery;
     QMdiSubWindow* sub = area_->addSubWindow(gallery, Qt::FramelessWindowHint);
@@ -77,7 +85,7 @@ QuickShots* CaptureDesk::loadGallery()
 
 void CaptureDesk::sendGalleryToBack()
 {
-    if (QMdiSubWindow* sub = subWindow(gallery_))
+    if (QMdiSubWindow* sub = subWindow(gallery()))
         sub->lower();
 }
 

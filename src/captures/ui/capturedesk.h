@@ -33,7 +33,7 @@ public:
     void askReplace(const QString& path, std::function<void(bool replace)> answer) override;
 
     // The gallery while it is open.
-    QuickShots* gallery() const { return gallery_; }
+    QuickShots* gallery() const;
     // The open capture windows, oldest first.
     std::vector<Viewer*> viewers() const;
 

@@ -175,7 +175,7 @@ void QuickShots::buttonPressed(int index)
 {
     switch (index) {
     case 0:
-        close();
+        hostWindow(this)->close();
         break;
     case 1:
         hostWindow(this)->showMinimized();
@@ -217,6 +217,7 @@ void QuickShots::changeEvent(QEvent* event)
 
 void QuickShots::closeEvent(QCloseEvent* event)
 {
+    closed_ = true;
     logic_.QueryUnload();
     for (platform::ImagingControl* control : Lead3)
         control->releaseBitmap();

@@ -36,6 +36,8 @@ public:
     void mnuControlsAdd2(const QImage& picture);
 
     QuickShotsLogic& logic() { return logic_; }
+    // True once the gallery has closed (it is deleted a moment later).
+    bool isClosed() const { return closed_; }
     platform::ImagingControl* thumb(int index) const;
     QScrollBar* scrollBar() const { return Vbar; }
     QWidget* innerPanel() const { return PicInner; }
@@ -71,6 +73,7 @@ private:
     QLabel* Image2 = nullptr;
     std::vector<platform::ImagingControl*> Lead3;
     QScrollBar* Vbar = nullptr;
+    bool closed_ = false;
 };
 
 } // namespace marlo::captures

@@ -231,6 +231,7 @@ bool Viewer::eventFilter(QObject* watched, QEvent* event)
 
 void Viewer::closeEvent(QCloseEvent* event)
 {
+    closed_ = true;
     logic_.QueryUnload();
     Lead1->releaseBitmap();
     emit closed(handle());

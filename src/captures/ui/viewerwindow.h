@@ -34,6 +34,8 @@ public:
     void Load(shell::CaptureOrigin origin, const QImage& handed = {});
 
     ViewerLogic& logic() { return logic_; }
+    // True once the window has closed (it is deleted a moment later).
+    bool isClosed() const { return closed_; }
     platform::ImagingControl* lead1() const { return Lead1; }
     // Writes both copies of the picture and shows it.
     void setPicture(const QImage& picture);
@@ -74,6 +76,7 @@ private:
     QWidget* Picture1 = nullptr;
     platform::ImagingControl* Lead1 = nullptr;
     SizeGrip* Image2 = nullptr;
+    bool closed_ = false;
 };
 
 } // namespace marlo::captures
