@@ -4,6 +4,7 @@
 #include "platform/twips.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -168,6 +169,42 @@ QLabel* makeTitleLabel(QWidget* parent, const QString& text)
     font.setBold(true);
     label->setFont(font);
     return label;
+}
+
+void fitTitleFont(QLabel* label)
+{
+    QFont font = label->font();
+    for (int size = font.pixelSize(); size >= 8; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(label->text()) <= label->width())
+            break;
+        if (size == 10)
+            font.setBold(false);
+    }
+    label->setFont(font);
+}
+
+QString darkMenuStyle()
+{
+    return QStringLiteral(
+        "QMenu { background: #3c3c3c; color: #c0c0c0; border: 1px solid #202020; padding: 2px; }"
+        "QMenu::item { padding: 3px 22px 3px 8px; }"
+        "QMenu::item:selected { background: #5c5c5c; color: #ffffff; }"
+        "QMenu::item:disabled { color: #707070; }"
+        "QMenu::separator { height: 1px; background: #505050; margin: 3px 4px; }");
+}
+
+QString darkScrollBarStyle()
+{
+    return QStringLiteral(
+        "QScrollBar:vertical { background: #3c3c3c; width: 15px; margin: 15px 0 15px 0; border: 1px solid #303030; }"
+        "QScrollBar::handle:vertical { background: #7a7a7a; min-height: 20px; border: 1px solid #2a2a2a; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { background: #4a4a4a; height: 15px;"
+        " subcontrol-origin: margin; border: 1px solid #303030; }"
+        "QScrollBar::add-line:vertical { subcontrol-position: bottom; }"
+        "QScrollBar::sub-line:vertical { subcontrol-position: top; }"
+        "QScrollBar::up-arrow:vertical, QScrollBar::down-arrow:vertical { width: 5px; height: 5px; background: #c0c0c0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
 }
 
 void setBackColor(QWidget* widget, unsigned int oleColor)

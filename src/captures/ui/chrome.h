@@ -74,6 +74,13 @@ private:
 // A title label: the window's caption in light grey on the title panel.
 QLabel* makeTitleLabel(QWidget* parent, const QString& text);
 
+// Makes a title label's font smaller, if need be, until its text fits its width.
+void fitTitleFont(QLabel* label);
+
+// Style sheets that give a popup menu and a scroll bar the windows' dark look.
+QString darkMenuStyle();
+QString darkScrollBarStyle();
+
 // Sets a widget's background to an OLE colour.
 void setBackColor(QWidget* widget, unsigned int oleColor);
 

@@ -9,6 +9,8 @@
 #include "platform/twips.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
@@ -72,6 +74,7 @@ QuickShots::QuickShots(shell::AppState& state, QWidget* parent)
     LblTitle = makeTitleLabel(Picture1, QStringLiteral("Captured Slides") + QString(11, QLatin1Char(' ')) +
                                             QStringLiteral("Click on to view full screen or open."));
     placeTwips(LblTitle, QRect(480, 60, 4605, 195));
+    fitTitleFont(LblTitle);
 
     for (std::size_t i = 0; i < Cmds.size(); ++i) {
         auto* button = new controls::smallXPbuttons(Picture1);
@@ -97,6 +100,7 @@ QuickShots::QuickShots(shell::AppState& state, QWidget* parent)
     Vbar = new QScrollBar(Qt::Vertical, this);
     placeTwips(Vbar, gallery::kVbar);
     Vbar->setRange(0, 0);
+    Vbar->setStyleSheet(darkScrollBarStyle());
     connect(Vbar, &QScrollBar::valueChanged, this,
             [this](int value) { PicInner->move(0, -platform::twipsToPixels(value)); });
 
@@ -213,6 +217,12 @@ void QuickShots::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && hostWindow(this)->isMinimized())
         hostWindow(this)->setWindowTitle(logic_.GalleryTitle);
+}
+
+void QuickShots::wheelEvent(QWheelEvent* event)
+{
+    // The wheel over the thumbnails scrolls them.
+    QCoreApplication::sendEvent(Vbar, event);
 }
 
 void QuickShots::closeEvent(QCloseEvent* event)

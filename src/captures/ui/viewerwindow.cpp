@@ -159,6 +159,7 @@ void Viewer::showMenu()
 {
     // The capture window's menu: save, the graphic tools, help, close.
     QMenu menu(this);
+    menu.setStyleSheet(darkMenuStyle());
     menu.addAction(QStringLiteral("  Save"), this, [this] { logic_.saveButton(); });
     menu.addAction(QStringLiteral("  Edit Tools"), this, [this] {
         if (services_.openTools)

@@ -38,6 +38,7 @@ frmWatermark::frmWatermark(shell::AppState& state, QWidget* parent)
     placeTwips(Image1, wd::kIcon);
     LblTitle = makeTitleLabel(Picture1, watermarkDialogTitle());
     placeTwips(LblTitle, wd::kTitle);
+    fitTitleFont(LblTitle);
     Cmds0 = new controls::smallXPbuttons(Picture1);
     Cmds0->load({controls::SmallButtonKind::Close, true, false});
     placeTwips(Cmds0, wd::kClose);
