@@ -1,6 +1,9 @@
 #include "platform/programfolder.h"
 #include "shell/appstate.h"
+#include "shell/editorstandin.h"
 #include "shell/ui/mainwindow.h"
+#include "shell/ui/messagewindow.h"
+#include "shell/ui/qtfiledialogs.h"
 
 #include <QApplication>
 
@@ -11,7 +14,17 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QString::fromLatin1(marlo::platform::kApplicationName));
 
     marlo::shell::AppState state = marlo::shell::makeAppState();
+    marlo::shell::MessageWindows messages(state);
+    marlo::shell::QtFileDialogs fileDialogs;
+    state.services.messages = &messages;
+    state.services.fileDialogs = &fileDialogs;
+    marlo::shell::EditorStandIn editor(state);
+    state.services.editor = &editor;
+
     marlo::shell::Main mainWindow(state);
+    state.services.main = &mainWindow;
     mainWindow.show();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    state.services = {};
+    return result;
 }

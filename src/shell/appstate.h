@@ -74,6 +74,7 @@ struct AppState {
 
     // Settings values filled by their only readers when those run.
     QString PicFolder;
+    bool BackgroundAtLowerRight = false;
     std::int16_t UsersCaptureTime = 0;
     QString OldDir;
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QMdiArea;
 class QWidget;
@@ -35,6 +37,7 @@ public:
 struct FileDialogRequest {
     QString title;
     QString filter;
+    bool filterColonSplits = false; // ":" separates the parts like "|"
     QString initialFolder;
     QString fileName;
     QString defaultSuffix;
@@ -52,6 +55,14 @@ public:
     virtual QStringList choose(const FileDialogRequest& request) = 0;
     // The folder the user chose (for the folder picker); "" after Cancel.
     virtual QString chooseFolder(const QString& title, const QString& start, QWidget* owner) = 0;
+    // The colour dialog, opened on `start`: the chosen colour, or none after
+    // Cancel (the default answers Cancel).
+    virtual std::optional<QColor> chooseColor(const QColor& start, QWidget* owner)
+    {
+        (void)start;
+        (void)owner;
+        return std::nullopt;
+    }
 };
 
 // What the other windows call on the main window: its status line, its
@@ -71,11 +82,31 @@ public:
     virtual QMdiArea* mdiArea() = 0;
 };
 
+// The image editor's windows as the main window and the capture windows use
+// them: the graphic tools window (`Tools`) and the visual editor (`Visual`).
+class EditorWindows {
+public:
+    virtual ~EditorWindows() = default;
+    // Shows the graphic tools for the capture window `frm`, owned by the main
+    // window and kept on top; loads it first when it is not loaded.
+    virtual void LTools(QWidget* frm) = 0;
+    // Unloads the graphic tools window (ToolsOpen becomes False).
+    virtual void UnloadLTools() = 0;
+    // The graphic tools window while it is loaded, else none.
+    virtual QWidget* Tools() = 0;
+    // Loads the visual editor; its load sets VisualReady at its end when it
+    // holds a picture. Loading it while loaded does nothing new.
+    virtual void loadVisual() = 0;
+    // Unloads the visual editor and releases it (nothing when not loaded).
+    virtual void unloadVisual() = 0;
+};
+
 // The services the application owns and hands to its windows with the state.
 struct Services {
     Messages* messages = nullptr;
     FileDialogs* fileDialogs = nullptr;
     MainHost* main = nullptr;
+    EditorWindows* editor = nullptr;
 };
 
 } // namespace marlo::shell

@@ -1,23 +1,173 @@
 #include "shell/ui/mainwindow.h"
 
+#include "controls/boxcontrols.h"
+#include "controls/marlobutton.h"
+#include "controls/picturebuttons.h"
+#include "platform/imaging/imagingcontrol.h"
+#include "platform/tooltips.h"
+#include "platform/twips.h"
+#include "shell/ui/messagewindow.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace marlo::shell;
+using marlo::platform::twipsToPixels;
 
-TEST(MainWindow, OpensTitledAndRunsTheStartUpLoad)
-{
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { state = makeAppState(dir.filePath("data"), dir.filePath("config/marlo.conf")); }
     QTemporaryDir dir;
-    AppState state = makeAppState(dir.filePath("data"), dir.filePath("config/marlo.conf"));
+    AppState state;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, StartsFramelessWithTheToolbarStatesOfTheDesign)
+{
     Main window(state);
     window.show();
     EXPECT_EQ(window.windowTitle(), "Marlo v2.1");
-    EXPECT_NE(window.mdiArea(), nullptr);
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window.height(), twipsToPixels(8000));
     EXPECT_EQ(state.Ext, ".bmp");
     EXPECT_TRUE(QFileInfo(dir.filePath("data/AutoFrame")).isDir());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("config/marlo.conf")));
-    window.close();
+
+    const bool enabled[10] = {true, false, false, false, true, false, false, true, false, false};
+    const char* captions[10] = {"Open videos", "Stretch",  "Fit to Window", "Default Size", "Download",
+                                "Cancel",      "Print Frame", "Options",    "Capture",      "Save Capture"};
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(window.Cmds[i]->isEnabled(), enabled[i]) << i;
+        EXPECT_EQ(window.Cmds[i]->Caption(), captions[i]);
+    }
+    for (auto* button : window.Cmd2)
+        EXPECT_FALSE(button->isEnabled());
+    for (auto* button : window.Cmd3)
+        EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(window.Cmd3[6]->Toggle());
+    EXPECT_TRUE(window.speedbtn[0]->isEnabled());
+    EXPECT_FALSE(window.BottomPane->isVisible());
+    EXPECT_FALSE(window.Label2->isVisible());
+    EXPECT_FALSE(window.Label3->isVisible());
+    EXPECT_TRUE(window.ThumbHold->isHidden());
+
+    EXPECT_EQ(window.LblMsg1[2]->text(), " Open video to begin capture");
+    EXPECT_TRUE(window.LblMsg1[2]->isVisible());
+    EXPECT_EQ(window.LblMsg1[2]->geometry(), QRect(QPoint(216, 8), twipsToPixels(QSize(1800, 195))));
+    window.setStatus(0, "Capture Saved");
+    EXPECT_TRUE(window.LblMsg1[0]->isVisible());
+    EXPECT_EQ(window.status(0), "Capture Saved");
+
+    // Tooltips come from the tags (ToolTip is on by default).
+    EXPECT_EQ(window.Cmds[0]->toolTip(), " Open videos for capture  ");
+    EXPECT_EQ(window.ToolBarPic[0]->toolTip(), " Close Marlo ");
+}
+
+TEST_F(MainWindowTest, CaptionButtonsAndGripFollowTheWidth)
+{
+    Main window(state);
+    window.show();
+    window.resize(900, 600);
+    QApplication::processEvents();
+    const int widthTwips = marlo::platform::pixelsToTwips(900);
+    EXPECT_EQ(window.ToolBarPic[0]->pos(), twipsToPixels(QPoint(widthTwips - 485, 120)));
+    EXPECT_EQ(window.ToolBarPic[2]->pos(), twipsToPixels(QPoint(widthTwips - 1110, 120)));
+    EXPECT_EQ(window.xphelp1->pos(), twipsToPixels(QPoint(widthTwips - 1480, 120)));
+    EXPECT_EQ(window.front1->pos(), twipsToPixels(QPoint(widthTwips - 1800, 120)));
+    EXPECT_EQ(window.Line1->geometry().right(), 899);
+    const QPoint gripCorner = window.Image2->mapTo(&window, QPoint(window.Image2->width(), window.Image2->height()));
+    EXPECT_EQ(gripCorner, QPoint(900, 600));
+    // The client background is as large as the client area and 5 more.
+    EXPECT_EQ(window.mdiArea()->background().textureImage().size(),
+              window.mdiArea()->maximumViewportSize() + QSize(5, 5));
+}
+
+TEST_F(MainWindowTest, ShutDownClosesChildWindowsBeforeItself)
+{
+    auto* window = new Main(state);
+    window->show();
+    std::vector<QString> log;
+    auto* child = new QWidget;
+    QMdiSubWindow* sub = window->mdiArea()->addSubWindow(child);
+    sub->show();
+    QWidget other;
+    other.show();
+    QObject::connect(window, &QObject::destroyed, [&] { log.push_back("main gone"); });
+    QObject::connect(child, &QObject::destroyed, [&] { log.push_back("capture gone"); });
+
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->ToolBarPic[0]->Click();
+    EXPECT_FALSE(other.isVisible());
+    EXPECT_TRUE(state.QuitPending);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log.back(), "main gone");
+}
+
+TEST_F(MainWindowTest, MessageWindowTakesTheAnswerOnEveryWayOut)
+{
+    enum class Way { CloseMark, Escape, WindowManager };
+    for (const Way way : {Way::CloseMark, Way::Escape, Way::WindowManager}) {
+        for (const int check : {0, 2}) {
+            state.ShowMessageAgain = true;
+            state.MessageHasCheckBox = true;
+            bool closed = false;
+            MessageWindows messages(state);
+            Message message;
+            message.title = "Error";
+            message.text = "line one\r\n\r\nline two";
+            message.hasCheckBox = true;
+            messages.show(message, [&] { closed = true; });
+
+            ErrFrm* frm = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* candidate = qobject_cast<ErrFrm*>(top); candidate && candidate->isVisible())
+                    frm = candidate;
+            ASSERT_NE(frm, nullptr);
+            EXPECT_EQ(frm->ErrTitle->text(), "Error");
+            EXPECT_EQ(frm->Label1->text(), "line one\n\nline two");
+            EXPECT_TRUE(frm->check1->isVisible());
+            frm->check1->setValue(check);
+
+            switch (way) {
+            case Way::CloseMark:
+                QTest::mouseClick(frm->LblEnd, Qt::LeftButton);
+                break;
+            case Way::Escape:
+                QTest::keyClick(frm, Qt::Key_Escape);
+                break;
+            case Way::WindowManager:
+                frm->close();
+                break;
+            }
+            EXPECT_TRUE(closed);
+            EXPECT_EQ(state.ShowMessageAgain, check != 2);
+            EXPECT_FALSE(state.MessageHasCheckBox);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, MessageWithoutTheBoxHidesIt)
+{
+    state.MessageHasCheckBox = false;
+    ErrFrm frm(state, nullptr);
+    frm.setAttribute(Qt::WA_DeleteOnClose, false);
+    frm.setMessage("Success!", "Wallpaper Saved");
+    frm.showMessage(false);
+    EXPECT_FALSE(frm.check1->isVisible());
+    EXPECT_FALSE(frm.Label2->isVisible());
+    EXPECT_TRUE(frm.isVisible());
+    EXPECT_EQ(frm.size(), twipsToPixels(QSize(7500, 2910)));
+    frm.close();
 }

@@ -1,0 +1,217 @@
+#include "shell/ui/messagewindow.h"
+
+#include "controls/boxcontrols.h"
+#include "platform/twips.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QWindow>
+
+namespace marlo::shell {
+
+using platform::twipsToPixels;
+
+namespace {
+
+constexpr QSize kClientTwips(7500, 2910);
+const QColor kPanelTop(0xe4, 0xe4, 0xe4);
+const QColor kPanelBottom(0xbc, 0xbc, 0xbc);
+const QColor kPanelEdge(0x40, 0x40, 0x40);
+// The check box sits on the lower part of the panel; its own back colour
+// matches the panel there.
+constexpr platform::OleColor kCheckBackColor = 0xC4C4C4;
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return {twipsToPixels(QPoint(left, top)), twipsToPixels(QSize(width, height))};
+}
+
+QLabel* makeLabel(QWidget* parent, QRect place, const QFont& font, const QColor& color)
+{
+    auto* label = new QLabel(parent);
+    label->setGeometry(place);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+} // namespace
+
+ErrFrm::ErrFrm(AppState& state, QWidget* owner)
+    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint)
+    , state_(state)
+    , form_(state)
+{
+    setObjectName(QStringLiteral("ErrFrm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(twipsToPixels(kClientTwips));
+    setMouseTracking(true);
+
+    // Window effects: the drop shadow and the fades of the Shadow control are
+    // set up here, at creation (fade-in off when FadeOuts is off).
+
+    QFont base(QStringLiteral("Tahoma"));
+    base.setPointSizeF(9);
+    QFont bold = base;
+    bold.setBold(true);
+    bold.setPointSizeF(10);
+
+    ErrTitle = makeLabel(this, twipsRect(360, 480, 6765, 300), bold, QColor(0x10, 0x10, 0x10));
+    ErrTitle->setObjectName(QStringLiteral("ErrTitle"));
+
+    Label1 = makeLabel(this, twipsRect(480, 960, 6495, 1455), base, QColor(0x20, 0x20, 0x20));
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    QFont markFont = bold;
+    markFont.setPointSizeF(11);
+    LblEnd = new QLabel(QStringLiteral("x"), this);
+    LblEnd->setObjectName(QStringLiteral("LblEnd"));
+    LblEnd->setGeometry(twipsRect(7200, 360, 255, 360));
+    LblEnd->setFont(markFont);
+    LblEnd->setAlignment(Qt::AlignCenter);
+    LblEnd->setCursor(Qt::PointingHandCursor);
+    LblEnd->setMouseTracking(true);
+    LblEnd->installEventFilter(this);
+    showCloseMark();
+
+    check1 = new controls::xpcheckbox(this);
+    check1->setObjectName(QStringLiteral("check1"));
+    controls::xpcheckboxStored stored;
+    stored.Caption = QString();
+    stored.BackColor = kCheckBackColor;
+    check1->load(stored);
+    check1->setGeometry(twipsRect(360, 2520, 255, 255));
+
+    Label2 = makeLabel(this, twipsRect(720, 2550, 4065, 195), base, QColor(0x30, 0x30, 0x30));
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setText(QStringLiteral("Don't Show This window again for the rest of this session."));
+
+    check1->setVisible(form_.checkBoxVisible());
+    Label2->setVisible(form_.checkBoxVisible());
+}
+
+void ErrFrm::setMessage(const QString& title, const QString& text)
+{
+    form_.setTitle(title);
+    ErrTitle->setText(form_.title());
+    form_.setText(text);
+    // The text keeps its CR LF pairs; the label breaks the line at each.
+    Label1->setText(QString(form_.text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    setWindowTitle(form_.title());
+}
+
+void ErrFrm::showMessage(bool modal)
+{
+    if (modal)
+        setWindowModality(parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        move(screen->availableGeometry().center() - rect().center());
+    if (modal)
+        open();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void ErrFrm::clickCloseMark()
+{
+    close();
+}
+
+void ErrFrm::done(int result)
+{
+    // Every way out (close mark, Escape, the window manager) takes the answer.
+    form_.close(check1->Value());
+    QDialog::done(result);
+}
+
+void ErrFrm::showCloseMark()
+{
+    QPalette palette = LblEnd->palette();
+    palette.setColor(QPalette::WindowText, form_.closeMarkHot() ? QColor(255, 255, 0) : QColor(0, 0, 0));
+    LblEnd->setPalette(palette);
+}
+
+bool ErrFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == LblEnd) {
+        if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
+            form_.pointerOverCloseMark();
+            showCloseMark();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton && LblEnd->rect().contains(mouse->position().toPoint())) {
+                clickCloseMark();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ErrFrm::mouseMoveEvent(QMouseEvent* event)
+{
+    if (form_.closeMarkHot()) {
+        form_.pointerOverBackground();
+        showCloseMark();
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void ErrFrm::mousePressEvent(QMouseEvent* event)
+{
+    // The window has no caption: dragging its panel moves it.
+    if (event->button() == Qt::LeftButton && windowHandle())
+        windowHandle()->startSystemMove();
+    QDialog::mousePressEvent(event);
+}
+
+void ErrFrm::paintEvent(QPaintEvent* event)
+{
+    (void)event;
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, kPanelTop);
+    gradient.setColorAt(1, kPanelBottom);
+    painter.fillRect(rect(), gradient);
+
+    // A dark band above the title, like the title areas of the other windows.
+    const int band = twipsToPixels(300);
+    QLinearGradient bandGradient(0, 0, 0, band);
+    bandGradient.setColorAt(0, QColor(0x58, 0x58, 0x58));
+    bandGradient.setColorAt(1, QColor(0x30, 0x30, 0x30));
+    painter.fillRect(QRect(0, 0, width(), band), bandGradient);
+
+    painter.setPen(QColor(0x9a, 0x9a, 0x9a));
+    const int ruleY = twipsToPixels(840);
+    painter.drawLine(twipsToPixels(360), ruleY, width() - twipsToPixels(360), ruleY);
+
+    painter.setPen(kPanelEdge);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void MessageWindows::show(const Message& message, std::function<void()> closed)
+{
+    auto* window = new ErrFrm(state_, message.owner);
+    window->setMessage(message.title, message.text);
+    QObject::connect(window, &QDialog::finished, window, [closed = std::move(closed)](int) {
+        if (closed)
+            closed();
+    });
+    window->showMessage(message.modal);
+}
+
+} // namespace marlo::shell
