@@ -1,3 +1,6 @@
+#include "captures/ui/capturecommands.h"
+#include "controls/marlobutton.h"
+#include "controls/picturebuttons.h"
 #include "platform/programfolder.h"
 #include "shell/appstate.h"
 #include "shell/editorstandin.h"
@@ -6,6 +9,7 @@
 #include "shell/ui/qtfiledialogs.h"
 
 #include <QApplication>
+#include <QLabel>
 
 int main(int argc, char** argv)
 {
@@ -23,6 +27,10 @@ int main(int argc, char** argv)
 
     marlo::shell::Main mainWindow(state);
     state.services.main = &mainWindow;
+    // The capture commands; the video window hands over its player with
+    // captures.setPlayer() when it is made.
+    marlo::captures::CaptureCommands captures(state, mainWindow.mdiArea());
+    captures.attach(mainWindow.Cmds[8], mainWindow.Cmds[9], mainWindow.Cmds[6], mainWindow.front1, mainWindow.Label2);
     mainWindow.show();
     const int result = QApplication::exec();
     state.services = {};

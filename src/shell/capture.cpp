@@ -2,11 +2,28 @@
 
 #include "platform/cursors.h"
 #include "platform/imaging/clipboard.h"
+#include "platform/player/videoplayer.h"
 #include "shell/settingsvalues.h"
 
 #include <QTimer>
 
 namespace marlo::shell {
+
+PlayerFrameSource::PlayerFrameSource(platform::VideoPlayer* player)
+    : player_(player)
+{
+}
+
+void PlayerFrameSource::setPlayer(platform::VideoPlayer* player)
+{
+    player_ = player;
+}
+
+QImage PlayerFrameSource::stillAsPicture(int timeoutMs)
+{
+    platform::VideoPlayer* player = player_.data();
+    return player != nullptr ? player->stillAsPicture(timeoutMs) : QImage();
+}
 
 ManualCapture::ManualCapture(AppState& state, CaptureServices& services)
     : state_(state)

@@ -5,10 +5,27 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
+namespace marlo::platform {
+class VideoPlayer;
+}
+
 namespace marlo::shell {
+
+// The frame on screen of a video player (the video window's `ltmmPlay`); no
+// frame once the player has gone.
+class PlayerFrameSource : public FrameSource {
+public:
+    explicit PlayerFrameSource(platform::VideoPlayer* player = nullptr);
+    void setPlayer(platform::VideoPlayer* player);
+    QImage stillAsPicture(int timeoutMs) override;
+
+private:
+    QPointer<platform::VideoPlayer> player_;
+};
 
 // The main window's "Capture": the frame on screen goes onto the clipboard and
 // then, by OpThumb (read again from the store each time), into the gallery,

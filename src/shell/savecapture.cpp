@@ -4,6 +4,7 @@
 #include "platform/imaging/picturefile.h"
 #include "platform/programfolder.h"
 #include "shell/captureformats.h"
+#include "shell/filedialogs.h"
 #include "shell/marlobas.h"
 #include "shell/settingsvalues.h"
 #include "shell/watermark.h"
@@ -55,22 +56,6 @@ void CaptureSaver::SaveCapture(std::function<void(bool saved)> done)
     choosePath(run);
 }
 
-QString CaptureSaver::chooseInDialog()
-{
-    FileDialogs* dialogs = state_.services.fileDialogs;
-    if (dialogs == nullptr)
-        return {};
-    FileDialogRequest request;
-    request.title = QString::fromLatin1(kSaveCaptureTitle);
-    request.filter = QString::fromLatin1(kSaveCaptureFilter);
-    request.initialFolder = state_.CurrentFolder;
-    request.save = true;
-    request.confirmOverwrite = true;
-    request.owner = state_.services.main != nullptr ? state_.services.main->window() : nullptr;
-    const QStringList chosen = dialogs->choose(request);
-    return chosen.isEmpty() ? QString() : chosen.front();
-}
-
 void CaptureSaver::choosePath(const std::shared_ptr<Run>& run)
 {
     const QString stem = QStringLiteral("auto");
@@ -92,7 +77,8 @@ void CaptureSaver::choosePath(const std::shared_ptr<Run>& run)
         return;
     }
 
-    const QString chosen = chooseInDialog();
+    const QString chosen =
+        ShowSaveDialog(state_, QString::fromLatin1(kSaveCaptureTitle), QString::fromLatin1(kSaveCaptureFilter));
     if (chosen.isEmpty()) {
         state_.Ext = run->storedExt;
         platform::DefaultCursor();

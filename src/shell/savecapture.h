@@ -44,7 +44,6 @@ private:
     void succeed(const std::shared_ptr<Run>& run);
     void fail(const std::shared_ptr<Run>& run);
     void end(const std::shared_ptr<Run>& run, bool saved);
-    QString chooseInDialog();
 
     AppState& state_;
     CaptureServices& services_;

@@ -6,20 +6,18 @@
 //                           from a drawn test picture.
 // Settings come from the user's settings file as in the program.
 
-#include "captures/ui/capturedesk.h"
+#include "captures/ui/capturecommands.h"
 #include "platform/imaging/picturefile.h"
 #include "platform/player/videoplayer.h"
-#include "shell/capture.h"
-#include "shell/savecapture.h"
 #include "shell/startup.h"
+#include "shell/ui/messagewindow.h"
+#include "shell/ui/qtfiledialogs.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 #include <QPainter>
 #include <QStatusBar>
 #include <QTime>
@@ -30,33 +28,6 @@
 using namespace marlo;
 
 namespace {
-
-class DemoMessages : public shell::Messages {
-public:
-    void show(const shell::Message& message, std::function<void()> closed) override
-    {
-        QMessageBox::warning(message.owner, message.title, message.text);
-        if (closed)
-            closed();
-    }
-};
-
-class DemoDialogs : public shell::FileDialogs {
-public:
-    QStringList choose(const shell::FileDialogRequest& request) override
-    {
-        QString filter = request.filter;
-        const QStringList parts = filter.split(QLatin1Char('|'));
-        QStringList qtFilters;
-        for (int i = 0; i + 1 < parts.size(); i += 2)
-            qtFilters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
-        const QString name = QFileDialog::getSaveFileName(request.owner, request.title, request.initialFolder,
-                                                          qtFilters.join(QStringLiteral(";;")), nullptr,
-                                                          QFileDialog::DontUseNativeDialog);
-        return name.isEmpty() ? QStringList() : QStringList{name};
-    }
-    QString chooseFolder(const QString&, const QString&, QWidget*) override { return {}; }
-};
 
 class DemoMain : public shell::MainHost {
 public:
@@ -113,15 +84,6 @@ public:
     }
 };
 
-class PlayerFrames : public shell::FrameSource {
-public:
-    explicit PlayerFrames(platform::VideoPlayer* player) : player_(player) {}
-    QImage stillAsPicture(int timeoutMs) override { return player_->stillAsPicture(timeoutMs); }
-
-private:
-    platform::VideoPlayer* player_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,14 +99,15 @@ int main(int argc, char** argv)
     window.setCentralWidget(area);
     window.resize(1200, 860);
 
-    DemoMessages messages;
-    DemoDialogs dialogs;
+    shell::MessageWindows messages(state);
+    shell::QtFileDialogs dialogs;
     DemoMain main(&window, area);
-    state.services = {&messages, &dialogs, &main};
+    state.services.messages = &messages;
+    state.services.fileDialogs = &dialogs;
+    state.services.main = &main;
 
-    shell::CaptureServices services;
+    captures::CaptureCommands commands(state, area);
     DrawnFrames drawn;
-    std::unique_ptr<PlayerFrames> played;
     if (argc > 1) {
         auto* player = new platform::VideoPlayer;
         if (player->setSource(QString::fromLocal8Bit(argv[1]))) {
@@ -153,20 +116,16 @@ int main(int argc, char** argv)
             sub->resize(player->videoWidth() + 16, player->videoHeight() + 40);
             sub->show();
             player->run();
-            played = std::make_unique<PlayerFrames>(player);
+            commands.setPlayer(player);
         }
+    } else {
+        commands.services().frames = &drawn;
     }
-    services.frames = played ? static_cast<shell::FrameSource*>(played.get()) : &drawn;
-    captures::CaptureDesk desk(state, services, area);
-    services.windows = &desk;
-    shell::ManualCapture capture(state, services);
-    shell::CaptureSaver saver(state, services);
-    services.saveCapture = [&saver](std::function<void(bool)> done) { saver.SaveCapture(std::move(done)); };
 
     QToolBar* bar = window.addToolBar(QStringLiteral("Commands"));
-    main.cmds[8] = bar->addAction(QStringLiteral("Capture"), [&capture] { capture.CaptureStill(); });
-    main.cmds[9] = bar->addAction(QStringLiteral("Save Capture"), [&saver] { saver.SaveCapture(); });
-    main.cmds[6] = bar->addAction(QStringLiteral("Print Frame"), [&services] { shell::PrintFrame(services); });
+    main.cmds[8] = bar->addAction(QStringLiteral("Capture"), [&commands] { commands.CaptureStill(); });
+    main.cmds[9] = bar->addAction(QStringLiteral("Save Capture"), [&commands] { commands.SaveCapture(); });
+    main.cmds[6] = bar->addAction(QStringLiteral("Print Frame"), [&commands] { commands.PrintFrame(); });
     main.cmds[9]->setEnabled(false);
     main.cmds[6]->setEnabled(false);
 
