@@ -27,8 +27,8 @@ int main(int argc, char** argv)
 
     marlo::shell::Main mainWindow(state);
     state.services.main = &mainWindow;
-    // The capture commands; the video window hands over its player with
-    // captures.setPlayer() when it is made.
+    // The capture commands. The frame comes from the video window's player:
+    // captures.setPlayerLookup() names it once the video window exists.
     marlo::captures::CaptureCommands captures(state, mainWindow.mdiArea());
     captures.attach(mainWindow.Cmds[8], mainWindow.Cmds[9], mainWindow.Cmds[6], mainWindow.front1, mainWindow.Label2);
     mainWindow.show();

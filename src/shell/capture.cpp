@@ -9,19 +9,20 @@
 
 namespace marlo::shell {
 
-PlayerFrameSource::PlayerFrameSource(platform::VideoPlayer* player)
-    : player_(player)
+PlayerFrameSource::PlayerFrameSource(Lookup lookup)
+    : lookup_(std::move(lookup))
 {
 }
 
 void PlayerFrameSource::setPlayer(platform::VideoPlayer* player)
 {
-    player_ = player;
+    QPointer<platform::VideoPlayer> guarded(player);
+    lookup_ = [guarded] { return guarded.data(); };
 }
 
 QImage PlayerFrameSource::stillAsPicture(int timeoutMs)
 {
-    platform::VideoPlayer* player = player_.data();
+    platform::VideoPlayer* player = lookup_ ? lookup_() : nullptr;
     return player != nullptr ? player->stillAsPicture(timeoutMs) : QImage();
 }
 

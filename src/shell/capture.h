@@ -15,16 +15,20 @@ class VideoPlayer;
 
 namespace marlo::shell {
 
-// The frame on screen of a video player (the video window's `ltmmPlay`); no
-// frame once the player has gone.
+// The frame on screen of the video window's player (`ltmmPlay`), looked up at
+// every capture because the video window comes and goes; no frame while
+// there is no player.
 class PlayerFrameSource : public FrameSource {
 public:
-    explicit PlayerFrameSource(platform::VideoPlayer* player = nullptr);
+    using Lookup = std::function<platform::VideoPlayer*()>;
+    explicit PlayerFrameSource(Lookup lookup = {});
+    void setLookup(Lookup lookup) { lookup_ = std::move(lookup); }
+    // One fixed player (kept until it is destroyed).
     void setPlayer(platform::VideoPlayer* player);
     QImage stillAsPicture(int timeoutMs) override;
 
 private:
-    QPointer<platform::VideoPlayer> player_;
+    Lookup lookup_;
 };
 
 // The main window's "Capture": the frame on screen goes onto the clipboard and

@@ -1,6 +1,7 @@
 #include "capturefakes.h"
 #include "fakecapturewindows.h"
 
+#include "platform/player/videoplayer.h"
 #include "shell/capture.h"
 #include "shell/watermark.h"
 
@@ -153,6 +154,27 @@ TEST_F(CaptureStillTest, QueuedRestRunsThroughTheEventLoopByDefault)
     EXPECT_TRUE(windows.views.empty()); // waits for queued events first
     QCoreApplication::processEvents();
     EXPECT_EQ(windows.views.size(), 1u);
+}
+
+TEST(PlayerFrameSource, NoFrameWithoutAPlayer)
+{
+    PlayerFrameSource none;
+    EXPECT_TRUE(none.stillAsPicture(kStillTimeoutMs).isNull());
+    int asked = 0;
+    PlayerFrameSource lookup([&asked]() -> platform::VideoPlayer* {
+        ++asked;
+        return nullptr;
+    });
+    EXPECT_TRUE(lookup.stillAsPicture(kStillTimeoutMs).isNull());
+    EXPECT_EQ(asked, 1);
+
+    // A player without a video gives no frame, and one that has gone is not touched.
+    auto player = std::make_unique<platform::VideoPlayer>();
+    PlayerFrameSource fixed;
+    fixed.setPlayer(player.get());
+    EXPECT_TRUE(fixed.stillAsPicture(kStillTimeoutMs).isNull());
+    player.reset();
+    EXPECT_TRUE(fixed.stillAsPicture(kStillTimeoutMs).isNull());
 }
 
 TEST(PrintFrame, PrintsTheActiveCaptureWindowOnly)

@@ -35,8 +35,10 @@ public:
     void attach(controls::SkinnedControl* capture, controls::SkinnedControl* saveCapture,
                 controls::SkinnedControl* printFrame, QWidget* front, QWidget* hint);
 
-    // The video window's player, whose frame on screen "Capture" takes; none
-    // while no video window is loaded.
+    // The video window's player, whose frame on screen "Capture" takes: a
+    // lookup asked at every capture (null while no video window is loaded),
+    // or one fixed player.
+    void setPlayerLookup(shell::PlayerFrameSource::Lookup lookup) { frames_.setLookup(std::move(lookup)); }
     void setPlayer(platform::VideoPlayer* player) { frames_.setPlayer(player); }
 
     void CaptureStill() { capture_.CaptureStill(); }
