@@ -64,6 +64,13 @@ void CaptureDesk::openCaptureWindow(shell::CaptureOrigin origin, const QImage& p
     sub->resize(viewer->size());
     viewer->Load(origin, picture);
     sub->show();
+    // Keep the title-bar buttons on screen: a window that would stick out on
+    // the right or at the bottom moves in as far as it can.
+    const QSize room = area_->viewport()->size();
+    QPoint place = sub->pos();
+    place.setX(std::max(0, std::min(place.x(), room.width() - sub->width())));
+    place.setY(std::max(0, std::min(place.y(), room.height() - sub->height())));
+    sub->move(place);
     area_->setActiveSubWindow(sub);
 }
 
