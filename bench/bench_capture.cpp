@@ -11,6 +11,7 @@
 //           the file is complete;
 //     ref:  the imaging layer's plain save of the same picture in that format.
 
+#include "benchstill.h"
 #include "captures/ui/capturecommands.h"
 #include "captures/ui/quickshotswindow.h"
 #include "captures/ui/viewerwindow.h"
@@ -37,20 +38,6 @@ using namespace marlo;
 namespace {
 
 constexpr int kRounds = 5;
-
-QImage makeFrame()
-{
-    QImage frame(1920, 1080, QImage::Format_RGB32);
-    for (int y = 0; y < frame.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
-        for (int x = 0; x < frame.width(); ++x) {
-            const int ripple = static_cast<int>(40 * std::sin(x * 0.013) * std::cos(y * 0.021));
-            line[x] = qRgb(std::clamp(x * 255 / 1919 + ripple, 0, 255), y * 255 / 1079,
-                           std::clamp(128 + ripple + ((x * 7 + y * 13) % 17), 0, 255));
-        }
-    }
-    return frame;
-}
 
 struct FixedFrame : shell::FrameSource {
     QImage frame;
@@ -86,7 +73,7 @@ int main(int argc, char** argv)
     area.show();
     captures::CaptureCommands commands(state, &area);
     FixedFrame frames;
-    frames.frame = makeFrame();
+    frames.frame = bench::makeStill();
     commands.services().frames = &frames;
     commands.capture().setPost([](std::function<void()> work) { work(); });
 
