@@ -51,11 +51,10 @@ void MainForm::Form_Resize()
         if (state_.ToolsOpen && tools) {
             tools->hide();
             view_.setGripVisible(false);
-            tools->showMinimized();
-            tools->hide();
+            tools->setWindowState(tools->windowState() | Qt::WindowMinimized);
         }
     } else if (frame == FrameState::Normal && state_.ToolsOpen && tools) {
-        tools->showNormal();
+        tools->setWindowState(tools->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
         view_.setGripVisible(true);
         tools->show();
     }

@@ -101,7 +101,8 @@ public:
     bool becomesReady = false;
     void LTools(QWidget*) override {}
     void UnloadLTools() override {}
-    QWidget* Tools() override { return nullptr; }
+    QWidget* tools = nullptr;
+    QWidget* Tools() override { return tools; }
     void loadVisual() override
     {
         log->push_back("load Visual");
@@ -357,4 +358,29 @@ TEST_F(MainFormTest, ShutDownClosesTheEditorThenEveryOtherWindowOnce)
     EXPECT_FALSE(form->Timer1.isActive());
     for (const auto& window : view.windows)
         EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(MainFormTest, MinimisingHidesTheGraphicToolsAndRestoringShowsThem)
+{
+    QWidget tools;
+    tools.show();
+    editor.tools = &tools;
+    state.ToolsOpen = true;
+
+    view.frame = FrameState::Minimized;
+    form->Form_Resize();
+    EXPECT_FALSE(tools.isVisible());
+    EXPECT_TRUE(tools.windowState() & Qt::WindowMinimized);
+    EXPECT_FALSE(view.gripVisible);
+
+    view.frame = FrameState::Normal;
+    form->Form_Resize();
+    EXPECT_TRUE(tools.isVisible());
+    EXPECT_FALSE(tools.windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(view.gripVisible);
+
+    // Maximised: the tools window is left as it is.
+    view.frame = FrameState::Maximized;
+    form->Form_Resize();
+    EXPECT_TRUE(tools.isVisible());
 }

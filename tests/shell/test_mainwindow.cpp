@@ -6,9 +6,15 @@
 #include "platform/imaging/imagingcontrol.h"
 #include "platform/tooltips.h"
 #include "platform/twips.h"
+#include "shell/filedialogs.h"
 #include "shell/ui/messagewindow.h"
+#include "shell/ui/qtfiledialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QListView>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -17,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace marlo::shell;
 using marlo::platform::twipsToPixels;
@@ -170,4 +178,42 @@ TEST_F(MainWindowTest, MessageWithoutTheBoxHidesIt)
     EXPECT_TRUE(frm.isVisible());
     EXPECT_EQ(frm.size(), twipsToPixels(QSize(7500, 2910)));
     frm.close();
+}
+
+TEST_F(MainWindowTest, VideoDialogListsVideosInAnyLetterCase)
+{
+    for (const char* name : {"Clip.AVI", "b.avi", "notes.txt", "Été clip.MpG", "talk.wmv.bak"})
+        ASSERT_TRUE(QFile(dir.filePath(QString::fromUtf8(name))).open(QIODevice::WriteOnly));
+
+    FileDialogRequest request;
+    request.title = "Open Videos To Capture";
+    request.filter = QString::fromLatin1(kVideoFilesFilter);
+    request.initialFolder = dir.path();
+    request.multiple = true;
+    std::unique_ptr<QFileDialog> dialog(makeFileDialog(request));
+    dialog->show();
+
+    auto* combo = dialog->findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->itemText(0), "Video Files (*.avi;*.mpeg;*.mpg;*.mpa;*.wmv)");
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+
+    auto* list = dialog->findChild<QListView*>("listView");
+    ASSERT_NE(list, nullptr);
+    QStringList shown;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QTest::qWait(20);
+        shown.clear();
+        const QModelIndex root = list->rootIndex();
+        QAbstractItemModel* model = list->model();
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            const QModelIndex index = model->index(row, 0, root);
+            if (!list->isRowHidden(row) && (model->flags(index) & Qt::ItemIsEnabled))
+                shown << index.data().toString();
+        }
+        if (shown.size() >= 3)
+            break;
+    }
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"Clip.AVI", "b.avi", QString::fromUtf8("Été clip.MpG")}));
 }

@@ -744,8 +744,6 @@ bool Main::eventFilter(QObject* watched, QEvent* event)
             resize(dragGeometry_.size() + QSize(delta.x(), delta.y()));
             return true;
         }
-        if (isGrip && (mouse->buttons() & Qt::LeftButton))
-            beginSize(mouse->globalPosition().toPoint());
         return false;
     }
     case QEvent::MouseButtonRelease:

@@ -143,6 +143,7 @@ void ErrFrm::showCloseMark()
     QPalette palette = LblEnd->palette();
     palette.setColor(QPalette::WindowText, form_.closeMarkHot() ? QColor(255, 255, 0) : QColor(0, 0, 0));
     LblEnd->setPalette(palette);
+    update(LblEnd->geometry());
 }
 
 bool ErrFrm::eventFilter(QObject* watched, QEvent* event)
@@ -164,7 +165,8 @@ bool ErrFrm::eventFilter(QObject* watched, QEvent* event)
 
 void ErrFrm::mouseMoveEvent(QMouseEvent* event)
 {
-    if (form_.closeMarkHot()) {
+    // Moves over the close mark reach the window too (the label passes them on).
+    if (form_.closeMarkHot() && !LblEnd->geometry().contains(event->position().toPoint())) {
         form_.pointerOverBackground();
         showCloseMark();
     }
@@ -194,12 +196,29 @@ void ErrFrm::paintEvent(QPaintEvent* event)
     bandGradient.setColorAt(0, QColor(0x58, 0x58, 0x58));
     bandGradient.setColorAt(1, QColor(0x30, 0x30, 0x30));
     painter.fillRect(QRect(0, 0, width(), band), bandGradient);
+    QFont bandFont(QStringLiteral("Tahoma"));
+    bandFont.setPixelSize(11);
+    bandFont.setBold(true);
+    painter.setFont(bandFont);
+    painter.setPen(QColor(0xc8, 0xc8, 0xc8));
+    painter.drawText(QRect(twipsToPixels(360), 0, width(), band), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("Marlo v2.1"));
 
     painter.setPen(QColor(0x9a, 0x9a, 0x9a));
     const int ruleY = twipsToPixels(840);
     painter.drawLine(twipsToPixels(360), ruleY, width() - twipsToPixels(360), ruleY);
 
+    // The lit close mark sits on a dark plate so that its yellow shows.
+    if (form_.closeMarkHot()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x30, 0x30, 0x30));
+        painter.drawRoundedRect(QRectF(LblEnd->geometry()).adjusted(0, 3, 0, -3), 3, 3);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
+
     painter.setPen(kPanelEdge);
+    painter.setBrush(Qt::NoBrush);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 

@@ -18,9 +18,9 @@ QWidget* ownerOrActive(QWidget* owner)
 
 } // namespace
 
-QStringList QtFileDialogs::choose(const FileDialogRequest& request)
+QFileDialog* makeFileDialog(const FileDialogRequest& request)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(ownerOrActive(request.owner), request.title);
+    auto* dialog = new QFileDialog(ownerOrActive(request.owner), request.title);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -43,7 +43,12 @@ QStringList QtFileDialogs::choose(const FileDialogRequest& request)
     while (suffix.startsWith(QLatin1Char('.')))
         suffix.remove(0, 1);
     dialog->setDefaultSuffix(suffix);
+    return dialog;
+}
 
+QStringList QtFileDialogs::choose(const FileDialogRequest& request)
+{
+    QPointer<QFileDialog> dialog = makeFileDialog(request);
     QStringList chosen;
     if (dialog->exec() == QDialog::Accepted && dialog)
         chosen = dialog->selectedFiles();

@@ -2,7 +2,12 @@
 
 #include "shell/services.h"
 
+class QFileDialog;
+
 namespace marlo::shell {
+
+// The dialog a request asks for, set up and not yet shown (the caller owns it).
+QFileDialog* makeFileDialog(const FileDialogRequest& request);
 
 // The real file, folder and colour dialogs: Qt's own (non-native) dialogs,
 // shown modally over their owner (the active window when none is given).
