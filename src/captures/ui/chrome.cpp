@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWindow>
 
 namespace marlo::captures {
@@ -23,6 +24,55 @@ QWidget* hostWindow(QWidget* window)
     if (QMdiSubWindow* sub = subWindow(window))
         return sub;
     return window;
+}
+
+namespace {
+
+// Puts the borderless look back once a minimised child window is restored.
+class FrameRestorer : public QObject {
+public:
+    explicit FrameRestorer(QMdiSubWindow* sub)
+        : QObject(sub)
+        , sub_(sub)
+    {
+        sub->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowStateChange && !sub_->isMinimized()) {
+            QMdiSubWindow* sub = sub_;
+            const bool maximized = sub->isMaximized();
+            QTimer::singleShot(0, sub, [sub, maximized] {
+                sub->setWindowFlags(Qt::FramelessWindowHint);
+                if (maximized)
+                    sub->showMaximized();
+                else
+                    sub->showNormal();
+            });
+            sub_->removeEventFilter(this);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QMdiSubWindow* sub_;
+};
+
+} // namespace
+
+void minimizeWindow(QWidget* window)
+{
+    QMdiSubWindow* sub = subWindow(window);
+    if (sub == nullptr) {
+        window->showMinimized();
+        return;
+    }
+    sub->setWindowFlags(Qt::SubWindow);
+    sub->showMinimized();
+    new FrameRestorer(sub);
 }
 
 void placeTwips(QWidget* control, const QRect& twips)

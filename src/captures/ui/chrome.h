@@ -18,6 +18,11 @@ namespace marlo::captures {
 QWidget* hostWindow(QWidget* window);
 QMdiSubWindow* subWindow(QWidget* window);
 
+// Minimises a borderless window. A child window takes a title bar while it
+// is minimised, so that it can be seen and restored, and drops it again when
+// it is restored.
+void minimizeWindow(QWidget* window);
+
 // Places a control at a rectangle given in twips.
 void placeTwips(QWidget* control, const QRect& twips);
 

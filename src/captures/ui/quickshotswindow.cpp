@@ -182,7 +182,7 @@ void QuickShots::buttonPressed(int index)
         hostWindow(this)->close();
         break;
     case 1:
-        hostWindow(this)->showMinimized();
+        minimizeWindow(this);
         break;
     case 2:
         if (logic_.openHighlighted() && openCapture)

@@ -141,7 +141,7 @@ void Viewer::buttonClicked(int index)
         }
         break;
     case 2:
-        host->showMinimized();
+        minimizeWindow(this);
         break;
     case 3:
         if (services_.openTools)
