@@ -193,6 +193,21 @@ TEST_F(CaptureWindowsTest, ZoomFollowsTheClicks)
     EXPECT_EQ(viewer->lead1()->zoomFactor(), 110);
 }
 
+TEST_F(CaptureWindowsTest, AMinimisedCaptureWindowCanBeRestored)
+{
+    Viewer* viewer = captureWith("2");
+    QMdiSubWindow* sub = subWindow(viewer);
+    ASSERT_NE(sub, nullptr);
+    emit viewer->button(2)->Click();
+    EXPECT_TRUE(sub->isMinimized());
+    EXPECT_FALSE(sub->windowFlags().testFlag(Qt::FramelessWindowHint)); // a bar to restore it from
+    sub->showNormal();
+    QApplication::processEvents();
+    EXPECT_FALSE(sub->isMinimized());
+    EXPECT_TRUE(sub->isVisible());
+    EXPECT_TRUE(sub->windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
 TEST_F(CaptureWindowsTest, WatermarkDialogStartsEmptyEveryTime)
 {
     f.state.sFontText = QStringLiteral("before");
