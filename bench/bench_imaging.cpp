@@ -3,6 +3,7 @@
 //
 // Prints: save_<fmt>_1080p ours=<ms> ref=<ms> ratio=<ours/ref>
 
+#include "benchstill.h"
 #include "platform/imaging/picturefile.h"
 
 #include <QElapsedTimer>
@@ -23,32 +24,6 @@ using namespace marlo::platform;
 namespace {
 
 constexpr int kRounds = 5;
-
-// A frame-like still: smooth gradients, a textured area, shapes and text.
-QImage makeStill()
-{
-    QImage still(1920, 1080, QImage::Format_RGB32);
-    for (int y = 0; y < still.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(still.scanLine(y));
-        for (int x = 0; x < still.width(); ++x) {
-            const int ripple = static_cast<int>(40 * std::sin(x * 0.013) * std::cos(y * 0.021));
-            line[x] = qRgb(std::clamp(x * 255 / 1919 + ripple, 0, 255), y * 255 / 1079,
-                           std::clamp(128 + ripple + ((x * 7 + y * 13) % 17), 0, 255));
-        }
-    }
-    QPainter painter(&still);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(220, 40, 30));
-    painter.drawEllipse(300, 200, 500, 400);
-    painter.setBrush(QColor(20, 160, 60));
-    painter.drawRect(1100, 500, 600, 350);
-    painter.setPen(Qt::white);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(64);
-    painter.setFont(font);
-    painter.drawText(200, 950, QStringLiteral("Frame 001234  00:41.07"));
-    return still;
-}
 
 // The real convert, not a wrapper script that may stand in front of it.
 QString convertProgram()
@@ -83,7 +58,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("source.bmp"));
-    if (!savePicture(makeStill(), source, format::kBmp, 24, 0).isEmpty()) {
+    if (!savePicture(marlo::bench::makeStill(), source, format::kBmp, 24, 0).isEmpty()) {
         std::fprintf(stderr, "cannot write the source picture\n");
         return 1;
     }

@@ -1,3 +1,6 @@
+#include "captures/ui/capturecommands.h"
+#include "controls/marlobutton.h"
+#include "controls/picturebuttons.h"
 #include "platform/programfolder.h"
 #include "shell/appstate.h"
 #include "shell/editorstandin.h"
@@ -5,9 +8,11 @@
 #include "shell/ui/messagewindow.h"
 #include "shell/ui/qtfiledialogs.h"
 #include "video/ui/mainwiring.h"
+#include "video/ui/videowindow.h"
 #include "video/ui/videowindows.h"
 
 #include <QApplication>
+#include <QLabel>
 
 int main(int argc, char** argv)
 {
@@ -28,6 +33,14 @@ int main(int argc, char** argv)
     state.services.main = &mainHost;
     marlo::video::VideoUi video(state);
     marlo::video::connectVideoCommands(mainWindow, video);
+    // The capture commands take the frame from the video window's player,
+    // looked up at every capture since the video window comes and goes.
+    marlo::captures::CaptureCommands captures(state, mainWindow.mdiArea());
+    captures.attach(mainWindow.Cmds[8], mainWindow.Cmds[9], mainWindow.Cmds[6], mainWindow.front1, mainWindow.Label2);
+    captures.setPlayerLookup([&video]() -> marlo::platform::VideoPlayer* {
+        auto* window = video.videoWindowWidget();
+        return window ? &window->ltmmPlay() : nullptr;
+    });
     mainWindow.show();
     const int result = QApplication::exec();
     state.services = {};

@@ -1,0 +1,138 @@
+#include "captures/ui/capturedesk.h"
+
+#include "captures/ui/chrome.h"
+#include "captures/ui/quickshotswindow.h"
+#include "captures/ui/viewerwindow.h"
+#include "captures/ui/watermarkwindow.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+
+#include <algorithm>
+
+namespace marlo::captures {
+
+CaptureDesk::CaptureDesk(shell::AppState& state, shell::CaptureServices& services, QMdiArea* area, QObject* parent)
+    : QObject(parent)
+    , state_(state)
+    , services_(services)
+    , area_(area)
+{
+}
+
+QuickShots* CaptureDesk::gallery() const
+{
+    QuickShots* gallery = gallery_.data();
+    return gallery != nullptr && !gallery->isClosed() ? gallery : nullptr;
+}
+
+std::vector<Viewer*> CaptureDesk::viewers() const
+{
+    std::vector<Viewer*> open;
+    for (const QPointer<Viewer>& viewer : viewers_) {
+        Viewer* window = viewer.data();
+        if (window != nullptr && !window->isClosed())
+            open.push_back(window);
+    }
+    return open;
+}
+
+shell::CaptureView* CaptureDesk::activeCapture()
+{
+    QMdiSubWindow* sub = area_ != nullptr ? area_->currentSubWindow() : nullptr;
+    auto* viewer = sub != nullptr ? qobject_cast<Viewer*>(sub->widget()) : nullptr;
+    return viewer != nullptr && !viewer->isClosed() ? viewer : nullptr;
+}
+
+shell::CaptureView* CaptureDesk::capture(shell::KidHandle handle)
+{
+    for (Viewer* viewer : viewers()) {
+        if (viewer->handle() == handle)
+            return viewer;
+    }
+    return nullptr;
+}
+
+void CaptureDesk::openCaptureWindow(shell::CaptureOrigin origin, const QImage& picture)
+{
+    auto* viewer = new Viewer(state_, services_, nextHandle_++);
+    viewers_.erase(std::remove(viewers_.begin(), viewers_.end(), nullptr), viewers_.end());
+    viewers_.emplace_back(viewer);
+    QMdiSubWindow* sub = area_->addSubWindow(viewer, Qt::FramelessWindowHint);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->resize(viewer->size());
+    viewer->Load(origin, picture);
+    sub->show();
+    // Keep the title-bar buttons on screen: a window that would stick out on
+    // the right or at the bottom moves in as far as it can.
+    const QSize room = area_->viewport()->size();
+    QPoint place = sub->pos();
+    place.setX(std::max(0, std::min(place.x(), room.width() - sub->width())));
+    place.setY(std::max(0, std::min(place.y(), room.height() - sub->height())));
+    sub->move(place);
+    area_->setActiveSubWindow(sub);
+}
+
+QuickShots* CaptureDesk::loadGallery()
+{
+    if (QuickShots* open = gallery())
+        return open;
+    auto* gallery = new QuickShots(state_);
+    gallery_ = gallery;
+    QMdiSubWindow* sub = area_->addSubWindow(gallery, Qt::FramelessWindowHint);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->resize(gallery->size());
+    connect(gallery, &QuickShots::sendToBack, this, &CaptureDesk::sendGalleryToBack);
+    gallery->openCapture = [this] { openCaptureWindow(shell::CaptureOrigin::Gallery); };
+    sub->show();
+    gallery->Load();
+    return gallery;
+}
+
+void CaptureDesk::sendGalleryToBack()
+{
+    if (QMdiSubWindow* sub = subWindow(gallery()))
+        sub->lower();
+}
+
+void CaptureDesk::addToGallery(const QImage& picture)
+{
+    QMdiSubWindow* active = area_->currentSubWindow();
+    QuickShots* gallery = loadGallery();
+    gallery->mnuControlsAdd2(picture);
+    if (QMdiSubWindow* sub = subWindow(gallery))
+        sub->show();
+    sendGalleryToBack();
+    // The gallery stays behind: the window that was active stays active.
+    if (active != nullptr && active != subWindow(gallery))
+        area_->setActiveSubWindow(active);
+}
+
+void CaptureDesk::askWatermarkText(std::function<void()> done)
+{
+    auto* dialog = new frmWatermark(state_, area_ != nullptr ? area_->window() : nullptr);
+    connect(dialog, &frmWatermark::closed, this, [done = std::move(done)] {
+        if (done)
+            done();
+    });
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void CaptureDesk::askReplace(const QString& path, std::function<void(bool replace)> answer)
+{
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Save Capture"),
+                                path + QStringLiteral(" already exists.\nDo you want to replace it?"),
+                                QMessageBox::Yes | QMessageBox::No, area_ != nullptr ? area_->window() : nullptr);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setDefaultButton(QMessageBox::No);
+    connect(box, &QMessageBox::finished, this, [answer = std::move(answer), box](int) {
+        if (answer)
+            answer(box->clickedButton() == box->button(QMessageBox::Yes));
+    });
+    box->open();
+}
+
+} // namespace marlo::captures

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QLabel>
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
+class QMdiSubWindow;
+
+// The look and handling shared by the borderless capture windows, the
+// gallery and the watermark dialog: the skinned title panel, the title icon,
+// dragging by the background and the size grip.
+
+namespace marlo::captures {
+
+// The window a borderless window moves and sizes: its MDI frame when it is a
+// child window, else itself.
+QWidget* hostWindow(QWidget* window);
+QMdiSubWindow* subWindow(QWidget* window);
+
+// Minimises a borderless window. A child window takes a title bar while it
+// is minimised, so that it can be seen and restored, and drops it again when
+// it is restored.
+void minimizeWindow(QWidget* window);
+
+// Places a control at a rectangle given in twips.
+void placeTwips(QWidget* control, const QRect& twips);
+
+// Moves the host window while the left button is held after a press on one
+// of the watched widgets (the background, the title panel, the title label).
+class WindowDragger : public QObject {
+    Q_OBJECT
+public:
+    explicit WindowDragger(QWidget* window);
+    void watch(QWidget* widget);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* window_;
+    QPoint grab_;
+    bool dragging_ = false;
+};
+
+// The skinned title panel: a dark bevelled strip.
+class TitlePanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TitlePanel(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The 17 x 17 title icon.
+QPixmap titleIcon();
+
+// The size grip in the lower right corner: sizes the host window from that
+// corner while the left button is held, with the diagonal sizing pointer.
+class SizeGrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit SizeGrip(QWidget* window);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QWidget* window_;
+    QPoint grab_;
+    QSize startSize_;
+    bool sizing_ = false;
+};
+
+// A title label: the window's caption in light grey on the title panel.
+QLabel* makeTitleLabel(QWidget* parent, const QString& text);
+
+// Makes a title label's font smaller, if need be, until its text fits its width.
+void fitTitleFont(QLabel* label);
+
+// Style sheets that give a popup menu and a scroll bar the windows' dark look.
+QString darkMenuStyle();
+QString darkScrollBarStyle();
+
+// Sets a widget's background to an OLE colour.
+void setBackColor(QWidget* widget, unsigned int oleColor);
+
+} // namespace marlo::captures

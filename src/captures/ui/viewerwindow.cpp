@@ -1,0 +1,242 @@
+#include "captures/ui/viewerwindow.h"
+
+#include "captures/ui/chrome.h"
+#include "controls/cells.h"
+#include "controls/picturebuttons.h"
+#include "platform/imaging/imagingcontrol.h"
+#include "platform/tooltips.h"
+#include "platform/twips.h"
+#include "shell/marlobas.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QUrl>
+
+namespace marlo::captures {
+
+namespace {
+
+using controls::SmallButtonKind::Kind;
+
+struct ButtonDesign {
+    Kind kind;
+    const char* tag;
+};
+
+constexpr std::array<ButtonDesign, 7> kButtons = {{
+    {controls::SmallButtonKind::Close, "Close Capture Window "},
+    {controls::SmallButtonKind::Maximize, " Restore/Maximize Window "},
+    {controls::SmallButtonKind::Minimize, " Minimize Window "},
+    {controls::SmallButtonKind::GraphicTools, " Open Graphic Tools "},
+    {controls::SmallButtonKind::ProgramWallpaper, " Make picture the programs wallpaper "},
+    {controls::SmallButtonKind::SystemWallpaper, " Save as System Wallpaper "},
+    {controls::SmallButtonKind::Save, " Save Capture "},
+}};
+
+} // namespace
+
+Viewer::Viewer(shell::AppState& state, shell::CaptureServices& services, shell::KidHandle handle, QWidget* parent)
+    : QWidget(parent)
+    , state_(state)
+    , services_(services)
+    , logic_(state, services, handle)
+{
+    setBackColor(this, viewer::kBackColor);
+    setWindowTitle(logic_.title());
+    setMinimumSize(platform::twipsToPixels(QSize(2400, 1200)));
+
+    TopPic = new TitlePanel(this);
+    Image1 = new QLabel(TopPic);
+    Image1->setPixmap(titleIcon());
+    Image1->setCursor(Qt::PointingHandCursor);
+    platform::setTag(*Image1, QStringLiteral("Menu Controls"));
+    Image1->installEventFilter(this);
+    LblTitle = makeTitleLabel(TopPic, logic_.title());
+
+    for (std::size_t i = 0; i < Cmds.size(); ++i) {
+        auto* button = new controls::smallXPbuttons(TopPic);
+        button->load({kButtons[i].kind, true, false});
+        button->setFixedSize(platform::twipsToPixels(QSize(viewer::kButtonSize, viewer::kButtonSize)));
+        platform::setTag(*button, QString::fromLatin1(kButtons[i].tag));
+        const int index = static_cast<int>(i);
+        connect(button, &controls::SkinnedControl::Click, this, [this, index] { buttonClicked(index); });
+        Cmds[i] = button;
+    }
+
+    Picture1 = new QWidget(this);
+    setBackColor(Picture1, 0x404040);
+    Lead1 = new platform::ImagingControl(Picture1);
+    setBackColor(Lead1, 0x404040);
+    connect(Lead1, &platform::ImagingControl::mousePressed, this,
+            [this](int button, int, double, double) { zoom(button); });
+
+    Image2 = new SizeGrip(this);
+
+    auto* dragger = new WindowDragger(this);
+    dragger->watch(this);
+    dragger->watch(TopPic);
+    dragger->watch(LblTitle);
+
+    resize(platform::twipsToPixels(viewer::kDesignSize));
+}
+
+void Viewer::Load(shell::CaptureOrigin origin, const QImage& handed)
+{
+    logic_.Load(origin, handed);
+    LblTitle->setText(logic_.title());
+    setWindowTitle(logic_.title());
+    Lead1->setBitmap(logic_.picture());
+    if (logic_.sized())
+        hostWindow(this)->resize(platform::twipsToPixels(logic_.windowSizeTwips()));
+    platform::applyToolTips(*this, state_.ToolTip);
+}
+
+void Viewer::setPicture(const QImage& picture)
+{
+    logic_.setPicture(picture);
+    Lead1->setBitmap(picture);
+}
+
+QImage Viewer::picture() const
+{
+    return Lead1->bitmap();
+}
+
+QSizeF Viewer::destinationSize() const
+{
+    // The text box follows the picture as it is shown, in pixels.
+    const double scale = Lead1->scaleMode() == platform::ScaleMode::Twips ? platform::kTwipsPerPixel : 1.0;
+    return {Lead1->destinationWidth() / scale, Lead1->destinationHeight() / scale};
+}
+
+void Viewer::PrintMe()
+{
+    logic_.PrintMe(this);
+}
+
+void Viewer::closeWindow()
+{
+    if (QMdiSubWindow* sub = subWindow(this))
+        sub->close();
+    else
+        close();
+}
+
+void Viewer::buttonClicked(int index)
+{
+    QWidget* host = hostWindow(this);
+    switch (index) {
+    case 0:
+        closeWindow();
+        break;
+    case 1:
+        if (Cmds[1]->Value() == controls::SmallButtonKind::Restore) {
+            host->showNormal();
+            Cmds[1]->setValue(controls::SmallButtonKind::Maximize);
+        } else {
+            host->showMaximized();
+            Cmds[1]->setValue(controls::SmallButtonKind::Restore);
+        }
+        break;
+    case 2:
+        minimizeWindow(this);
+        break;
+    case 3:
+        if (services_.openTools)
+            services_.openTools(handle());
+        break;
+    case 6:
+        logic_.saveButton();
+        break;
+    default:
+        break; // the wallpaper commands come with the wallpaper windows
+    }
+}
+
+void Viewer::showMenu()
+{
+    // The capture window's menu: save, the graphic tools, help, close.
+    QMenu menu(this);
+    menu.setStyleSheet(darkMenuStyle());
+    menu.addAction(QStringLiteral("  Save"), this, [this] { logic_.saveButton(); });
+    menu.addAction(QStringLiteral("  Edit Tools"), this, [this] {
+        if (services_.openTools)
+            services_.openTools(handle());
+    });
+    menu.addSeparator();
+    QAction* help = menu.addAction(QStringLiteral("  Help"), this, [this] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(state_.HelpFilePath));
+    });
+    help->setEnabled(shell::FileExists(state_.HelpFilePath));
+    menu.addAction(QStringLiteral("  Exit Viewer"), this, [this] { closeWindow(); });
+    menu.exec(Image1->mapToGlobal(QPoint(0, Image1->height())));
+}
+
+void Viewer::zoom(int button)
+{
+    if (!logic_.zoomPress(button))
+        return;
+    Lead1->setScaleMode(platform::ScaleMode::Twips);
+    Lead1->setPaintMode(platform::PaintMode::Zoom);
+    Lead1->setZoomFactor(logic_.zoomFactor());
+    Lead1->forceRepaint();
+    Lead1->setScaleMode(platform::ScaleMode::Pixels);
+}
+
+void Viewer::layoutControls()
+{
+    const int w = platform::pixelsToTwips(width());
+    const int h = platform::pixelsToTwips(height());
+    placeTwips(TopPic, QRect(0, 0, w, viewer::kTitleHeight));
+    placeTwips(Image1, QRect(60, 30, 255, 255));
+    placeTwips(LblTitle, QRect(480, 60, std::max(0, w - 480 - 2200), 195));
+    placeTwips(Picture1, QRect(viewer::kPictureLeft, viewer::kPictureTop - 15, w - viewer::kPictureNarrower,
+                               h - viewer::kPictureShorter));
+    Lead1->setGeometry(Picture1->rect());
+    Image2->move(width() - Image2->width(), height() - Image2->height());
+    Image2->raise();
+
+    // The buttons from the right: the window buttons, a wider gap, then the
+    // command buttons.
+    int left = w - viewer::kButtonSize - 80;
+    for (std::size_t i = 0; i < Cmds.size(); ++i) {
+        if (i > 0)
+            left -= i == 3 ? 420 : 210;
+        Cmds[i]->move(platform::twipsToPixels(QPoint(left, viewer::kButtonTop)));
+    }
+}
+
+void Viewer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutControls();
+}
+
+void Viewer::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && hostWindow(this)->isMinimized())
+        hostWindow(this)->setWindowTitle(logic_.title());
+}
+
+bool Viewer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
+        showMenu();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Viewer::closeEvent(QCloseEvent* event)
+{
+    closed_ = true;
+    logic_.QueryUnload();
+    Lead1->releaseBitmap();
+    emit closed(handle());
+    QWidget::closeEvent(event);
+}
+
+} // namespace marlo::captures

@@ -1,0 +1,161 @@
+#include "captures/viewer.h"
+
+#include "platform/cursors.h"
+#include "platform/imaging/clipboard.h"
+#include "platform/imaging/picturefile.h"
+#include "platform/programfolder.h"
+#include "platform/twips.h"
+#include "shell/captureformats.h"
+#include "shell/kids.h"
+#include "shell/settingsvalues.h"
+
+#include <algorithm>
+
+namespace marlo::captures {
+
+using shell::CaptureOrigin;
+
+ViewerLogic::ViewerLogic(shell::AppState& state, shell::CaptureServices& services, shell::KidHandle self)
+    : state_(state)
+    , services_(services)
+    , self_(self)
+    , title_(QStringLiteral("Capture Window"))
+{
+}
+
+void ViewerLogic::Load(CaptureOrigin origin, const QImage& handed)
+{
+    ++state_.KidCount;
+    shell::RedimKids(state_);
+    shell::AddKid(state_, self_);
+    title_ = QStringLiteral("Capture Window ") + QString::number(state_.KidCount);
+
+    // LoadCapture. Saving at once belongs to a fresh capture from the player
+    // only, not to a window opened from the gallery or handed back.
+    bool loaded = true;
+    if (state_.NoCap && origin == CaptureOrigin::Player && !saveAtOnce(handed)) {
+        showMessage(QStringLiteral("Error Opening Capture!"), QStringLiteral("Error opening clipboard capture."), nullptr);
+        loaded = false;
+    }
+    if (loaded) {
+        QImage picture;
+        if (origin == CaptureOrigin::Player)
+            picture = handed;
+        else if (platform::clipboardHasPicture())
+            picture = platform::pictureFromClipboard();
+        if (state_.OpenFromThumb) {
+            picture = state_.ThumbBitmap;
+            state_.OpenFromThumb = false;
+        }
+        if (shell::MainHost* main = state_.services.main)
+            main->setCmdsEnabled(shell::kCmdPrintFrame, true);
+        setPicture(picture);
+        sized_ = !picture.isNull();
+        if (services_.openTools)
+            services_.openTools(self_);
+    }
+
+    platform::DefaultCursor();
+    if (shell::MainHost* main = state_.services.main)
+        main->setCmdsEnabled(shell::kCmdSaveCapture, true);
+}
+
+bool ViewerLogic::saveAtOnce(const QImage& frame)
+{
+    if (frame.isNull())
+        return false;
+    const QString path = shell::AutoName(platform::joinPath(state_.ProgramFolder, QStringLiteral("AutoSave")),
+                                         QStringLiteral("auto"), state_.Ext);
+    // Written in the format its name says.
+    std::int16_t type = shell::formatIndexOfExt(state_.Ext).value_or(0);
+    std::int16_t factor = 0;
+    std::int16_t bits = 0;
+    shell::WhatTypeFiles(type, factor, bits);
+    return platform::savePicture(frame, path, type, bits, factor).isEmpty();
+}
+
+void ViewerLogic::setPicture(const QImage& picture)
+{
+    lead1_ = picture;
+    clipPic_ = picture;
+}
+
+QSize ViewerLogic::windowSizeTwips() const
+{
+    if (!sized_ || clipPic_.isNull())
+        return viewer::kDesignSize;
+    return {platform::pixelsToTwips(clipPic_.width()) + viewer::kExtraWidth,
+            platform::pixelsToTwips(clipPic_.height()) + viewer::kExtraHeight};
+}
+
+bool ViewerLogic::zoomPress(int button)
+{
+    if (button == 1) {
+        zoomFactor_ += viewer::kZoomStep;
+    } else if (button == 2) {
+        zoomFactor_ = std::max(viewer::kZoomStep, zoomFactor_ - viewer::kZoomStep);
+    } else {
+        return zoomed_;
+    }
+    zoomed_ = true;
+    return zoomed_;
+}
+
+void ViewerLogic::saveButton()
+{
+    if (!services_.saveCapture)
+        return;
+    shell::AppState& state = state_;
+    services_.saveCapture([&state](bool saved) {
+        // Only a file that was written is reported as saved.
+        if (saved && state.services.main != nullptr)
+            state.services.main->setStatus(0, QStringLiteral("Frame Saved"));
+    });
+}
+
+void ViewerLogic::PrintMe(QWidget* owner)
+{
+    shell::reloadSetting(state_, "HighQ", &shell::AppState::HighQ, QStringLiteral("True"));
+    shell::reloadSetting(state_, "BW", &shell::AppState::BW, QStringLiteral("False"));
+    state_.PrintingNow = true;
+    showMessage(QStringLiteral("Print Error!"),
+                QStringLiteral("Error with printing. Check printer, cables, and printer settings."), owner);
+}
+
+void ViewerLogic::QueryUnload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    --state_.KidCount;
+    shell::RemoveKid(state_, self_);
+    shell::RedimKids(state_);
+    lead1_ = QImage();
+    if (state_.KidCount < 1) {
+        if (shell::MainHost* main = state_.services.main) {
+            main->setCmdsEnabled(shell::kCmdPrintFrame, false);
+            main->setCmdsEnabled(shell::kCmdSaveCapture, false);
+        }
+        if (services_.closeTools)
+            services_.closeTools();
+        if (services_.setHintVisible)
+            services_.setHintVisible(false);
+        if (services_.setFrontVisible)
+            services_.setFrontVisible(false);
+    }
+    state_.ThumbBitmap = QImage();
+}
+
+void ViewerLogic::showMessage(const QString& title, const QString& text, QWidget* owner)
+{
+    shell::Messages* messages = state_.services.messages;
+    if (messages == nullptr)
+        return;
+    shell::Message message;
+    message.title = title;
+    message.text = text;
+    message.owner = owner;
+    messages->show(message);
+}
+
+} // namespace marlo::captures

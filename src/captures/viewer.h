@@ -1,0 +1,86 @@
+#pragma once
+
+#include "shell/appstate.h"
+#include "shell/capturehost.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+class QWidget;
+
+namespace marlo::captures {
+
+// Places and sizes of the capture window, in twips.
+namespace viewer {
+inline constexpr QSize kDesignSize{6000, 4500};
+inline constexpr int kExtraWidth = 950;   // window width beyond the picture
+inline constexpr int kExtraHeight = 510;  // window height beyond the picture
+inline constexpr int kPictureNarrower = 150;
+inline constexpr int kPictureShorter = 500;
+inline constexpr int kPictureLeft = 75;
+inline constexpr int kPictureTop = 405;
+inline constexpr int kTitleHeight = 330;
+inline constexpr int kButtonTop = 90;
+inline constexpr int kButtonSize = 165;
+inline constexpr int kZoomStep = 10;
+inline constexpr int kBackColor = 0x5C5C5C;
+} // namespace viewer
+
+// The capture window's own work: registering, taking its picture, the title,
+// zoom, printing and closing. The window (`Viewer`) shows what this decides.
+class ViewerLogic {
+public:
+    ViewerLogic(shell::AppState& state, shell::CaptureServices& services, shell::KidHandle self);
+
+    // Load: registers the window, names it and takes its picture. A capture
+    // from the player is handed its frame; a window opened from the gallery
+    // takes ThumbBitmap; any other takes the clipboard's picture.
+    void Load(shell::CaptureOrigin origin, const QImage& handed = {});
+
+    shell::KidHandle handle() const { return self_; }
+    const QString& title() const { return title_; }
+    // `Lead1`: the picture shown and saved. `ClipPic`: the copy others read.
+    const QImage& picture() const { return lead1_; }
+    const QImage& clipPic() const { return clipPic_; }
+    // Writes both copies.
+    void setPicture(const QImage& picture);
+    // True when the load got as far as sizing the window to its picture.
+    bool sized() const { return sized_; }
+    // The window's size for its picture (picture + 950 x 510 twips), or the
+    // design size when the load ended early.
+    QSize windowSizeTwips() const;
+
+    // The zoom after a mouse press on the picture: 1 left raises it by 10,
+    // 2 right lowers it by 10 (never below 10); any other button changes
+    // nothing. Returns whether the picture is now zoomed.
+    bool zoomPress(int button);
+    bool zoomed() const { return zoomed_; }
+    int zoomFactor() const { return zoomFactor_; }
+
+    // The title-bar save button: "Save Capture", then "Frame Saved".
+    void saveButton();
+    // Prints the picture; until page layout exists this reports that
+    // printing is not available.
+    void PrintMe(QWidget* owner);
+    // Every close: unregisters and, for the last capture window, resets the
+    // main window's capture buttons and closes the graphic tools.
+    void QueryUnload();
+
+private:
+    bool saveAtOnce(const QImage& frame);
+    void showMessage(const QString& title, const QString& text, QWidget* owner);
+
+    shell::AppState& state_;
+    shell::CaptureServices& services_;
+    shell::KidHandle self_;
+    QString title_;
+    QImage lead1_;
+    QImage clipPic_;
+    bool sized_ = false;
+    bool zoomed_ = false;
+    int zoomFactor_ = 100;
+    bool unloaded_ = false;
+};
+
+} // namespace marlo::captures

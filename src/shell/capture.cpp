@@ -1,0 +1,124 @@
+#include "shell/capture.h"
+
+#include "platform/cursors.h"
+#include "platform/imaging/clipboard.h"
+#include "platform/player/videoplayer.h"
+#include "shell/settingsvalues.h"
+
+#include <QTimer>
+
+namespace marlo::shell {
+
+PlayerFrameSource::PlayerFrameSource(Lookup lookup)
+    : lookup_(std::move(lookup))
+{
+}
+
+void PlayerFrameSource::setPlayer(platform::VideoPlayer* player)
+{
+    QPointer<platform::VideoPlayer> guarded(player);
+    lookup_ = [guarded] { return guarded.data(); };
+}
+
+QImage PlayerFrameSource::stillAsPicture(int timeoutMs)
+{
+    platform::VideoPlayer* player = lookup_ ? lookup_() : nullptr;
+    return player != nullptr ? player->stillAsPicture(timeoutMs) : QImage();
+}
+
+ManualCapture::ManualCapture(AppState& state, CaptureServices& services)
+    : state_(state)
+    , services_(services)
+    , post_([this](std::function<void()> work) { QTimer::singleShot(0, &guard_, std::move(work)); })
+    , put_(&platform::putPictureOnClipboard)
+{
+}
+
+bool ManualCapture::CaptureStill()
+{
+    if (busy_)
+        return false;
+    busy_ = true;
+    platform::HourglassCursor();
+
+    const QImage frame = services_.frames != nullptr ? services_.frames->stillAsPicture(kStillTimeoutMs) : QImage();
+    if (frame.isNull()) {
+        fail();
+        return true;
+    }
+    if (!put_(frame)) {
+        // The clipboard refused the frame: drop it quietly.
+        if (MainHost* main = state_.services.main)
+            main->setCmdsEnabled(kCmdSaveCapture, false);
+        finish();
+        return true;
+    }
+    post_([this, frame] { place(frame); });
+    return true;
+}
+
+void ManualCapture::place(const QImage& frame)
+{
+    reloadSetting(state_, "OpThumb", &AppState::OpThumb, QStringLiteral("1"));
+    MainHost* main = state_.services.main;
+    CaptureWindows* windows = services_.windows;
+    if (windows == nullptr) {
+        fail();
+        return;
+    }
+    switch (state_.OpThumb) {
+    case 0:
+        // The gallery only, from ThumbHold. The frame went onto the clipboard
+        // above, so ThumbHold takes that same picture without reading the
+        // clipboard back (which another program may own by now).
+        thumbHold_ = frame;
+        windows->addToGallery(thumbHold_);
+        break;
+    case 1:
+        windows->openCaptureWindow(CaptureOrigin::Player, frame);
+        if (main != nullptr)
+            main->setCmdsEnabled(kCmdSaveCapture, true);
+        if (CaptureView* view = windows->activeCapture())
+            windows->addToGallery(view->clipPicture());
+        if (services_.setFrontVisible)
+            services_.setFrontVisible(true);
+        break;
+    case 2:
+        windows->openCaptureWindow(CaptureOrigin::Player, frame);
+        if (main != nullptr)
+            main->setCmdsEnabled(kCmdSaveCapture, true);
+        break;
+    default:
+        break; // the frame stays on the clipboard, nothing else happens
+    }
+    finish();
+}
+
+void ManualCapture::fail()
+{
+    platform::DefaultCursor();
+    busy_ = false;
+    if (Messages* messages = state_.services.messages) {
+        Message message;
+        message.title = QStringLiteral("Error!");
+        message.text = QStringLiteral("Capture Error. Restart video, then pause, then try to capture again.");
+        message.owner = state_.services.main != nullptr ? state_.services.main->window() : nullptr;
+        messages->show(message);
+    }
+}
+
+void ManualCapture::finish()
+{
+    platform::DefaultCursor();
+    busy_ = false;
+}
+
+void PrintFrame(CaptureServices& services)
+{
+    if (services.windows == nullptr)
+        return;
+    if (CaptureView* view = services.windows->activeCapture())
+        view->PrintMe();
+}
+
+} // namespace marlo::shell

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "shell/appstate.h"
+#include "shell/capturehost.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+namespace marlo::platform {
+class VideoPlayer;
+}
+
+namespace marlo::shell {
+
+// The frame on screen of the video window's player (`ltmmPlay`), looked up at
+// every capture because the video window comes and goes; no frame while
+// there is no player.
+class PlayerFrameSource : public FrameSource {
+public:
+    using Lookup = std::function<platform::VideoPlayer*()>;
+    explicit PlayerFrameSource(Lookup lookup = {});
+    void setLookup(Lookup lookup) { lookup_ = std::move(lookup); }
+    // One fixed player (kept until it is destroyed).
+    void setPlayer(platform::VideoPlayer* player);
+    QImage stillAsPicture(int timeoutMs) override;
+
+private:
+    Lookup lookup_;
+};
+
+// The main window's "Capture": the frame on screen goes onto the clipboard and
+// then, by OpThumb (read again from the store each time), into the gallery,
+// a new capture window, or both.
+class ManualCapture {
+public:
+    using Post = std::function<void(std::function<void()>)>;
+    using PutOnClipboard = std::function<bool(const QImage&)>;
+
+    ManualCapture(AppState& state, CaptureServices& services);
+
+    // Starts a capture. The frame is taken and put on the clipboard at once;
+    // the rest runs after queued events have had their turn. False (and
+    // nothing happens) while a capture is still under way.
+    bool CaptureStill();
+    bool busy() const { return busy_; }
+
+    // The picture the main window's hidden `ThumbHold` holds for the gallery.
+    const QImage& thumbHold() const { return thumbHold_; }
+
+    // How the rest of a capture is queued behind pending events (default: a
+    // zero-time timer) and how the frame reaches the clipboard (default: the
+    // system clipboard). Tests replace them.
+    void setPost(Post post) { post_ = std::move(post); }
+    void setPutOnClipboard(PutOnClipboard put) { put_ = std::move(put); }
+
+private:
+    void place(const QImage& frame);
+    void fail();
+    void finish();
+
+    AppState& state_;
+    CaptureServices& services_;
+    QObject guard_; // queued work dies with this object
+    Post post_;
+    PutOnClipboard put_;
+    QImage thumbHold_;
+    bool busy_ = false;
+};
+
+// "Print Frame": prints the active capture window; nothing without one.
+void PrintFrame(CaptureServices& services);
+
+} // namespace marlo::shell

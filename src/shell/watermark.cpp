@@ -1,0 +1,36 @@
+#include "shell/watermark.h"
+
+namespace marlo::shell {
+
+platform::WatermarkLook watermarkLook(const AppState& state)
+{
+    platform::WatermarkLook look;
+    look.fontName = state.SFontName;
+    look.fontSize = static_cast<double>(state.SFontSize);
+    look.bold = state.SFontBold;
+    look.italic = state.SFontItalic;
+    look.color = static_cast<platform::OleColor>(state.sFontColor);
+    look.left = static_cast<double>(state.PositionX);
+    look.top = static_cast<double>(state.PositionY);
+    look.wordWrap = state.WordWrap;
+    look.useShadows = state.UseShadows;
+    look.angleDegrees = state.sFontWatermarkTextAngle;
+    look.borderColor = static_cast<platform::OleColor>(state.sFontBorderColor);
+    look.style = state.WatermarkTextStyle;
+    look.shadowColor = static_cast<platform::OleColor>(state.sFontShadowColor);
+    look.shadowX = state.TextShadowPosX;
+    look.shadowY = state.TextShadowPosY;
+    return look;
+}
+
+bool DrawWatermark(const AppState& state, QImage& picture, QSizeF destinationSize)
+{
+    if (!state.UseWatermark || picture.isNull() || state.sFontText.isEmpty())
+        return false;
+    if (destinationSize.isEmpty())
+        destinationSize = QSizeF(picture.size());
+    platform::drawStyledText(picture, state.sFontText, platform::watermarkDrawing(watermarkLook(state), destinationSize));
+    return true;
+}
+
+} // namespace marlo::shell

@@ -1,0 +1,243 @@
+#include "../shell/capturefakes.h"
+
+#include "captures/ui/capturedesk.h"
+#include "captures/ui/chrome.h"
+#include "captures/ui/quickshotswindow.h"
+#include "captures/ui/viewerwindow.h"
+#include "captures/ui/watermarkwindow.h"
+#include "controls/marlobutton.h"
+#include "controls/picturebuttons.h"
+#include "platform/imaging/imagingcontrol.h"
+#include "platform/imaging/picturefile.h"
+#include "shell/capture.h"
+#include "shell/savecapture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace marlo;
+using namespace marlo::captures;
+
+namespace {
+
+struct CaptureWindowsTest : ::testing::Test {
+    test::CaptureFixture f;
+    QMdiArea area;
+    CaptureDesk desk{f.state, f.services, &area};
+    shell::ManualCapture capture{f.state, f.services};
+    shell::CaptureSaver saver{f.state, f.services};
+
+    void SetUp() override
+    {
+        area.resize(1200, 900);
+        area.show();
+        f.services.windows = &desk;
+        f.services.saveCapture = [this](std::function<void(bool)> done) { saver.SaveCapture(std::move(done)); };
+        capture.setPost([](std::function<void()> work) { work(); });
+        f.frames.frame = test::testFrame(320, 240);
+    }
+    void TearDown() override { area.closeAllSubWindows(); }
+    Viewer* captureWith(const char* opThumb)
+    {
+        f.store("OpThumb", QString::fromLatin1(opThumb));
+        capture.CaptureStill();
+        return desk.viewers().empty() ? nullptr : desk.viewers().back();
+    }
+};
+
+TEST_F(CaptureWindowsTest, CaptureOpensAWindowAndAThumbnail)
+{
+    Viewer* viewer = captureWith("1");
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->windowTitle(), "Capture Window 1");
+    EXPECT_EQ(desk.activeCapture(), viewer);
+    EXPECT_EQ(viewer->picture(), f.frames.frame);
+    QMdiSubWindow* sub = subWindow(viewer);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->size(), QSize(320 + 63, 240 + 34)); // picture + 950 x 510 twips
+    EXPECT_EQ(viewer->lead1()->bitmap(), f.frames.frame);
+
+    QuickShots* gallery = desk.gallery();
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_EQ(gallery->windowTitle(), "Captured Thumbnails");
+    ASSERT_NE(gallery->thumb(0), nullptr);
+    EXPECT_EQ(gallery->thumb(0)->bitmap(), f.frames.frame);
+    EXPECT_EQ(gallery->thumb(0)->geometry(), QRect(8, 8, 113, 113));
+    // The gallery sits behind the capture window.
+    const QList<QMdiSubWindow*> order = area.subWindowList(QMdiArea::StackingOrder);
+    EXPECT_EQ(order.front(), subWindow(gallery));
+    EXPECT_EQ(order.back(), sub);
+    EXPECT_EQ(f.main.cmd(shell::kCmdSaveCapture), 1);
+    EXPECT_EQ(f.main.cmd(shell::kCmdPrintFrame), 1);
+
+    // A second capture: a second window and thumbnail in the same gallery.
+    Viewer* second = captureWith("1");
+    EXPECT_EQ(second->windowTitle(), "Capture Window 2");
+    EXPECT_EQ(desk.gallery(), gallery);
+    EXPECT_EQ(gallery->thumb(1)->geometry().topLeft(), QPoint(122, 8));
+}
+
+TEST_F(CaptureWindowsTest, SaveButtonWritesTheWatermarkedFrameInTheAutoSaveFolder)
+{
+    f.state.AutoSave = true;
+    f.state.AutoDir = true;
+    f.store("Ext", QStringLiteral(".jpg"));
+    f.state.UseWatermark = true;
+    f.state.WatermarkBATCH = true;
+    f.state.sFontText = QStringLiteral("Marlo");
+    f.state.SFontName = QStringLiteral("DejaVu Sans");
+    f.state.SFontSize = 18;
+    f.state.sFontColor = 0xFFFFFF;
+    f.state.PositionX = 200;
+    f.state.PositionY = 180;
+    Viewer* viewer = captureWith("2");
+    ASSERT_NE(viewer, nullptr);
+    emit viewer->button(6)->Click();
+
+    const QString path = f.autoSave() + "/auto1.jpg";
+    EXPECT_EQ(f.state.CurrentFileName, path);
+    EXPECT_EQ(f.main.status(0), "Frame Saved");
+    const platform::PictureLoad saved = platform::loadPicture(path);
+    ASSERT_TRUE(saved.ok());
+    const QImage file = saved.picture.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(file.size(), f.frames.frame.size());
+    // The frame, away from the text; the text where it was put.
+    auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) < 24 && std::abs(qGreen(a) - qGreen(b)) < 24 &&
+               std::abs(qBlue(a) - qBlue(b)) < 24;
+    };
+    EXPECT_TRUE(near(file.pixel(40, 40), f.frames.frame.pixel(40, 40)));
+    EXPECT_TRUE(near(file.pixel(100, 150), f.frames.frame.pixel(100, 150)));
+    int changed = 0;
+    for (int y = 180; y < 240; ++y)
+        for (int x = 200; x < 320; ++x)
+            changed += near(file.pixel(x, y), f.frames.frame.pixel(x, y)) ? 0 : 1;
+    EXPECT_GT(changed, 30);
+    EXPECT_EQ(viewer->picture(), f.frames.frame); // the window keeps its picture
+}
+
+TEST_F(CaptureWindowsTest, ClosingTheLastCaptureWindowDisablesPrintAndSave)
+{
+    Viewer* first = captureWith("2");
+    captureWith("2");
+    first->closeWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(desk.viewers().size(), 1u);
+    EXPECT_EQ(f.main.cmd(shell::kCmdSaveCapture), 1);
+    desk.viewers().front()->button(0)->Click();
+    QApplication::processEvents();
+    EXPECT_TRUE(desk.viewers().empty());
+    EXPECT_EQ(f.state.KidCount, 0);
+    EXPECT_EQ(f.main.cmd(shell::kCmdSaveCapture), 0);
+    EXPECT_EQ(f.main.cmd(shell::kCmdPrintFrame), 0);
+    EXPECT_EQ(f.toolsClosed, 1);
+}
+
+TEST_F(CaptureWindowsTest, GalleryOpensTheHighlightedThumbnail)
+{
+    captureWith("0");
+    f.frames.frame = test::testFrame(200, 100, QColor(5, 5, 5));
+    captureWith("0");
+    EXPECT_TRUE(desk.viewers().empty());
+    QuickShots* gallery = desk.gallery();
+    ASSERT_NE(gallery, nullptr);
+
+    emit gallery->button(2)->MouseDown(1, 0, 0, 0); // nothing highlighted yet
+    EXPECT_TRUE(desk.viewers().empty());
+
+    QTest::mousePress(gallery->thumb(1), Qt::LeftButton);
+    QTest::mouseRelease(gallery->thumb(1), Qt::LeftButton);
+    EXPECT_EQ(f.state.SelectedThumb, 1);
+    EXPECT_EQ(gallery->thumb(1)->frameColor(), gallery::kHighlightFrame);
+    emit gallery->button(2)->MouseDown(1, 0, 0, 0);
+    ASSERT_EQ(desk.viewers().size(), 1u);
+    EXPECT_EQ(desk.viewers().front()->picture(), f.frames.frame);
+
+    // Closing the gallery: a new capture makes a new, empty one.
+    emit gallery->button(0)->MouseDown(1, 0, 0, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(desk.gallery(), nullptr);
+    EXPECT_FALSE(f.state.ThumbsOpen);
+    captureWith("0");
+    ASSERT_NE(desk.gallery(), nullptr);
+    EXPECT_EQ(desk.gallery()->thumb(0)->geometry().topLeft(), QPoint(8, 8));
+    EXPECT_EQ(desk.gallery()->thumb(1), nullptr);
+}
+
+TEST_F(CaptureWindowsTest, GalleryScrollsItsInnerPanel)
+{
+    for (int i = 0; i < 12; ++i)
+        captureWith("0");
+    QuickShots* gallery = desk.gallery();
+    ASSERT_NE(gallery, nullptr);
+    QScrollBar* bar = gallery->scrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->maximum(), 1755);
+    bar->setValue(600);
+    EXPECT_EQ(gallery->innerPanel()->y(), -40);
+}
+
+TEST_F(CaptureWindowsTest, ZoomFollowsTheClicks)
+{
+    Viewer* viewer = captureWith("2");
+    QTest::mouseClick(viewer->lead1(), Qt::LeftButton);
+    QTest::mouseClick(viewer->lead1(), Qt::LeftButton);
+    EXPECT_EQ(viewer->lead1()->zoomFactor(), 120);
+    EXPECT_EQ(viewer->lead1()->paintMode(), platform::PaintMode::Zoom);
+    QTest::mouseClick(viewer->lead1(), Qt::RightButton);
+    EXPECT_EQ(viewer->lead1()->zoomFactor(), 110);
+}
+
+TEST_F(CaptureWindowsTest, AMinimisedCaptureWindowCanBeRestored)
+{
+    Viewer* viewer = captureWith("2");
+    QMdiSubWindow* sub = subWindow(viewer);
+    ASSERT_NE(sub, nullptr);
+    emit viewer->button(2)->Click();
+    EXPECT_TRUE(sub->isMinimized());
+    EXPECT_FALSE(sub->windowFlags().testFlag(Qt::FramelessWindowHint)); // a bar to restore it from
+    sub->showNormal();
+    QApplication::processEvents();
+    EXPECT_FALSE(sub->isMinimized());
+    EXPECT_TRUE(sub->isVisible());
+    EXPECT_TRUE(sub->windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+TEST_F(CaptureWindowsTest, WatermarkDialogStartsEmptyEveryTime)
+{
+    f.state.sFontText = QStringLiteral("before");
+    int done = 0;
+    desk.askWatermarkText([&] { ++done; });
+    auto* dialog = qobject_cast<frmWatermark*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<frmWatermark*>(w); d != nullptr && d->isVisible())
+                dialog = d;
+    }
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->edit()->text().isEmpty());
+    EXPECT_FALSE(dialog->saveButton()->isEnabled());
+    dialog->edit()->setText(QStringLiteral("  typed "));
+    EXPECT_TRUE(dialog->saveButton()->isEnabled());
+    emit dialog->saveButton()->Click();
+    QApplication::processEvents();
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(f.state.sFontText, "  typed ");
+
+    // The close button keeps the text and the status line.
+    f.main.setStatus(0, QStringLiteral("kept"));
+    frmWatermark second(f.state);
+    second.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_TRUE(second.edit()->text().isEmpty());
+    second.edit()->setText(QStringLiteral("never"));
+    emit second.closeButton()->Click();
+    EXPECT_EQ(f.state.sFontText, "  typed ");
+    EXPECT_EQ(f.main.status(0), "kept");
+}
+
+} // namespace
