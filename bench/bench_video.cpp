@@ -136,8 +136,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     const QList<FixtureVideo> videos = {
-        {QStringLiteral(".mpg"), {"-c:v", "mpeg1video", "-bf", "2", "-b:v", "6M"}},
-        {QStringLiteral(".avi"), {"-c:v", "mpeg4", "-bf", "2", "-b:v", "4M"}},
+        {QStringLiteral(".mpg"), {"-c:v", "mpeg1video", "-bf", "2", "-b:v", "6M"}, {}},
+        {QStringLiteral(".avi"), {"-c:v", "mpeg4", "-bf", "2", "-b:v", "4M"}, {}},
     };
     for (const FixtureVideo& video : videos) {
         const QString path = motionVideo(video, kFrames, kWidth, kHeight, 12);
