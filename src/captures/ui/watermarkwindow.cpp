@@ -2,6 +2,7 @@
 
 #include "captures/ui/chrome.h"
 #include "controls/cells.h"
+#include "controls/windoweffects.h"
 #include "controls/marlobutton.h"
 #include "controls/picturebuttons.h"
 #include "platform/cursors.h"
@@ -30,6 +31,8 @@ frmWatermark::frmWatermark(shell::AppState& state, QWidget* parent)
     setWindowTitle(QStringLiteral("Enter Watermark Text"));
     setBackColor(this, 0x5C5C5C);
     setFixedSize(platform::twipsToPixels(wd::kClientSize));
+    // The fades of its Shadow control (fade-in off while FadeOuts is off).
+    controls::applyWindowEffects(this, controls::WindowKind::frmWatermark, state_.FadeOuts);
 
     Picture1 = new TitlePanel(this);
     placeTwips(Picture1, wd::kTitlePanel);
