@@ -3,7 +3,8 @@
 // playback with sound at normal speed (late frames, picture behind the sound
 // clock, processor time against decoding with the ffmpeg program).
 // Prints "<figure> ours=<ms> ref=<ms> ratio=<ours/ref>".
-// MARLO_BENCH_PLAY_SECONDS sets how long each playback runs (60).
+// MARLO_BENCH_PLAY_SECONDS sets how long each playback runs (60);
+// MARLO_BENCH_PLAYBACK_ONLY runs only the playback figures.
 
 #include "fixture_video.h"
 
@@ -333,6 +334,23 @@ double countPacketsFfprobe(const QString& path)
     return milliseconds(timer);
 }
 
+void playbackBench()
+{
+    const char* playSetting = std::getenv("MARLO_BENCH_PLAY_SECONDS");
+    const int playSeconds = std::max(1, playSetting != nullptr ? std::atoi(playSetting) : 60);
+    const QString h264 = soundVideo(QStringLiteral("play1080.mp4"), QStringLiteral("1920x1080"),
+                                    {"-c:v", "libx264", "-preset", "veryfast", "-g", "50", "-c:a", "aac"}, playSeconds + 3);
+    const QString mpeg1 = soundVideo(QStringLiteral("play720.mpg"), QStringLiteral("1280x720"),
+                                     {"-c:v", "mpeg1video", "-b:v", "6M", "-c:a", "mp2"}, playSeconds + 3);
+    for (const auto& [name, path] : {std::pair{QStringLiteral("1080p25_h264"), h264},
+                                     std::pair{QStringLiteral("720p_mpeg1"), mpeg1}}) {
+        if (path.isEmpty())
+            std::printf("# %s: ffmpeg could not make the video\n", qPrintable(name));
+        else
+            playbackFigures(name, path, playSeconds);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -340,6 +358,10 @@ int main(int argc, char** argv)
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    if (std::getenv("MARLO_BENCH_PLAYBACK_ONLY") != nullptr) {
+        playbackBench();
+        return 0;
+    }
 
     const QList<FixtureVideo> videos = {
         {QStringLiteral(".mpg"), {"-c:v", "mpeg1video", "-bf", "2", "-b:v", "6M"}, {}},
@@ -374,18 +396,6 @@ int main(int argc, char** argv)
         }
     }
 
-    const char* playSetting = std::getenv("MARLO_BENCH_PLAY_SECONDS");
-    const int playSeconds = std::max(1, playSetting != nullptr ? std::atoi(playSetting) : 60);
-    const QString h264 = soundVideo(QStringLiteral("play1080.mp4"), QStringLiteral("1920x1080"),
-                                    {"-c:v", "libx264", "-preset", "veryfast", "-g", "50", "-c:a", "aac"}, playSeconds + 3);
-    const QString mpeg1 = soundVideo(QStringLiteral("play720.mpg"), QStringLiteral("1280x720"),
-                                     {"-c:v", "mpeg1video", "-b:v", "6M", "-c:a", "mp2"}, playSeconds + 3);
-    for (const auto& [name, path] : {std::pair{QStringLiteral("1080p25_h264"), h264},
-                                     std::pair{QStringLiteral("720p_mpeg1"), mpeg1}}) {
-        if (path.isEmpty())
-            std::printf("# %s: ffmpeg could not make the video\n", qPrintable(name));
-        else
-            playbackFigures(name, path, playSeconds);
-    }
+    playbackBench();
     return 0;
 }

@@ -148,6 +148,7 @@ void AudioOutput::setSource(const MediaSource& source)
 {
     stop();
     source_ = source;
+    deviceChecked_ = false;
 }
 
 void AudioOutput::start(double position, double rate)
@@ -168,7 +169,12 @@ void AudioOutput::startSilent(double position)
 
 bool AudioOutput::startDevice(double position)
 {
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    // Asking the system costs a round to the sound server: once per source.
+    if (!deviceChecked_) {
+        device_ = QMediaDevices::defaultAudioOutput();
+        deviceChecked_ = true;
+    }
+    const QAudioDevice device = device_;
     if (device.isNull())
         return false;
     QAudioFormat format;
@@ -211,9 +217,11 @@ void AudioOutput::onSinkState()
     const QAudio::Error error = sink_->error();
     if (error == QAudio::NoError || error == QAudio::UnderrunError)
         return;
-    // The device went away: go on silently from the sound's own position.
+    // The device went away: go on silently from the sound's own position,
+    // and leave it alone for the rest of this source.
     const double at = position();
     stopDevice();
+    device_ = QAudioDevice();
     startSilent(at);
     emit deviceFailed();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/player/sourceaddress.h"
 
+#include <QAudioDevice>
 #include <QObject>
 
 #include <chrono>
@@ -75,6 +76,8 @@ private:
     Clock::time_point startedAt_{};
     std::unique_ptr<AudioFeed> feed_;
     std::unique_ptr<QAudioSink> sink_;
+    QAudioDevice device_;
+    bool deviceChecked_ = false;
 };
 
 } // namespace marlo::platform

@@ -487,7 +487,11 @@ bool VideoPlayer::applyOpen(const QString& source, const MediaSource& media, int
         return result == 0 ? true : fail(result);
     }
     lastError_ = 0;
-    audio_->setSource(media);
+    // The sound is read by a demuxer of its own; a pipe or a device cannot
+    // be read twice, so those play without sound.
+    const bool readTwice = media.isMemory() || media.address.kind != SourceAddressKind::LocalFile ||
+        !PipeInput::wanted(media.address.text);
+    audio_->setSource(readTwice ? media : MediaSource());
     rules_.reset(duration_);
     emit selectionChanged(rules_.selectionStart(), rules_.selectionEnd());
     setState(StateStopped);
