@@ -110,7 +110,7 @@ int main(int argc, char** argv)
         minutes << 20;
     for (int length : minutes) {
         for (const FixtureVideo& video : videos) {
-            const QString path = numberedVideo(video, length * 60 * kFps, kWidth, kHeight, 12);
+            const QString path = motionVideo(video, length * 60 * kFps, kWidth, kHeight, 12);
             if (path.isEmpty()) {
                 std::fprintf(stderr, "ffmpeg could not make the %d-minute %s file\n", length, qPrintable(video.suffix));
                 return 1;
