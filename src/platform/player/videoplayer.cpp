@@ -437,7 +437,9 @@ bool VideoPlayer::waitForOpen(int timeoutMs)
         return true;
     if (pending_->done.wait_for(std::chrono::milliseconds(std::max(0, timeoutMs))) != std::future_status::ready)
         return fail(PlayerErrorTimeout);
-    finishOpen(pending_);
+    // A copy: finishing the open resets pending_ itself.
+    const std::shared_ptr<PendingOpen> pending = pending_;
+    finishOpen(pending);
     return true;
 }
 
