@@ -68,6 +68,8 @@ void URLDialogLogic::Download(const QString& address, QWidget* owner, std::funct
         done(false);
         return;
     }
+    // It plays once open, also after a frame-step run left auto start off.
+    ltmmPlay.setAutoStart(true);
     host.setStatus(0, QStringLiteral("Downloading Video"));
     host.setStatusVisible(0, true);
     // The address is the title: a network address has no folder to strip.
