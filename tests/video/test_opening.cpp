@@ -211,10 +211,18 @@ TEST_F(Opening, FrameStepCaptureFillsTheFolderFromTheOpenCommand)
     EXPECT_EQ(h.ui->videoWindowWidget()->titleLabel()->text(), clip);
     EXPECT_TRUE(h.messages.shown.empty());
 
-    // A second open starts a new run; the close button stops it before its
-    // next capture.
+    // A plain opening during a run ends the run first.
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
+    h.open({QStringLiteral("clip.mpg")});
+    ASSERT_TRUE(run.running());
+    h.state.AutoCapture = false;
+    h.open({QStringLiteral("clip.mpg")});
+    EXPECT_FALSE(run.running());
+    EXPECT_EQ(h.player().source(), clip);
+
+    // A new run; the close button stops it before its next capture.
+    h.state.AutoCapture = true;
     h.open({QStringLiteral("clip.mpg")});
     ASSERT_TRUE(run.running());
     h.ui->videoWindowWidget()->logic().titleButtonDown(0);
