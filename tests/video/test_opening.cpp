@@ -11,7 +11,9 @@
 #include "video/ui/videowindow.h"
 #include "video/videowindowlogic.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -19,6 +21,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace marlo;
 using marlo::test::VideoHarness;
@@ -149,6 +158,39 @@ TEST_F(Opening, AFileThePlayerCannotOpenShowsTheErrorAndDisablesTheButtons)
     EXPECT_TRUE(h.messages.shown[0].text.startsWith("Error Opening Video File.    ")) << h.messages.shown[0].text.toStdString();
     EXPECT_GT(h.messages.shown[0].text.size(), QString("Error Opening Video File.    ").size());
     EXPECT_FALSE(h.messages.shown[0].hasCheckBox);
+    for (bool on : h.host.cmd2)
+        EXPECT_FALSE(on);
+}
+
+// A FIFO opens on the worker: the open command comes back at once, and a
+// stream that turns out unplayable is reported once, as a failed opening.
+TEST_F(Opening, AFifoThatCannotBePlayedIsReportedOnceWhenItsOpenFails)
+{
+    const QString fifo = QDir(h.folder).filePath(QStringLiteral("pipe.mpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::thread writer([path = QFile::encodeName(fifo)] {
+        // Waits (at most ten seconds) for the player to open the reading end.
+        for (int i = 0; i < 1000; ++i) {
+            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                const QByteArray junk(8192, 'x');
+                [[maybe_unused]] const auto written = ::write(fd, junk.constData(), static_cast<size_t>(junk.size()));
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    h.open({QStringLiteral("pipe.mpg")});
+    EXPECT_TRUE(h.player().isOpening());
+    EXPECT_TRUE(h.messages.shown.empty());
+    const bool reported = QTest::qWaitFor([&] { return !h.messages.shown.empty(); }, 20000);
+    writer.join();
+    ASSERT_TRUE(reported);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(h.messages.shown.size(), 1U);
+    EXPECT_EQ(h.messages.shown[0].title, "Error");
+    EXPECT_TRUE(h.messages.shown[0].text.startsWith("Error Opening Video File.    "));
     for (bool on : h.host.cmd2)
         EXPECT_FALSE(on);
 }
