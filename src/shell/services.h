@@ -84,9 +84,10 @@ public:
     // The transport bar and the status line as the video window drives them.
     // A main window without these controls ignores them.
     // LblMsg1(index) shown or hidden; Label2 (capture progress) shown or
-    // hidden; Label3 (play mode: "Auto", "Paused") text and visibility.
+    // hidden and its text; Label3 (play mode: "Auto", "Paused") text and visibility.
     virtual void setStatusVisible(int /*index*/, bool /*visible*/) {}
     virtual void setLabel2Visible(bool /*visible*/) {}
+    virtual void setLabel2(const QString& /*text*/) {}
     virtual void setLabel3(const QString& /*text*/) {}
     virtual void setLabel3Visible(bool /*visible*/) {}
     // CmdList: previous and next video of the list.

@@ -167,6 +167,12 @@ void AutoCapture::requestStop()
     // A frame walk ends before its next step.
 }
 
+void AutoCapture::cancel()
+{
+    flashTimer_.stop();
+    endRun();
+}
+
 // ---- Timed capture ----
 
 void AutoCapture::startTimed()

@@ -124,6 +124,8 @@ public:
     // The window's open-again button and close button.
     void clearStop() { StopRequested = false; }
     void resetFileNumber() { AutoFileNumber = 0; }
+    // Another opening takes the player: a running run ends, its timers stop.
+    void cancel();
 
     // The video window's tracking-position events while CaptureTime is on.
     void onTrackingPosition(int position, int range);

@@ -156,6 +156,8 @@ void PlayerCommands::dropped(const QList<QUrl>& urls)
         return;
     windows_.showVideoWindow();
     player().setSource(path);
+    // It plays by itself, also after a frame-step run left auto start off.
+    player().setAutoStart(true);
 }
 
 void PlayerCommands::cmd2Click(int index)

@@ -2,7 +2,10 @@
 
 #include "shell/appstate.h"
 
+#include <QPointer>
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 
@@ -23,13 +26,13 @@ public:
     static QString prompt(qsizetype addressLength);
     static bool downloadEnabled(qsizetype addressLength) { return addressLength > kShortAddress; }
 
-    // Download: true when the player took the address (the dialog closes);
-    // false after the error message over `owner` (the dialog stays with its
-    // text).
-    bool Download(const QString& address, QWidget* owner);
+    // Download: the player opens the address on its worker while the
+    // window goes on; `done` gets true once it is open (the dialog closes),
+    // or false after the error message over `owner` (the dialog stays with
+    // its text). A refused address answers at once.
+    void Download(const QString& address, QWidget* owner, std::function<void(bool opened)> done);
 
 private:
-    void enableVideoButtons();
 
     shell::AppState& state_;
     PlayerCommands& commands_;

@@ -7,6 +7,7 @@
 #include "shell/services.h"
 #include "shell/settingsvalues.h"
 #include "shell/timeformat.h"
+#include "video/autocapture.h"
 #include "video/playercommands.h"
 
 #include <QDir>
@@ -19,12 +20,59 @@ namespace {
 
 constexpr int kTimer1Ms = 2000;
 constexpr int kTimer3Ms = 1000;
-constexpr int kFlashMs = 2000;
 constexpr int kEscape = 27;
 
 const QString kClearedMarks = QStringLiteral(" Cleared Marked Selection ");
 
 } // namespace
+
+// What an automatic run shows: the main window's progress and play-mode
+// labels, status line and buttons, and this window's size, title and slider.
+class VideoWindowLogic::CaptureViewImpl final : public CaptureView {
+public:
+    CaptureViewImpl(VideoWindowLogic& window) : window_(window) {}
+    void showProgress() override { host().setLabel2Visible(true); }
+    void setProgress(const QString& text) override { host().setLabel2(text); }
+    void setModeLabel(const QString& text) override { host().setLabel3(text); }
+    void hideModeLabel() override
+    {
+        host().setLabel3Visible(false);
+        window_.timer3_.stop();
+    }
+    void flashModeLabel() override
+    {
+        host().setLabel3Visible(true);
+        window_.timer3_.start();
+    }
+    void setStatus(const QString& text) override
+    {
+        host().setStatus(0, text);
+        host().setStatusVisible(0, true);
+    }
+    void enablePause() override { host().setCmd2Enabled(1, true); }
+    void enableSound() override { host().setCmd3Enabled(6, true); }
+    void sizeToVideo() override { window_.sizeToVideo(); }
+    void resetSlider(int maximum) override
+    {
+        host().setSliderMaximum(maximum);
+        host().setSliderValue(0);
+    }
+    void updateTitle() override { window_.UpdateTitle(); }
+    void showMessage(const QString& title, const QString& text) override
+    {
+        shell::AppState& state = window_.state_;
+        if (!state.services.messages)
+            return;
+        shell::Message message;
+        message.title = title;
+        message.text = text;
+        state.services.messages->show(message);
+    }
+
+private:
+    shell::MainHost& host() { return window_.commands_.host(); }
+    VideoWindowLogic& window_;
+};
 
 VideoWindowLogic::VideoWindowLogic(shell::AppState& state, platform::VideoPlayer& ltmmPlay, VideoWindowView& view,
                                    PlayerCommands& commands, QObject* parent)
@@ -36,9 +84,22 @@ VideoWindowLogic::VideoWindowLogic(shell::AppState& state, platform::VideoPlayer
 {
     timer1_.setInterval(kTimer1Ms);
     timer3_.setInterval(kTimer3Ms);
-    flashTimer_.setInterval(kFlashMs);
+    capturePlayer_ = std::make_unique<VideoPlayerCapture>(ltmmPlay_);
+    captureView_ = std::make_unique<CaptureViewImpl>(*this);
+    capture_ = std::make_unique<AutoCapture>(state_, *capturePlayer_, *captureView_);
     connect(&timer1_, &QTimer::timeout, this, &VideoWindowLogic::timer1Tick);
     connect(&timer3_, &QTimer::timeout, this, &VideoWindowLogic::timer3Tick);
+}
+
+VideoWindowLogic::~VideoWindowLogic() = default;
+
+void VideoWindowLogic::CaptureTimeYes() { capture_->startTimed(); }
+
+void VideoWindowLogic::CaptureFrame()
+{
+    // The walk shows frame after frame; the video does not play by itself.
+    ltmmPlay_.setAutoStart(false);
+    capture_->startFrames();
 }
 
 void VideoWindowLogic::initialize()
@@ -107,14 +168,14 @@ void VideoWindowLogic::trackingPositionChanged(int position)
         host.setStatus(3, QString::number(percent) + QLatin1Char('%'));
         if (state_.CaptureTime) {
             host.setLabel2Visible(true);
+            // A timed run ends its video and goes on with the next one.
+            if (capture_->running())
+                capture_->onTrackingPosition(position, range);
+            else
+                capture_->EndReached = percent == 100;
             if (percent == 100) {
-                EndReached = true;
                 host.setLabel3Visible(false);
-                capTimer_.stop();
-                flashTimer_.stop();
                 timer3_.stop();
-            } else {
-                EndReached = false;
             }
         }
         host.setStatus(1, positionAndDuration(ltmmPlay_) + QStringLiteral("  Time"));
@@ -127,7 +188,7 @@ void VideoWindowLogic::trackingPositionChanged(int position)
     if (havePercent && percent >= 100)
         host.setCmdsEnabled(5, false);
     if (state_.CurrentVideo.isEmpty() && position == 0)
-        EndReached = false;
+        capture_->EndReached = false;
 }
 
 void VideoWindowLogic::selectionChanged(double start, double end)
@@ -144,6 +205,10 @@ void VideoWindowLogic::selectionChanged(double start, double end)
 
 void VideoWindowLogic::errorAbort(int errorCode)
 {
+    if (openFailureReported_) {
+        openFailureReported_ = false;
+        return;
+    }
     // One message at a time: a damaged stream may report again while the
     // first message is still up.
     if (!state_.ShowMessageAgain || *errorShowing_ || !state_.services.messages)
@@ -164,16 +229,49 @@ void VideoWindowLogic::errorAbort(int errorCode)
     });
 }
 
+void VideoWindowLogic::whenOpened(std::function<void(int)> handler) { openHandler_ = std::move(handler); }
+
+void VideoWindowLogic::openFinished(int errorCode)
+{
+    std::function<void(int)> handler = std::move(openHandler_);
+    openHandler_ = nullptr;
+    if (errorCode == 0) {
+        // Now the video's size and what the player can do with it are known.
+        sizeToVideo();
+        if (videoButtons_)
+            EnableVideoButtons(true);
+    } else {
+        // The player reports the failure once more as an error abort.
+        openFailureReported_ = true;
+    }
+    if (handler)
+        handler(errorCode);
+    else if (errorCode != 0)
+        openFailed(platform::VideoPlayer::errorText(errorCode));
+}
+
+void VideoWindowLogic::framesCounted(qint64 count)
+{
+    // The seek and mark buttons follow what the counted video allows.
+    if (videoButtons_)
+        EnableVideoButtons(true);
+    if (count < 0 && !ltmmPlay_.source().isEmpty())
+        commands_.host().setStatus(2, QStringLiteral("Frame: not supported"));
+}
+
 void VideoWindowLogic::OpenVideo()
 {
     shell::MainHost& host = commands_.host();
-    capTimer_.stop();
-    flashTimer_.stop();
-    CaptureCount = 0;
+    openHandler_ = nullptr;
+    openFailureReported_ = false;
+    // A running automatic capture ends before the player takes another video.
+    capture_->cancel();
+    capture_->CaptureCount = 0;
 
     ltmmPlay_.stop();
     ltmmPlay_.setSizeMode(platform::VideoPlayer::SizeNormal);
     ltmmPlay_.resetSource();
+    ltmmPlay_.setAutoStart(true);
 
     for (int mark : {2, 3}) {
         host.setCmd3ToolTip(mark, kClearedMarks);
@@ -281,6 +379,7 @@ void VideoWindowLogic::UpdateTitle()
 void VideoWindowLogic::EnableVideoButtons(bool en)
 {
     shell::MainHost& host = commands_.host();
+    videoButtons_ = en;
     for (int i = 0; i <= 3; ++i)
         host.setCmd2Enabled(i, en);
     host.setStatusVisible(0, en);
@@ -309,10 +408,8 @@ void VideoWindowLogic::titleButtonDown(int index)
     switch (index) {
     case 0:
         state_.AcceptedVideoCount = 0;
-        AutoFileNumber = 0;
-        StopRequested = true;
-        flashTimer_.stop();
-        capTimer_.stop();
+        capture_->resetFileNumber();
+        capture_->requestStop();
         state_.OpenFromList = false;
         host.setLabel2Visible(false);
         ltmmPlay_.stop();
@@ -331,18 +428,17 @@ void VideoWindowLogic::titleButtonDown(int index)
         view_.minimize();
         break;
     case 3:
-        StopRequested = false;
+        capture_->clearStop();
         state_.OpeningVideo = true;
         commands_.windows().closeVideoList();
         timer1_.stop();
-        flashTimer_.stop();
-        capTimer_.stop();
+        capture_->cancel();
         state_.OpenFromList = false;
         host.setLabel2Visible(false);
         ltmmPlay_.stop();
         commands_.SelectVideos();
         reloadCaptureSettings();
-        AutoFileNumber = 0;
+        capture_->resetFileNumber();
         if (state_.OpenCancelled) {
             state_.OpenCancelled = false;
             state_.OpeningVideo = false;
@@ -361,7 +457,8 @@ void VideoWindowLogic::closing()
 {
     shell::MainHost& host = commands_.host();
     timer1_.stop();
-    StopRequested = true;
+    // A running automatic capture stops after the capture in progress.
+    capture_->requestStop();
     host.setCmd3Toggle(4, false);
     host.setCmd3Toggle(5, false);
     commands_.SetEnabled(false);
@@ -369,8 +466,6 @@ void VideoWindowLogic::closing()
     commands_.windows().closeVideoList();
     state_.VideoOpen = false;
     EnableVideoButtons(false);
-    flashTimer_.stop();
-    capTimer_.stop();
     timer3_.stop();
     state_.OpenFromList = false;
     ltmmPlay_.stop();

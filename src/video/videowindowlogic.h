@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -17,6 +18,9 @@ class VideoPlayer;
 
 namespace marlo::video {
 
+class AutoCapture;
+class CapturePlayer;
+class CaptureView;
 class PlayerCommands;
 
 // What the video window's logic needs of the window itself. The real one is
@@ -57,6 +61,7 @@ public:
 
     VideoWindowLogic(shell::AppState& state, platform::VideoPlayer& ltmmPlay, VideoWindowView& view,
                      PlayerCommands& commands, QObject* parent = nullptr);
+    ~VideoWindowLogic() override;
 
     platform::VideoPlayer& player() { return ltmmPlay_; }
 
@@ -69,12 +74,10 @@ public:
     void resized();
 
     // Timers: Timer1 restores the minimum size after the last resize, Timer3
-    // hides the main window's play-mode label. FlashTimer and CapTimer belong
-    // to the timed capture.
+    // hides the main window's play-mode label. The timers of automatic
+    // capture belong to its run.
     QTimer& Timer1() { return timer1_; }
     QTimer& Timer3() { return timer3_; }
-    QTimer& FlashTimer() { return flashTimer_; }
-    QTimer& CapTimer() { return capTimer_; }
     void timer1Tick();
     void timer3Tick();
 
@@ -84,6 +87,13 @@ public:
     void trackingPositionChanged(int position);
     void selectionChanged(double start, double end);
     void errorAbort(int errorCode);
+    // A source that opened on the worker is open (0) or failed; the frames
+    // of a local file are counted (-1: they cannot be).
+    void openFinished(int errorCode);
+    void framesCounted(qint64 count);
+    // The next open on the worker reports to `handler` in place of the
+    // window's own error message (the address dialog waits for it).
+    void whenOpened(std::function<void(int errorCode)> handler);
 
     // Loads the chosen video (see the main window's open command, the
     // previous/next buttons and the video list).
@@ -95,9 +105,13 @@ public:
     void sizeToVideo();
     void EnableVideoButtons(bool en);
 
-    // Automatic capture runs; they take over the opening when switched on.
-    virtual void CaptureTimeYes() {}
-    virtual void CaptureFrame() {}
+    // Automatic capture runs; they take over the opening when switched on
+    // and go on by themselves on the event loop.
+    void CaptureTimeYes();
+    void CaptureFrame();
+    // The window's automatic capture: its run and its fields (EndReached,
+    // StopRequested, AutoFileNumber, CaptureCount, VideoCaptureCount).
+    AutoCapture& capture() { return *capture_; }
 
     // Mouse-down on a title button: 0 close, 1 maximise/restore, 2 minimise,
     // 3 open again.
@@ -108,15 +122,11 @@ public:
 
     // Fields of the window.
     QString TitleText;
-    bool EndReached = false;
-    bool StopRequested = false;
-    int AutoFileNumber = 0;
-    int CaptureCount = 0;
-    int VideoCaptureCount = 0;
 
 private:
     void openFailed(const QString& description);
     void reloadCaptureSettings();
+    class CaptureViewImpl;
 
     shell::AppState& state_;
     platform::VideoPlayer& ltmmPlay_;
@@ -124,8 +134,14 @@ private:
     PlayerCommands& commands_;
     QTimer timer1_;
     QTimer timer3_;
-    QTimer flashTimer_;
-    QTimer capTimer_;
+    std::unique_ptr<CapturePlayer> capturePlayer_;
+    std::unique_ptr<CaptureView> captureView_;
+    std::unique_ptr<AutoCapture> capture_;
+    // The main window's video buttons are on (EnableVideoButtons).
+    bool videoButtons_ = false;
+    std::function<void(int)> openHandler_;
+    // A failed open was reported; the error abort that follows it is not.
+    bool openFailureReported_ = false;
     // An error message is up (shared with its close continuation).
     std::shared_ptr<bool> errorShowing_ = std::make_shared<bool>(false);
 };

@@ -37,6 +37,7 @@ public:
     int selectionLength = 0;
     bool bottomPane = false;
     bool label2Shown = false;
+    QString label2;
     QString label3;
     bool label3Shown = true;
     QStringList status0Log; // every text set into LblMsg1(0)
@@ -50,6 +51,7 @@ public:
     QMdiArea* mdiArea() override { return mdi_; }
     void setStatusVisible(int index, bool visible) override { statusShown.at(static_cast<std::size_t>(index)) = visible; }
     void setLabel2Visible(bool visible) override { label2Shown = visible; }
+    void setLabel2(const QString& text) override { label2 = text; }
     void setLabel3(const QString& text) override { label3 = text; }
     void setLabel3Visible(bool visible) override { label3Shown = visible; }
     void setCmdListEnabled(int index, bool enabled) override { cmdList.at(static_cast<std::size_t>(index)) = enabled; }

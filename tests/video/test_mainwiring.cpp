@@ -2,6 +2,7 @@
 #include "controls/marlobutton.h"
 #include "controls/picturebuttons.h"
 #include "platform/player/videoplayer.h"
+#include "player_wait.h"
 #include "recorders.h"
 #include "shell/startup.h"
 #include "shell/ui/mainwindow.h"
@@ -65,6 +66,7 @@ TEST(MainWiring, TheToolbarTransportAndSliderOfTheMainWindowDriveTheVideo)
         EXPECT_TRUE(main.Cmd2[2]->isEnabled());
         EXPECT_TRUE(main.CmdList[1]->isEnabled());
         EXPECT_TRUE(main.Cmds[8]->isEnabled());
+        ASSERT_TRUE(test::waitCounted(player));
 
         emit main.Cmd2[1]->Click();
         EXPECT_EQ(player.state(), platform::VideoPlayer::StatePaused);

@@ -1,19 +1,33 @@
 // Opening videos: the open command, the accepted list, the title, the buttons
 // and the window's size.
+#include "fixture_video.h"
+#include "platform/imaging/picturefile.h"
 #include "platform/player/videoplayer.h"
 #include "platform/twips.h"
 #include "recorders.h"
 #include "testsupport.h"
+#include "video/autocapture.h"
 #include "video/ui/videolistwindow.h"
 #include "video/ui/videowindow.h"
 #include "video/videowindowlogic.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace marlo;
 using marlo::test::VideoHarness;
@@ -148,6 +162,39 @@ TEST_F(Opening, AFileThePlayerCannotOpenShowsTheErrorAndDisablesTheButtons)
         EXPECT_FALSE(on);
 }
 
+// A FIFO opens on the worker: the open command comes back at once, and a
+// stream that turns out unplayable is reported once, as a failed opening.
+TEST_F(Opening, AFifoThatCannotBePlayedIsReportedOnceWhenItsOpenFails)
+{
+    const QString fifo = QDir(h.folder).filePath(QStringLiteral("pipe.mpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::thread writer([path = QFile::encodeName(fifo)] {
+        // Waits (at most ten seconds) for the player to open the reading end.
+        for (int i = 0; i < 1000; ++i) {
+            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                const QByteArray junk(8192, 'x');
+                [[maybe_unused]] const auto written = ::write(fd, junk.constData(), static_cast<size_t>(junk.size()));
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    h.open({QStringLiteral("pipe.mpg")});
+    EXPECT_TRUE(h.player().isOpening());
+    EXPECT_TRUE(h.messages.shown.empty());
+    const bool reported = QTest::qWaitFor([&] { return !h.messages.shown.empty(); }, 20000);
+    writer.join();
+    ASSERT_TRUE(reported);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(h.messages.shown.size(), 1U);
+    EXPECT_EQ(h.messages.shown[0].title, "Error");
+    EXPECT_TRUE(h.messages.shown[0].text.startsWith("Error Opening Video File.    "));
+    for (bool on : h.host.cmd2)
+        EXPECT_FALSE(on);
+}
+
 TEST_F(Opening, VidWinOnlyShowsTheWindowWithoutADialogButCtrlOStillAsks)
 {
     h.state.VidWinOnly = true;
@@ -167,6 +214,63 @@ TEST_F(Opening, AutoCaptureWithNeitherKindOpensButKeepsTheVideoToolbarOff)
     EXPECT_EQ(h.player().source(), mpg);
     for (int i : {1, 2, 3})
         EXPECT_FALSE(h.host.cmds[static_cast<std::size_t>(i)]);
+}
+
+// Opening with frame-step capture on hands the opening to a run that goes on
+// by itself on the event loop; closing the window stops a run.
+TEST_F(Opening, FrameStepCaptureFillsTheFolderFromTheOpenCommand)
+{
+    const QString numbered = test::numberedVideo({".mpg", {"-c:v", "mpeg1video", "-q:v", "2"}, {}}, 35);
+    ASSERT_FALSE(numbered.isEmpty()) << "ffmpeg could not make the fixture";
+    const QString clip = h.place(numbered, QStringLiteral("clip.mpg"));
+    h.store("AutoNumber", "10");
+    h.store("Ext", ".bmp");
+    h.state.AutoCapture = true;
+    h.state.AutoFrame = true;
+    h.state.CaptureTime = false;
+
+    h.player(); // the window, made before the run to watch it
+    video::AutoCapture& run = h.ui->videoWindowWidget()->logic().capture();
+    QSignalSpy finished(&run, &video::AutoCapture::finished);
+    h.open({QStringLiteral("clip.mpg")});
+    EXPECT_TRUE(run.running()); // the open command came back at once
+    for (int i : {1, 2, 3, 8})
+        EXPECT_FALSE(h.host.cmds[static_cast<std::size_t>(i)]);
+    ASSERT_TRUE(finished.wait(60000));
+
+    const QString folder = QDir(h.state.ProgramFolder).filePath(QStringLiteral("AutoFrame"));
+    std::vector<int> frames;
+    for (int n = 1; n <= 5; ++n) {
+        const platform::PictureLoad load = platform::loadPicture(QDir(folder).filePath(QStringLiteral("auto%1.bmp").arg(n)));
+        frames.push_back(load.ok() ? test::frameNumberOf(load.picture) : -2);
+    }
+    EXPECT_EQ(frames, (std::vector<int>{0, 10, 20, 30, -2}));
+    EXPECT_EQ(run.CaptureCount, 4);
+    EXPECT_TRUE(h.host.label2Shown);
+    EXPECT_EQ(h.host.label2, "Captured frame at Frame #: 30    Total Captures = 4");
+    EXPECT_EQ(h.host.statusText[0], "Video #:1");
+    EXPECT_EQ(h.state.CurrentVideo, clip);
+    EXPECT_EQ(h.ui->videoWindowWidget()->titleLabel()->text(), clip);
+    EXPECT_TRUE(h.messages.shown.empty());
+
+    // A plain opening during a run ends the run first.
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    h.open({QStringLiteral("clip.mpg")});
+    ASSERT_TRUE(run.running());
+    h.state.AutoCapture = false;
+    h.open({QStringLiteral("clip.mpg")});
+    EXPECT_FALSE(run.running());
+    EXPECT_EQ(h.player().source(), clip);
+
+    // A new run; the close button stops it before its next capture.
+    h.state.AutoCapture = true;
+    h.open({QStringLiteral("clip.mpg")});
+    ASSERT_TRUE(run.running());
+    h.ui->videoWindowWidget()->logic().titleButtonDown(0);
+    EXPECT_FALSE(run.running() && !run.StopRequested);
+    QTest::qWait(200);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(Opening, WmvShowsTheStreamingTexts)

@@ -1,5 +1,6 @@
 // The main window's transport bar, rate buttons, slider and list buttons.
 #include "fixture_video.h"
+#include "player_wait.h"
 #include "platform/player/videoplayer.h"
 #include "recorders.h"
 #include "video/playercommands.h"
@@ -24,6 +25,8 @@ protected:
         h.place(fixture, name);
         h.open({name});
         ASSERT_EQ(h.player().source(), QDir(h.folder).filePath(name));
+        // Ready as the user sees it: the frames are counted.
+        ASSERT_TRUE(test::waitCounted(h.player()));
         // Paused, as the user would before stepping.
         h.commands().cmd2Click(1);
         ASSERT_EQ(h.player().state(), platform::VideoPlayer::StatePaused);

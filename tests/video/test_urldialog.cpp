@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QCoreApplication>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -119,7 +121,11 @@ TEST(UrlDialog, AnUnreachableAddressShowsTheErrorAndKeepsTheText)
     const QString address = QStringLiteral("http://127.0.0.1:1/clip.mpg");
     dialog.edtURL()->setText(address);
     dialog.download();
-    ASSERT_EQ(h.messages.shown.size(), 1U);
+    // The address opens while the window goes on; Download waits for it.
+    EXPECT_FALSE(dialog.CmdOK()->Enabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.messages.shown.empty(); }, 15000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(h.messages.shown.size(), 1U); // the failed open is reported once
     EXPECT_EQ(h.messages.shown[0].title, "Error Downloading Video!");
     EXPECT_EQ(h.messages.shown[0].text,
               "\r\nError downloading video. Check URL address and try again. Also, server may be slow or down. "
@@ -128,6 +134,7 @@ TEST(UrlDialog, AnUnreachableAddressShowsTheErrorAndKeepsTheText)
     EXPECT_FALSE(h.host.statusShown[0]);
     EXPECT_EQ(dialog.edtURL()->text(), address);
     EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.CmdOK()->Enabled());
 }
 
 TEST(UrlDialog, ALoopbackStreamPlaysInTheVideoWindow)
@@ -144,8 +151,9 @@ TEST(UrlDialog, ALoopbackStreamPlaysInTheVideoWindow)
     const QString address = QStringLiteral("http://127.0.0.1:%1/videos/clip.mpg").arg(server.port());
     dialog.edtURL()->setText(address);
     dialog.download();
+    EXPECT_EQ(h.host.statusText[0], "Downloading Video");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.result() == QDialog::Accepted; }, 15000));
     EXPECT_TRUE(h.messages.shown.empty());
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
     platform::VideoPlayer& player = h.player();
     EXPECT_EQ(player.source(), address);
     EXPECT_EQ(h.host.statusText[0], "Downloading Video");

@@ -2,7 +2,9 @@
 #include "controls/picturebuttons.h"
 #include "platform/player/videoplayer.h"
 #include "platform/twips.h"
+#include "player_wait.h"
 #include "recorders.h"
+#include "video/autocapture.h"
 #include "video/ui/videowindow.h"
 #include "video/videowindowlogic.h"
 
@@ -54,6 +56,7 @@ TEST_F(Window, EveryResizeLaysOutAndTheTimerRestoresTheMinimum)
 TEST_F(Window, TrackingEventsFillTheStatusLine)
 {
     h.open({"a.mpg"});
+    ASSERT_TRUE(test::waitCounted(h.player()));
     h.commands().cmd2Click(1);
     ASSERT_TRUE(window().ltmmPlay().setCurrentFrame(74));
     const int p = window().ltmmPlay().trackingPosition();
@@ -73,11 +76,11 @@ TEST_F(Window, APlayerThatCannotCountShowsFrameNotSupportedAndStillChecksTheEnd)
     EXPECT_EQ(h.host.statusText[2], "Frame: not supported");
     EXPECT_EQ(h.host.statusText[3], "100%");
     EXPECT_FALSE(h.host.cmds[5]);
-    EXPECT_TRUE(logic().EndReached);
+    EXPECT_TRUE(logic().capture().EndReached);
     EXPECT_TRUE(h.host.label2Shown);
     EXPECT_FALSE(h.host.label3Shown);
     logic().trackingPositionChanged(0);
-    EXPECT_FALSE(logic().EndReached);
+    EXPECT_FALSE(logic().capture().EndReached);
 }
 
 TEST_F(Window, ErrorAbortShowsOnceAndNotAfterDontShow)

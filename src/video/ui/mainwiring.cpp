@@ -89,6 +89,12 @@ void MainVideoHost::setLabel2Visible(bool visible)
         main_.Label2->setVisible(visible);
 }
 
+void MainVideoHost::setLabel2(const QString& text)
+{
+    if (main_.Label2)
+        main_.Label2->setText(text);
+}
+
 void MainVideoHost::setLabel3(const QString& text)
 {
     if (main_.Label3) {

@@ -30,6 +30,7 @@ public:
 
     void setStatusVisible(int index, bool visible) override;
     void setLabel2Visible(bool visible) override;
+    void setLabel2(const QString& text) override;
     void setLabel3(const QString& text) override;
     void setLabel3Visible(bool visible) override;
     void setCmdListEnabled(int index, bool enabled) override;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 
 namespace marlo::video {
@@ -78,8 +79,17 @@ void URLfrm::addressChanged(const QString& text)
 
 void URLfrm::download()
 {
-    if (logic_.Download(edtURL_->text(), this))
-        accept();
+    // Download stays off while the address opens.
+    CmdOK_->setEnabled(false);
+    logic_.Download(edtURL_->text(), this, [guard = QPointer<URLfrm>(this)](bool opened) {
+        URLfrm* dialog = guard.data();
+        if (dialog == nullptr)
+            return;
+        if (opened)
+            dialog->accept();
+        else
+            dialog->CmdOK_->setEnabled(URLDialogLogic::downloadEnabled(dialog->edtURL_->text().size()));
+    });
 }
 
 void URLfrm::place(QWidget* clientArea, QWidget* videoWindowFrame)

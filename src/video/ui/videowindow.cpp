@@ -146,6 +146,8 @@ VideoWindow::VideoWindow(shell::AppState& state, PlayerCommands& commands, QWidg
             &VideoWindowLogic::trackingPositionChanged);
     connect(ltmmPlay_, &platform::VideoPlayer::selectionChanged, &logic_, &VideoWindowLogic::selectionChanged);
     connect(ltmmPlay_, &platform::VideoPlayer::errorAbort, &logic_, &VideoWindowLogic::errorAbort);
+    connect(ltmmPlay_, &platform::VideoPlayer::openFinished, &logic_, &VideoWindowLogic::openFinished);
+    connect(ltmmPlay_, &platform::VideoPlayer::framesCounted, &logic_, &VideoWindowLogic::framesCounted);
 
     if (auto* area = qobject_cast<QMdiArea*>(mdiArea)) {
         sub_ = area->addSubWindow(this, Qt::FramelessWindowHint);

@@ -7,15 +7,22 @@
 
 namespace marlo::test {
 
+// Waits until the frames of the player's local file are counted (at once
+// when they are, or when there is nothing to count).
+inline bool waitCounted(platform::VideoPlayer& player, int timeoutMs = 30000)
+{
+    if (player.frameCount() >= 0 || player.lastError() != platform::PlayerErrorCounting)
+        return true;
+    QSignalSpy counted(&player, &platform::VideoPlayer::framesCounted);
+    return counted.wait(timeoutMs);
+}
+
 // Opens a local file and waits until its frames are counted.
 inline bool openCounted(platform::VideoPlayer& player, const QString& path, int timeoutMs = 30000)
 {
-    QSignalSpy counted(&player, &platform::VideoPlayer::framesCounted);
     if (!player.setSource(path))
         return false;
-    if (player.frameCount() >= 0 || player.lastError() != platform::PlayerErrorCounting)
-        return true; // counted already, or nothing to count
-    return counted.wait(timeoutMs);
+    return waitCounted(player, timeoutMs);
 }
 
 } // namespace marlo::test
