@@ -112,17 +112,8 @@ QString wmvVideo() { return numberedVideo(byName(".wmv")); }
 
 QString longVideo()
 {
-    const QString path = QDir(fixtureFolder()).filePath(QStringLiteral("long_100s_5fps.avi"));
-    if (QFileInfo(path).size() > 0)
-        return path;
-    // Made under a name of its own and renamed, as tests run side by side.
-    const QString partial = path + QStringLiteral(".part%1.avi").arg(QCoreApplication::applicationPid());
-    if (!runFfmpeg({"-f", "lavfi", "-i", "testsrc=s=64x48:r=5", "-frames:v", "500", "-c:v", "mpeg4", "-g", "10",
-                    partial}))
-        return {};
-    if (!QFile::rename(partial, path))
-        QFile::remove(partial);
-    return path;
+    return fixtureFile(QStringLiteral("long_100s_5fps.avi"),
+                       {"-f", "lavfi", "-i", "testsrc=s=64x48:r=5", "-frames:v", "500", "-c:v", "mpeg4", "-g", "10"});
 }
 
 } // namespace marlo::test

@@ -32,6 +32,26 @@ QString fixtureFolder()
     return folder;
 }
 
+QString fixtureFile(const QString& name, const QStringList& arguments)
+{
+    const QString path = QDir(fixtureFolder()).filePath(name);
+    if (QFileInfo(path).size() > 0)
+        return path;
+    const QString suffix = QFileInfo(name).suffix();
+    const QString partial = path + QStringLiteral(".part%1.").arg(QCoreApplication::applicationPid()) + suffix;
+    if (!runFfmpeg(arguments + QStringList{partial}, 600000)) {
+        QFile::remove(partial);
+        return {};
+    }
+    if (!QFile::rename(partial, path)) {
+        // Another test made it meanwhile.
+        QFile::remove(partial);
+        if (QFileInfo(path).size() <= 0)
+            return {};
+    }
+    return path;
+}
+
 bool runFfmpeg(const QStringList& arguments, int timeoutMs)
 {
     QProcess process;
@@ -54,23 +74,12 @@ namespace {
 QString makeVideo(const QString& stem, const FixtureVideo& video, const QString& source, const QString& filter,
                   int frames, int keyInterval)
 {
-    const QString path = QDir(fixtureFolder()).filePath(stem + video.suffix);
-    if (QFileInfo(path).size() > 0)
-        return path;
-    const QString partial =
-        path + QStringLiteral(".part%1").arg(QCoreApplication::applicationPid()) + video.suffix;
     QStringList arguments{"-f", "lavfi", "-i", source, "-frames:v", QString::number(frames)};
     if (!filter.isEmpty())
         arguments << "-vf" << filter;
     arguments << "-g" << QString::number(keyInterval);
     arguments += video.codecArgs;
-    arguments << partial;
-    if (!runFfmpeg(arguments))
-        return {};
-    QFile::remove(path);
-    if (!QFile::rename(partial, path))
-        return {};
-    return path;
+    return fixtureFile(stem + video.suffix, arguments);
 }
 
 } // namespace
@@ -133,10 +142,15 @@ QString damagedVideo(const VideoDamage& damage)
     const qsizetype end = std::min(bytes.size(), start + damage.skip + length);
     for (qsizetype i = start + damage.skip; i < end; ++i)
         bytes[i] = 0;
-    QFile out(path);
+    // Written under a name of its own and renamed, as tests run side by side.
+    const QString partial = path + QStringLiteral(".part%1").arg(QCoreApplication::applicationPid());
+    QFile out(partial);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
         return {};
-    return path;
+    out.close();
+    if (!QFile::rename(partial, path))
+        QFile::remove(partial);
+    return QFileInfo(path).size() > 0 ? path : QString();
 }
 
 int frameNumberOf(const QImage& image)

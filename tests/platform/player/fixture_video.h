@@ -53,6 +53,12 @@ bool runFfmpeg(const QStringList& arguments, int timeoutMs = 120000);
 // Folder for generated files of this build.
 QString fixtureFolder();
 
+// Makes (once per build folder) the file `name` in the fixture folder with
+// ffmpeg, given every argument before the output name; returns its path or
+// an empty text when ffmpeg failed. Tests run side by side: the file is made
+// under a name of its own and renamed into place, so no test reads half a file.
+QString fixtureFile(const QString& name, const QStringList& arguments);
+
 // The frame number shown by a picture of a numbered video, -1 when the bars
 // are not clear.
 int frameNumberOf(const QImage& image);

@@ -20,16 +20,10 @@ namespace {
 // A three-second video with a 440 Hz tone at 44.1 kHz mono in MPEG-1 audio.
 QString toneVideo()
 {
-    const QString path = QDir(fixtureFolder()).filePath(QStringLiteral("tone.mpg"));
-    if (QFile::exists(path))
-        return path;
-    const bool made = runFfmpeg({QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                 QStringLiteral("testsrc=size=96x64:rate=25:duration=3"), QStringLiteral("-f"),
-                                 QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                 QStringLiteral("sine=frequency=440:sample_rate=44100:duration=3"),
-                                 QStringLiteral("-c:v"), QStringLiteral("mpeg1video"), QStringLiteral("-c:a"),
-                                 QStringLiteral("mp2"), QStringLiteral("-shortest"), path});
-    return made ? path : QString();
+    return fixtureFile(QStringLiteral("tone.mpg"),
+                       {"-f", "lavfi", "-i", "testsrc=size=96x64:rate=25:duration=3", "-f", "lavfi", "-i",
+                        "sine=frequency=440:sample_rate=44100:duration=3", "-c:v", "mpeg1video", "-c:a", "mp2",
+                        "-shortest"});
 }
 
 mp::MediaSource fileSource(const QString& path) { return {mp::classifySourceAddress(path), {}}; }

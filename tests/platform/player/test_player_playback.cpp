@@ -385,11 +385,10 @@ TEST(PlayerAddress, VideoFromALoopbackServerPlaysWithExactFrames)
 
 TEST(PlayerSound, WithoutASoundDeviceVideoPlaysAtNormalSpeed)
 {
-    const QString tone = QDir(fixtureFolder()).filePath(QStringLiteral("tone25.mpg"));
-    if (!QFile::exists(tone)) {
-        ASSERT_TRUE(runFfmpeg({"-y", "-f", "lavfi", "-i", "testsrc=size=96x64:rate=25:duration=4", "-f", "lavfi", "-i",
-                               "sine=frequency=440:duration=4", "-c:v", "mpeg1video", "-c:a", "mp2", "-shortest", tone}));
-    }
+    const QString tone = fixtureFile(QStringLiteral("tone25.mpg"),
+                                     {"-f", "lavfi", "-i", "testsrc=size=96x64:rate=25:duration=4", "-f", "lavfi", "-i",
+                                      "sine=frequency=440:duration=4", "-c:v", "mpeg1video", "-c:a", "mp2", "-shortest"});
+    ASSERT_FALSE(tone.isEmpty());
     VideoPlayer player;
     ASSERT_TRUE(player.setSource(tone)) << player.lastErrorDetail().toStdString();
     player.setMute(true);

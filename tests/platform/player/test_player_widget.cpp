@@ -196,8 +196,9 @@ TEST(PlayerBadInput, EachFailsCleanly)
     QByteArray damaged = readFile(numberedVideo(fixtureVideos().at(1)));
     for (qsizetype i = damaged.size() / 3; i < damaged.size() / 3 + 4000 && i < damaged.size(); i += 7)
         damaged[i] = static_cast<char>(i * 31);
-    const QString audio = QDir(fixtureFolder()).filePath(QStringLiteral("sound_only.mpa"));
-    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "mp2", audio}));
+    const QString audio =
+        fixtureFile(QStringLiteral("sound_only.mpa"), {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "mp2"});
+    ASSERT_FALSE(audio.isEmpty());
 
     const struct {
         const char* name;
