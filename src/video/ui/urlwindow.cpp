@@ -3,6 +3,7 @@
 #include "controls/cells.h"
 #include "controls/marlobutton.h"
 #include "controls/picturebuttons.h"
+#include "controls/windoweffects.h"
 #include "platform/tooltips.h"
 #include "platform/twips.h"
 
@@ -34,6 +35,8 @@ URLfrm::URLfrm(shell::AppState& state, PlayerCommands& commands, QWidget* parent
     , Cmds0_(new controls::smallXPbuttons(this))
 {
     setObjectName(QStringLiteral("URLfrm"));
+    // The fades of its Shadow control (fade-in off while FadeOuts is off).
+    controls::applyWindowEffects(this, controls::WindowKind::URLfrm, state.FadeOuts);
     setWindowTitle(QStringLiteral("Download Video"));
     resize(twipsToPixels(QSize(kWidth, kHeight)));
 

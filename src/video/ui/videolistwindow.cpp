@@ -2,6 +2,7 @@
 
 #include "controls/cells.h"
 #include "controls/picturebuttons.h"
+#include "controls/windoweffects.h"
 #include "platform/tooltips.h"
 #include "platform/twips.h"
 
@@ -34,6 +35,8 @@ VideoList::VideoList(shell::AppState& state, VideoWindows& windows, QWidget* par
     , VidList_(new QListWidget(this))
 {
     setObjectName(QStringLiteral("VideoList"));
+    // The fades of its Shadow control (fade-in off while FadeOuts is off).
+    controls::applyWindowEffects(this, controls::WindowKind::VideoList, state.FadeOuts);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(VideoListLogic::titleText());
     resize(twipsToPixels(QSize(kWidth, kHeight)));
