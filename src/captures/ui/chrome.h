@@ -1,11 +1,11 @@
 #pragma once
 
+#include "controls/windowdrag.h"
+
 #include <QLabel>
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
-
-class QMdiSubWindow;
 
 // The look and handling shared by the borderless capture windows, the
 // gallery and the watermark dialog: the skinned title panel, the title icon,
@@ -13,10 +13,9 @@ class QMdiSubWindow;
 
 namespace marlo::captures {
 
-// The window a borderless window moves and sizes: its MDI frame when it is a
-// child window, else itself.
-QWidget* hostWindow(QWidget* window);
-QMdiSubWindow* subWindow(QWidget* window);
+using controls::hostWindow;
+using controls::subWindow;
+using controls::WindowDragger;
 
 // Minimises a borderless window. A child window takes a title bar while it
 // is minimised, so that it can be seen and restored, and drops it again when
@@ -25,23 +24,6 @@ void minimizeWindow(QWidget* window);
 
 // Places a control at a rectangle given in twips.
 void placeTwips(QWidget* control, const QRect& twips);
-
-// Moves the host window while the left button is held after a press on one
-// of the watched widgets (the background, the title panel, the title label).
-class WindowDragger : public QObject {
-    Q_OBJECT
-public:
-    explicit WindowDragger(QWidget* window);
-    void watch(QWidget* widget);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QWidget* window_;
-    QPoint grab_;
-    bool dragging_ = false;
-};
 
 // The skinned title panel: a dark bevelled strip.
 class TitlePanel : public QWidget {

@@ -3,16 +3,15 @@
 #include "controls/cells.h"
 #include "controls/marlobutton.h"
 #include "controls/picturebuttons.h"
+#include "controls/windowdrag.h"
 #include "controls/windoweffects.h"
 #include "platform/tooltips.h"
 #include "platform/twips.h"
+#include "video/ui/stripframe.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPointer>
-#include <QPainter>
 
 namespace marlo::video {
 
@@ -22,7 +21,6 @@ using platform::twipsToPixels;
 
 constexpr int kWidth = 6165;
 constexpr int kHeight = 1110;
-constexpr int kStripHeight = 330;
 
 } // namespace
 
@@ -37,6 +35,8 @@ URLfrm::URLfrm(shell::AppState& state, PlayerCommands& commands, QWidget* parent
     setObjectName(QStringLiteral("URLfrm"));
     // The fades of its Shadow control (fade-in off while FadeOuts is off).
     controls::applyWindowEffects(this, controls::WindowKind::URLfrm, state.FadeOuts);
+    // Dragged by its background.
+    (new controls::WindowDragger(this))->watch(this);
     setWindowTitle(QStringLiteral("Download Video"));
     resize(twipsToPixels(QSize(kWidth, kHeight)));
 
@@ -56,7 +56,7 @@ URLfrm::URLfrm(shell::AppState& state, PlayerCommands& commands, QWidget* parent
     connect(Cmds0_, &controls::SkinnedControl::Click, this, &QDialog::reject);
 
     // The panel below the title strip.
-    const int top = twipsToPixels(kStripHeight);
+    const int top = twipsToPixels(kStripHeightTwips);
     CmdOK_->load({0, false, QStringLiteral("Download"), controls::kCaptionRest, std::nullopt});
     CmdOK_->setGeometry(QRect(QPoint(twipsToPixels(120), top + twipsToPixels(90)), twipsToPixels(QSize(1440, 420))));
     connect(CmdOK_, &controls::SkinnedControl::Click, this, &URLfrm::download);
@@ -113,26 +113,7 @@ void URLfrm::showEvent(QShowEvent* event)
 
 void URLfrm::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(36, 36, 40));
-    const int strip = twipsToPixels(kStripHeight);
-    QLinearGradient gradient(0, 0, 0, strip);
-    gradient.setColorAt(0, QColor(92, 96, 104));
-    gradient.setColorAt(1, QColor(44, 46, 52));
-    painter.fillRect(QRect(0, 0, width(), strip), gradient);
-    painter.setPen(QColor(12, 12, 14));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-void URLfrm::mousePressEvent(QMouseEvent* event)
-{
-    dragOffset_ = event->globalPosition().toPoint() - pos();
-}
-
-void URLfrm::mouseMoveEvent(QMouseEvent* event)
-{
-    if (event->buttons() & Qt::LeftButton)
-        move(event->globalPosition().toPoint() - dragOffset_);
+    paintStripFrame(*this, QColor(36, 36, 40));
 }
 
 } // namespace marlo::video

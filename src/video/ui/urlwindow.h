@@ -36,8 +36,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void addressChanged(const QString& text);
@@ -47,7 +45,6 @@ private:
     QLineEdit* edtURL_;
     controls::Marlobutton* CmdOK_;
     controls::smallXPbuttons* Cmds0_;
-    QPoint dragOffset_;
 };
 
 } // namespace marlo::video

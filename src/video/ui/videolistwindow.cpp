@@ -2,18 +2,16 @@
 
 #include "controls/cells.h"
 #include "controls/picturebuttons.h"
+#include "controls/windowdrag.h"
 #include "controls/windoweffects.h"
 #include "platform/tooltips.h"
 #include "platform/twips.h"
+#include "video/ui/stripframe.h"
 
 #include <QLabel>
-#include <QLinearGradient>
 #include <QListWidget>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
-#include <QWindow>
 
 namespace marlo::video {
 
@@ -23,7 +21,6 @@ using platform::twipsToPixels;
 
 constexpr int kWidth = 5205;
 constexpr int kHeight = 2460;
-constexpr int kStripHeight = 330;
 
 } // namespace
 
@@ -48,7 +45,10 @@ VideoList::VideoList(shell::AppState& state, VideoWindows& windows, QWidget* par
     QFont font = LblTitle_->font();
     font.setPixelSize(10);
     LblTitle_->setFont(font);
-    LblTitle_->installEventFilter(this);
+    // Dragged by its background and its title.
+    auto* dragger = new controls::WindowDragger(this);
+    dragger->watch(this);
+    dragger->watch(LblTitle_);
 
     VidList_->setObjectName(QStringLiteral("VidList"));
     VidList_->setGeometry(QRect(twipsToPixels(QPoint(75, 405)), twipsToPixels(QSize(5055, 1980))));
@@ -141,41 +141,7 @@ void VideoList::resizeEvent(QResizeEvent* event)
 
 void VideoList::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(24, 24, 26));
-    const int strip = twipsToPixels(kStripHeight);
-    QLinearGradient gradient(0, 0, 0, strip);
-    gradient.setColorAt(0, QColor(92, 96, 104));
-    gradient.setColorAt(1, QColor(44, 46, 52));
-    painter.fillRect(QRect(0, 0, width(), strip), gradient);
-    painter.setPen(QColor(12, 12, 14));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-void VideoList::mousePressEvent(QMouseEvent* event)
-{
-    dragOffset_ = event->globalPosition().toPoint() - pos();
-    if (windowHandle() && windowHandle()->startSystemMove())
-        dragOffset_ = QPoint(-1, -1);
-}
-
-void VideoList::mouseMoveEvent(QMouseEvent* event)
-{
-    if ((event->buttons() & Qt::LeftButton) && dragOffset_ != QPoint(-1, -1))
-        move(event->globalPosition().toPoint() - dragOffset_);
-}
-
-bool VideoList::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == LblTitle_ && event->type() == QEvent::MouseButtonPress) {
-        mousePressEvent(static_cast<QMouseEvent*>(event));
-        return true;
-    }
-    if (watched == LblTitle_ && event->type() == QEvent::MouseMove) {
-        mouseMoveEvent(static_cast<QMouseEvent*>(event));
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
+    paintStripFrame(*this, QColor(24, 24, 26));
 }
 
 } // namespace marlo::video

@@ -34,9 +34,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FillVideoList();
@@ -49,7 +46,6 @@ private:
     QLabel* LblTitle_;
     QListWidget* VidList_;
     std::array<controls::smallXPbuttons*, 4> Cmds_{};
-    QPoint dragOffset_;
 };
 
 } // namespace marlo::video
