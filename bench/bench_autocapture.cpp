@@ -7,6 +7,7 @@
 // length and not with the position in the file.
 // Prints "<figure> ours=<ms> ref=<ms> ratio=<ours/ref>".
 
+#include "benchfigures.h"
 #include "fixture_video.h"
 
 #include "platform/player/videoplayer.h"
@@ -74,7 +75,7 @@ double ourRun(const QString& video, int* files)
     clock.start();
     run.startFrames();
     loop.exec();
-    const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    const double ms = bench::milliseconds(clock);
     *files = static_cast<int>(QDir(folder.filePath("AutoFrame")).entryList({"auto*.jpg"}, QDir::Files).size());
     return ms;
 }
@@ -87,7 +88,7 @@ double ffmpegRun(const QString& video, int* files)
     runFfmpeg({"-v", "error", "-i", video, "-vf", "select=not(mod(n\\,10))", "-fps_mode", "passthrough", "-q:v", "2",
                folder.filePath("out%d.jpg")},
               3600 * 1000);
-    const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    const double ms = bench::milliseconds(clock);
     *files = static_cast<int>(QDir(folder.path()).entryList({"out*.jpg"}, QDir::Files).size());
     return ms;
 }
@@ -121,8 +122,7 @@ int main(int argc, char** argv)
             const double mine = ourRun(path, &ours);
             std::printf("framestep_%dmin_%s_files ours=%d ref=%d ratio=%.3f\n", length, qPrintable(video.suffix.mid(1)),
                         ours, theirs, theirs > 0 ? static_cast<double>(ours) / theirs : 0.0);
-            std::printf("framestep_%dmin_%s ours=%.1f ref=%.1f ratio=%.3f\n", length, qPrintable(video.suffix.mid(1)), mine,
-                        ref, ref > 0 ? mine / ref : 0.0);
+            bench::printFigure(QStringLiteral("framestep_%1min_%2").arg(length).arg(video.suffix.mid(1)), mine, ref);
             std::fflush(stdout);
         }
     }

@@ -6,6 +6,7 @@
 // MARLO_BENCH_PLAY_SECONDS sets how long each playback runs (60);
 // MARLO_BENCH_PLAYBACK_ONLY runs only the playback figures.
 
+#include "benchfigures.h"
 #include "fixture_video.h"
 
 #include "platform/player/ffmpegptr.h"
@@ -36,27 +37,14 @@ using namespace marlo::test;
 
 namespace {
 
+using marlo::bench::median;
+using marlo::bench::printFigure;
+using marlo::bench::milliseconds;
+
 constexpr int kFrames = 400;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kSeeks = 25;
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
-}
-
-void printFigure(const QString& figure, double ours, double ref)
-{
-    std::printf("%s ours=%.2f ref=%.2f ratio=%.3f\n", qPrintable(figure), ours, ref, ref > 0 ? ours / ref : 0.0);
-    std::fflush(stdout);
-}
-
-double milliseconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
 // Opens a local file and waits for its frame count; -1 on failure.
 qint64 openCounted(VideoPlayer& player, const QString& path)

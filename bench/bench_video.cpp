@@ -4,6 +4,7 @@
 // seek (or step) called on the engine and painted.
 // Prints "<figure> ours=<ms> ref=<ms> ratio=<ours/ref>".
 
+#include "benchfigures.h"
 #include "fixture_video.h"
 
 #include "platform/player/videoplayer.h"
@@ -27,6 +28,10 @@ using namespace marlo;
 using namespace marlo::test;
 
 namespace {
+
+using marlo::bench::median;
+using marlo::bench::printFigure;
+using marlo::bench::milliseconds;
 
 constexpr int kFrames = 400;
 constexpr int kWidth = 1280;
@@ -55,23 +60,6 @@ private:
     QWidget window_;
     QMdiArea* area_;
 };
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
-}
-
-void printFigure(const QString& figure, double ours, double ref)
-{
-    std::printf("%s ours=%.2f ref=%.2f ratio=%.3f\n", qPrintable(figure), ours, ref, ref > 0 ? ours / ref : 0.0);
-    std::fflush(stdout);
-}
-
-double milliseconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
 void measure(const QString& name, const QString& path)
 {

@@ -1,0 +1,32 @@
+#pragma once
+
+// What every benchmark shares: the median of timed runs and the one line per
+// figure, "<figure> ours=<value> ref=<value> ratio=<ours/ref>".
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace marlo::bench {
+
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+inline void printFigure(const QString& figure, double ours, double ref)
+{
+    std::printf("%s ours=%.2f ref=%.2f ratio=%.3f\n", qPrintable(figure), ours, ref, ref > 0 ? ours / ref : 0.0);
+    std::fflush(stdout);
+}
+
+inline double milliseconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
+
+} // namespace marlo::bench
