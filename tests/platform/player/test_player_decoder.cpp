@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 using marlo::platform::VideoDecoder;
@@ -129,5 +131,44 @@ TEST(DecoderOnLongVideo, ExactFramesAfterRandomSeeksAndBackSteps)
             ASSERT_EQ(decoder.showFrame(decoder.currentFrame() - 1), 0);
             EXPECT_EQ(frameNumberOf(decoder.currentImage()), back % 512) << "stepping back to " << back;
         }
+    }
+}
+
+TEST(DecoderOnLongVideo, SeeksJumpNearTheTargetInsteadOfReadingFromTheStart)
+{
+    // A frame near the end costs what a frame near the start costs: every
+    // seek jumps to the key frame before its target and decodes at most one
+    // group; stepping back ten frames decodes the group before at most once.
+    // The tiny pictures put several frames in one MPEG system packet, so the
+    // demuxer cannot tell where most of them start.
+    const struct {
+        FixtureVideo video;
+        int keyInterval;
+    } cases[] = {{fixtureVideos().at(0), 12}, {fixtureVideos().at(1), 12}, {fixtureVideos().at(4), 250}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.video.suffix.toStdString());
+        const QString path = numberedVideo(c.video, 3000, 48, 16, c.keyInterval);
+        ASSERT_FALSE(path.isEmpty());
+        VideoDecoder decoder;
+        ASSERT_EQ(decoder.open(path), 0);
+        ASSERT_EQ(decoder.completeScan(), 0);
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> pick(0, 2999);
+        for (int i = 0; i < 40; ++i) {
+            const int target = pick(random);
+            const VideoDecoder::Work before = decoder.work();
+            ASSERT_EQ(decoder.showFrame(target), 0) << target;
+            EXPECT_EQ(frameNumberOf(decoder.currentImage()), target % 512) << "after a seek to " << target;
+            EXPECT_EQ(decoder.work().rereads, before.rereads) << "read from the start for " << target;
+            EXPECT_LE(decoder.work().decoded - before.decoded, c.keyInterval + 8) << target;
+        }
+        const VideoDecoder::Work before = decoder.work();
+        ASSERT_EQ(decoder.showFrame(2716), 0);
+        for (int back = 2715; back >= 2706; --back) {
+            ASSERT_EQ(decoder.showFrame(decoder.currentFrame() - 1), 0);
+            EXPECT_EQ(frameNumberOf(decoder.currentImage()), back % 512) << "stepping back to " << back;
+        }
+        EXPECT_EQ(decoder.work().rereads, before.rereads);
+        EXPECT_LE(decoder.work().decoded - before.decoded, 2 * c.keyInterval + 8);
     }
 }
