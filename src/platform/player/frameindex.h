@@ -12,9 +12,9 @@ struct PacketStamp {
     std::int64_t dts = INT64_MIN;
     std::int64_t pos = -1; // byte position, -1 unknown
     bool key = false;
-    // Key packets only: a fingerprint of the packet's bytes that finds it
-    // again after a jump (0 none), and for MPEG-1/2 pictures the place of
-    // the picture among those of its group in showing order (-1 unknown).
+    // Key MPEG-1/2 pictures only: a fingerprint of the packet's bytes that
+    // finds it again after a jump (0 none), and the place of the picture
+    // among those of its group in showing order (-1 unknown).
     std::uint64_t print = 0;
     int order = -1;
 };

@@ -310,9 +310,11 @@ PacketScan scanVideoPackets(const MediaSource& source, int stream, const std::at
             stamp.dts = stampOrNone(packet->dts);
             stamp.pos = packet->pos;
             stamp.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
-            if (stamp.key) {
+            if (stamp.key && mpeg) {
+                // MPEG pictures are parsed out of system packets: after a
+                // jump the places of the packets alone do not find them.
                 stamp.print = packetPrint(packet.get());
-                stamp.order = mpeg ? pictureOrder(packet.get()) : -1;
+                stamp.order = pictureOrder(packet.get());
             }
             scan.packets.push_back(stamp);
         }
@@ -363,7 +365,6 @@ int VideoDecoder::reopen()
 {
     // Back to the start: reading again from a fresh demuxer works for every
     // container, including those that cannot seek.
-    ++work_.rereads;
     const int result = openInput(format_);
     if (result != 0)
         return result;
@@ -661,9 +662,14 @@ int VideoDecoder::jumpToPacket(std::int64_t packet)
     // The scan saw where each packet starts: jump to the last place at or
     // before this packet that starts a packet of its own, and number the
     // packets from there once the first one read is found at that place.
+    // A key packet is looked for by its fingerprint instead, from a place
+    // before its own: a demuxer that parses pictures out of its system
+    // packets may hand out a garbled first picture right after a jump.
     // Where the demuxer cannot jump, or the place is not found, the file is
     // read again from its start.
-    std::int64_t from = std::min<std::int64_t>(packet, static_cast<std::int64_t>(packetPos_.size()) - 1);
+    const bool printed = packet >= 0 && packet < static_cast<std::int64_t>(packetPrint_.size())
+        && packetPrint_[static_cast<std::size_t>(packet)] != 0;
+    std::int64_t from = std::min<std::int64_t>(packet - (printed ? 1 : 0), static_cast<std::int64_t>(packetPos_.size()) - 1);
     while (from > 0 && (packetPos_[static_cast<std::size_t>(from)] < 0
                         || packetPos_[static_cast<std::size_t>(from)] == packetPos_[static_cast<std::size_t>(from - 1)]))
         --from;
@@ -672,8 +678,7 @@ int VideoDecoder::jumpToPacket(std::int64_t packet)
         ++work_.jumps;
         resetDecoder(false);
         const auto at = static_cast<std::size_t>(packet);
-        if (packet < static_cast<std::int64_t>(packetPrint_.size()) && packetPrint_[at] != 0) {
-            // A key packet: found again by its fingerprint.
+        if (printed) {
             awaitPacket_ = packet;
             awaitPrint_ = packetPrint_[at];
             awaitPos_ = packetPos_[at];
@@ -687,6 +692,8 @@ int VideoDecoder::jumpToPacket(std::int64_t packet)
         }
         return 0;
     }
+    if (from > 0)
+        ++work_.rereads; // the demuxer could not jump
     return reopen();
 }
 
@@ -741,6 +748,10 @@ int VideoDecoder::replayTo(std::int64_t target)
         }
         return result;
     }
+    // From the start: the way to the first group, the last resort for others.
+    const auto key = index_.seekPoint(target);
+    if (key && key->packet > 0)
+        ++work_.rereads;
     int result = reopen();
     if (result != 0)
         return result;

@@ -115,16 +115,21 @@ namespace {
 struct LongVideo {
     FixtureVideo video;
     int keyInterval;
+    int width = 48;
+    int height = 16;
 };
 
 std::vector<LongVideo> longVideos()
 {
-    return {{fixtureVideos().at(0), 12}, {fixtureVideos().at(1), 12}, {fixtureVideos().at(4), 250}};
+    // ... and an MPEG file whose pictures each span several system packets.
+    const FixtureVideo sharpMpeg{QStringLiteral(".mpg"), {"-c:v", "mpeg1video", "-q:v", "1"}, "_sharp"};
+    return {{fixtureVideos().at(0), 12}, {fixtureVideos().at(1), 12}, {fixtureVideos().at(4), 250},
+            {sharpMpeg, 12, 576, 576}};
 }
 
 void openLongVideo(VideoDecoder& decoder, const LongVideo& c)
 {
-    const QString path = numberedVideo(c.video, 3000, 48, 16, c.keyInterval);
+    const QString path = numberedVideo(c.video, 3000, c.width, c.height, c.keyInterval);
     ASSERT_FALSE(path.isEmpty());
     ASSERT_EQ(decoder.open(path), 0);
     ASSERT_EQ(decoder.completeScan(), 0);
