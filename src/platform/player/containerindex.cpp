@@ -24,6 +24,11 @@ namespace {
 // first slice header), which decide the stamps the demuxer gives.
 constexpr std::int64_t kPictureHeadBytes = 4096;
 constexpr int kBufferSize = 32768; // as the file protocol's
+// Pictures this long on average lie too far apart for the kernel's read-ahead
+// to join their starts into one read; the starts of the next few are then
+// asked for ahead, so the disk works on several at once.
+constexpr std::int64_t kFarApart = std::int64_t{128} << 10;
+constexpr std::size_t kHeadsAhead = 32;
 
 struct Span {
     std::int64_t begin = 0;
@@ -38,6 +43,8 @@ struct SparseFile {
     std::int64_t position = 0;
     const std::atomic<bool>* cancel = nullptr;
     std::vector<Span> skipped; // ascending, disjoint
+    std::vector<Span> heads; // ascending: picture starts to ask for ahead, if any
+    std::size_t advised = 0; // heads before this one were asked for
     bool sparse = false;
 
     SparseFile() = default;
@@ -66,6 +73,16 @@ struct SparseFile {
         return static_cast<int>(done);
     }
 
+    void askAhead(std::int64_t from)
+    {
+        const auto next = std::upper_bound(heads.begin(), heads.end(), from,
+                                           [](std::int64_t at, const Span& s) { return at < s.end; });
+        const std::size_t first = static_cast<std::size_t>(next - heads.begin());
+        advised = std::max(advised, first);
+        for (; advised < heads.size() && advised < first + kHeadsAhead; ++advised)
+            ::posix_fadvise(fd, heads[advised].begin, heads[advised].end - heads[advised].begin, POSIX_FADV_WILLNEED);
+    }
+
     int read(std::uint8_t* out, int wanted)
     {
         if (cancel->load())
@@ -75,6 +92,8 @@ struct SparseFile {
         const std::int64_t end = std::min<std::int64_t>(size, position + wanted);
         std::int64_t cursor = position;
         auto span = skipped.end();
+        if (sparse && !heads.empty())
+            askAhead(cursor);
         if (sparse)
             span = std::upper_bound(skipped.begin(), skipped.end(), cursor,
                                     [](std::int64_t at, const Span& s) { return at < s.end; });
@@ -241,12 +260,19 @@ std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int 
             return std::nullopt;
         pictures.push_back({begin, end});
     }
+    std::int64_t total = 0;
     for (const Span& picture : pictures) {
+        total += picture.end - picture.begin;
         if (picture.end - picture.begin > kPictureHeadBytes)
             file.skipped.push_back({picture.begin + kPictureHeadBytes, picture.end});
     }
-    std::sort(file.skipped.begin(), file.skipped.end(),
-              [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    const auto byStart = [](const Span& a, const Span& b) { return a.begin < b.begin; };
+    std::sort(file.skipped.begin(), file.skipped.end(), byStart);
+    if (total / entries >= kFarApart) {
+        for (const Span& picture : pictures)
+            file.heads.push_back({picture.begin, std::min(picture.end, picture.begin + kPictureHeadBytes)});
+        std::sort(file.heads.begin(), file.heads.end(), byStart);
+    }
     for (std::size_t i = 1; i < file.skipped.size(); ++i) {
         if (file.skipped[i].begin < file.skipped[i - 1].end)
             return std::nullopt; // pictures sharing bytes: not an index to trust

@@ -137,6 +137,13 @@ const IndexCase kCases[] = {
      },
      true},
     {"Mp4HeaderFirst", mp4HeaderFirst, true},
+    // Pictures far apart: their starts are asked from the disk ahead.
+    {"Mp4LargePictures",
+     [] {
+         return fixtureFile("cidx_large.mp4", {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25", "-frames:v",
+                                               "100", "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0"});
+     },
+     true},
     // Key frames only in the cues: no count from them.
     {"Mkv",
      [] { return fixtureFile("cidx_h264.mkv", sources(100) + QStringList{"-c:v", "libx264", "-preset", "fast"}); },
