@@ -100,6 +100,12 @@ QString truncatedCopy(const QString& from, const char* name)
     });
 }
 
+QString mp4LargePictures()
+{
+    return fixtureFile("cidx_large.mp4", {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25", "-frames:v", "100",
+                                          "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0"});
+}
+
 struct IndexCase {
     const char* name;
     std::function<QString()> make;
@@ -138,12 +144,7 @@ const IndexCase kCases[] = {
      true},
     {"Mp4HeaderFirst", mp4HeaderFirst, true},
     // Pictures far apart: their starts are asked from the disk ahead.
-    {"Mp4LargePictures",
-     [] {
-         return fixtureFile("cidx_large.mp4", {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25", "-frames:v",
-                                               "100", "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0"});
-     },
-     true},
+    {"Mp4LargePictures", mp4LargePictures, true},
     // Key frames only in the cues: no count from them.
     {"Mkv",
      [] { return fixtureFile("cidx_h264.mkv", sources(100) + QStringList{"-c:v", "libx264", "-preset", "fast"}); },
@@ -188,6 +189,8 @@ const IndexCase kCases[] = {
     {"Mp4HeaderFirstTruncated", [] { return truncatedCopy(mp4HeaderFirst(), "cidx_truncated.mp4"); }, false},
 };
 
+void PrintTo(const IndexCase& indexCase, std::ostream* out) { *out << indexCase.name; }
+
 class ContainerIndex : public ::testing::TestWithParam<IndexCase> {};
 
 MediaSource fileSource(const QString& path)
@@ -195,6 +198,33 @@ MediaSource fileSource(const QString& path)
     MediaSource source;
     source.address = classifySourceAddress(path);
     return source;
+}
+
+// Bytes this process asked the system to read so far, from any file.
+qint64 bytesReadByThisProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+void expectSamePackets(const PacketScan& fromIndex, const PacketScan& scan)
+{
+    EXPECT_EQ(fromIndex.result, 0);
+    ASSERT_EQ(fromIndex.packets.size(), scan.packets.size());
+    EXPECT_GE(scan.packets.size(), 100u);
+    for (std::size_t i = 0; i < scan.packets.size(); ++i) {
+        const PacketStamp& ours = fromIndex.packets[i];
+        const PacketStamp& read = scan.packets[i];
+        ASSERT_TRUE(ours.pts == read.pts && ours.dts == read.dts && ours.pos == read.pos && ours.key == read.key)
+            << "packet " << i << ": pts " << ours.pts << " / " << read.pts << ", dts " << ours.dts << " / "
+            << read.dts << ", pos " << ours.pos << " / " << read.pos << ", key " << ours.key << " / " << read.key;
+    }
 }
 
 } // namespace
@@ -211,17 +241,7 @@ TEST_P(ContainerIndex, GivesThePacketScanOrNothing)
         return;
     }
     ASSERT_TRUE(fromIndex.has_value());
-    const PacketScan scan = scanVideoPackets(source, 0, cancel);
-    EXPECT_EQ(fromIndex->result, 0);
-    ASSERT_EQ(fromIndex->packets.size(), scan.packets.size());
-    EXPECT_GE(scan.packets.size(), 100u);
-    for (std::size_t i = 0; i < scan.packets.size(); ++i) {
-        const PacketStamp& ours = fromIndex->packets[i];
-        const PacketStamp& read = scan.packets[i];
-        ASSERT_TRUE(ours.pts == read.pts && ours.dts == read.dts && ours.pos == read.pos && ours.key == read.key)
-            << "packet " << i << ": pts " << ours.pts << " / " << read.pts << ", dts " << ours.dts << " / "
-            << read.dts << ", pos " << ours.pos << " / " << read.pos << ", key " << ours.key << " / " << read.key;
-    }
+    expectSamePackets(*fromIndex, scanVideoPackets(source, 0, cancel));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ContainerIndex, ::testing::ValuesIn(kCases),
@@ -251,4 +271,20 @@ TEST(ContainerIndexSources, OnlyLocalRegularFilesAndNotWhenCancelled)
 
     cancel = true;
     EXPECT_FALSE(scanFromContainerIndex(fileSource(path), 0, cancel).has_value());
+}
+
+TEST(ContainerIndexReading, ReadsLittleMoreThanTheHeadersOfLargePictures)
+{
+    const QString path = mp4LargePictures();
+    ASSERT_FALSE(path.isEmpty());
+    const qint64 size = QFileInfo(path).size();
+    ASSERT_GT(size, 100 * 65536) << "the pictures are meant to be large";
+    const std::atomic<bool> cancel{false};
+    const qint64 before = bytesReadByThisProcess();
+    const std::optional<PacketScan> fromIndex = scanFromContainerIndex(fileSource(path), 0, cancel);
+    const qint64 read = bytesReadByThisProcess() - before;
+    ASSERT_TRUE(fromIndex.has_value());
+    EXPECT_EQ(fromIndex->packets.size(), 100u);
+    EXPECT_GT(read, 0);
+    EXPECT_LT(read, size / 10);
 }
