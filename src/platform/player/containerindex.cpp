@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -21,7 +20,8 @@ namespace {
 // Bytes at the start of each picture that are read from the disk: the
 // demuxer's parser takes the picture type and key frame flag from the
 // headers there (an MPEG-4 picture header, H.264's parameter sets, SEI and
-// first slice header), which decide the stamps the demuxer gives.
+// first slice header). They decide the presentation stamps of an AVI and
+// which packets of an MP4 are key frames, so they must be the file's own.
 constexpr std::int64_t kPictureHeadBytes = 4096;
 constexpr int kBufferSize = 32768; // as the file protocol's
 // Pictures this long on average lie too far apart for the kernel's read-ahead
@@ -108,8 +108,10 @@ struct SparseFile {
             }
             const std::int64_t stop = span != skipped.end() ? std::min(end, span->begin) : end;
             const int got = readReal(target, cursor, stop - cursor);
+            if (got < 0 && cursor == position)
+                return got;
             if (got < 0)
-                return cursor > position ? static_cast<int>(cursor - position) : got;
+                break; // what was read so far; the error comes with the next read
             cursor += got;
             if (cursor < stop)
                 break; // the file is shorter than it was
