@@ -1,6 +1,7 @@
 # Video player: FFmpeg decoding on a worker thread behind a widget.
 target_sources(marlo_platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/frameindex.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/containerindex.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pipeinput.cpp
     ${CMAKE_CURRENT_LIST_DIR}/playererror.cpp
     ${CMAKE_CURRENT_LIST_DIR}/videodecoder.cpp

@@ -14,6 +14,10 @@ marlo_add_test(test_player_parts
         ${CMAKE_CURRENT_LIST_DIR}/test_player_audio.cpp
     LIBS marlo_platform player_fixtures PkgConfig::FFMPEG)
 
+marlo_add_test(test_player_containerindex
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_containerindex.cpp
+    LIBS marlo_platform player_fixtures)
+
 marlo_add_test(test_player_playback
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_playback.cpp
     LIBS marlo_platform player_fixtures)

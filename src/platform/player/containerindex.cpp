@@ -1,0 +1,304 @@
+#include "platform/player/containerindex.h"
+
+#include "platform/player/ffmpegptr.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace marlo::platform {
+
+namespace {
+
+// Bytes at the start of each picture that are read from the disk: the
+// demuxer's parser takes the picture type and key frame flag from the
+// headers there (an MPEG-4 picture header, H.264's parameter sets, SEI and
+// first slice header). They decide the presentation stamps of an AVI and
+// which packets of an MP4 are key frames, so they must be the file's own.
+constexpr std::int64_t kPictureHeadBytes = 4096;
+constexpr int kBufferSize = 32768; // as the file protocol's
+// Pictures this long on average lie too far apart for the kernel's read-ahead
+// to join their starts into one read; the starts of the next few are then
+// asked for ahead, so the disk works on several at once.
+constexpr std::int64_t kFarApart = std::int64_t{128} << 10;
+constexpr std::size_t kHeadsAhead = 32;
+
+struct Span {
+    std::int64_t begin = 0;
+    std::int64_t end = 0;
+};
+
+// A local file read through positioned reads; once `sparse` is set, the
+// bytes inside `skipped` are not read but given as zeros.
+struct SparseFile {
+    int fd = -1;
+    std::int64_t size = 0;
+    std::int64_t position = 0;
+    const std::atomic<bool>* cancel = nullptr;
+    std::vector<Span> skipped; // ascending, disjoint
+    std::vector<Span> heads; // ascending: picture starts to ask for ahead, if any
+    std::size_t advised = 0; // heads before this one were asked for
+    bool sparse = false;
+
+    SparseFile() = default;
+    SparseFile(const SparseFile&) = delete;
+    SparseFile& operator=(const SparseFile&) = delete;
+    ~SparseFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // Reads [from, from + length) of the file, all of it unless the file ends.
+    int readReal(std::uint8_t* out, std::int64_t from, std::int64_t length) const
+    {
+        std::int64_t done = 0;
+        while (done < length) {
+            const ssize_t got = ::pread(fd, out + done, static_cast<std::size_t>(length - done), from + done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return AVERROR(errno);
+            if (got == 0)
+                break;
+            done += got;
+        }
+        return static_cast<int>(done);
+    }
+
+    void askAhead(std::int64_t from)
+    {
+        const auto next = std::upper_bound(heads.begin(), heads.end(), from,
+                                           [](std::int64_t at, const Span& s) { return at < s.end; });
+        const std::size_t first = static_cast<std::size_t>(next - heads.begin());
+        advised = std::max(advised, first);
+        for (; advised < heads.size() && advised < first + kHeadsAhead; ++advised)
+            ::posix_fadvise(fd, heads[advised].begin, heads[advised].end - heads[advised].begin, POSIX_FADV_WILLNEED);
+    }
+
+    int read(std::uint8_t* out, int wanted)
+    {
+        if (cancel->load())
+            return AVERROR_EXIT;
+        if (position >= size || wanted <= 0)
+            return AVERROR_EOF;
+        const std::int64_t end = std::min<std::int64_t>(size, position + wanted);
+        std::int64_t cursor = position;
+        auto span = skipped.end();
+        if (sparse && !heads.empty())
+            askAhead(cursor);
+        if (sparse)
+            span = std::upper_bound(skipped.begin(), skipped.end(), cursor,
+                                    [](std::int64_t at, const Span& s) { return at < s.end; });
+        while (cursor < end) {
+            std::uint8_t* const target = out + (cursor - position);
+            if (span != skipped.end() && span->begin <= cursor) {
+                const std::int64_t stop = std::min(end, span->end);
+                std::memset(target, 0, static_cast<std::size_t>(stop - cursor));
+                cursor = stop;
+                ++span;
+                continue;
+            }
+            const std::int64_t stop = span != skipped.end() ? std::min(end, span->begin) : end;
+            const int got = readReal(target, cursor, stop - cursor);
+            if (got < 0 && cursor == position)
+                return got;
+            if (got < 0)
+                break; // what was read so far; the error comes with the next read
+            cursor += got;
+            if (cursor < stop)
+                break; // the file is shorter than it was
+        }
+        const int done = static_cast<int>(cursor - position);
+        position = cursor;
+        return done > 0 ? done : AVERROR_EOF;
+    }
+
+    std::int64_t seek(std::int64_t offset, int whence)
+    {
+        std::int64_t target = 0;
+        switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE:
+            return size;
+        case SEEK_SET:
+            target = offset;
+            break;
+        case SEEK_CUR:
+            target = position + offset;
+            break;
+        case SEEK_END:
+            target = size + offset;
+            break;
+        default:
+            return AVERROR(EINVAL);
+        }
+        if (target < 0)
+            return AVERROR(EINVAL);
+        position = target;
+        return target;
+    }
+};
+
+int readSparse(void* opaque, std::uint8_t* buffer, int size)
+{
+    return static_cast<SparseFile*>(opaque)->read(buffer, size);
+}
+
+std::int64_t seekSparse(void* opaque, std::int64_t offset, int whence)
+{
+    return static_cast<SparseFile*>(opaque)->seek(offset, whence);
+}
+
+struct IoFreer {
+    void operator()(AVIOContext* io) const
+    {
+        if (io != nullptr)
+            av_freep(static_cast<void*>(&io->buffer));
+        avio_context_free(&io);
+    }
+};
+using IoPtr = std::unique_ptr<AVIOContext, IoFreer>;
+
+struct InputCloser {
+    void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
+};
+using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
+
+// Bytes from an index entry's position to the picture it points at; -1 for
+// containers whose index is not trusted here.
+std::int64_t pictureOffset(const AVInputFormat* format)
+{
+    if (std::strcmp(format->name, "avi") == 0)
+        return 8; // the entry points at the chunk header
+    if (std::strcmp(format->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0)
+        return 0;
+    return -1;
+}
+
+std::int64_t stampOrNone(std::int64_t value)
+{
+    return value == AV_NOPTS_VALUE ? FrameIndex::kNoStamp : value;
+}
+
+} // namespace
+
+PacketStamp packetStamp(const AVPacket& packet)
+{
+    PacketStamp stamp;
+    stamp.pts = stampOrNone(packet.pts);
+    stamp.dts = stampOrNone(packet.dts);
+    stamp.pos = packet.pos;
+    stamp.key = (packet.flags & AV_PKT_FLAG_KEY) != 0;
+    return stamp;
+}
+
+std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int stream,
+                                                 const std::atomic<bool>& cancel)
+{
+    if (source.isMemory() || source.address.kind != SourceAddressKind::LocalFile || stream < 0)
+        return std::nullopt;
+    SparseFile file;
+    file.cancel = &cancel;
+    file.fd = ::open(QFile::encodeName(source.address.text).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat status {};
+    if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    file.size = status.st_size;
+
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBufferSize));
+    if (buffer == nullptr)
+        return std::nullopt;
+    IoPtr io(avio_alloc_context(buffer, kBufferSize, 0, &file, readSparse, nullptr, seekSparse));
+    if (!io) {
+        av_free(buffer);
+        return std::nullopt;
+    }
+    PacketPtr packet(av_packet_alloc());
+    AVFormatContext* raw = avformat_alloc_context();
+    if (raw == nullptr || !packet) {
+        avformat_free_context(raw);
+        return std::nullopt;
+    }
+    // Opened as the scan opens the file, under the same name and options, so
+    // that the demuxer makes the same choices.
+    raw->pb = io.get();
+    raw->interrupt_callback.callback = [](void* flag) {
+        return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+    };
+    raw->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(&cancel);
+    const MediaOpenTarget target = mediaOpenTarget(source.address);
+    AVDictionary* options = mediaOpenOptions(target, source.address);
+    const int opened = avformat_open_input(&raw, target.url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return std::nullopt; // the context is freed on failure
+    InputPtr format(raw);
+    if (avformat_find_stream_info(format.get(), nullptr) < 0 || static_cast<unsigned>(stream) >= format->nb_streams)
+        return std::nullopt;
+    AVStream* const video = format->streams[stream];
+    const std::int64_t offset = pictureOffset(format->iformat);
+    const int entries = avformat_index_get_entries_count(video);
+    if (video->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || offset < 0 || entries <= 0 ||
+        video->nb_frames != entries)
+        return std::nullopt;
+
+    // Where each picture is, in decode order; all of them inside the file.
+    std::vector<Span> pictures;
+    pictures.reserve(static_cast<std::size_t>(entries));
+    for (int i = 0; i < entries; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(video, i);
+        if (entry == nullptr || entry->pos < 0 || entry->size < 0)
+            return std::nullopt;
+        const std::int64_t begin = entry->pos + offset;
+        const std::int64_t end = begin + entry->size;
+        if (end > file.size)
+            return std::nullopt;
+        pictures.push_back({begin, end});
+    }
+    std::int64_t total = 0;
+    for (const Span& picture : pictures) {
+        total += picture.end - picture.begin;
+        if (picture.end - picture.begin > kPictureHeadBytes)
+            file.skipped.push_back({picture.begin + kPictureHeadBytes, picture.end});
+    }
+    const auto byStart = [](const Span& a, const Span& b) { return a.begin < b.begin; };
+    std::sort(file.skipped.begin(), file.skipped.end(), byStart);
+    if (total / entries >= kFarApart) {
+        for (const Span& picture : pictures)
+            file.heads.push_back({picture.begin, std::min(picture.end, picture.begin + kPictureHeadBytes)});
+        std::sort(file.heads.begin(), file.heads.end(), byStart);
+    }
+    for (std::size_t i = 1; i < file.skipped.size(); ++i) {
+        if (file.skipped[i].begin < file.skipped[i - 1].end)
+            return std::nullopt; // pictures sharing bytes: not an index to trust
+    }
+
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        format->streams[i]->discard = static_cast<int>(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    file.sparse = true;
+    PacketScan scan;
+    scan.packets.reserve(pictures.size());
+    while (!cancel.load() && av_read_frame(format.get(), packet.get()) >= 0) {
+        if (packet->stream_index == stream) {
+            // Every packet must be the picture the index names, whole.
+            const std::size_t number = scan.packets.size();
+            if (number >= pictures.size() || packet->pos != pictures[number].begin ||
+                packet->size != pictures[number].end - pictures[number].begin)
+                return std::nullopt;
+            scan.packets.push_back(packetStamp(*packet));
+        }
+        av_packet_unref(packet.get());
+    }
+    if (cancel.load() || scan.packets.size() != pictures.size())
+        return std::nullopt;
+    return scan;
+}
+
+} // namespace marlo::platform
