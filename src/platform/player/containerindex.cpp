@@ -301,4 +301,12 @@ std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int 
     return scan;
 }
 
+PacketScan listVideoPackets(const MediaSource& source, int stream, const std::atomic<bool>& cancel)
+{
+    std::optional<PacketScan> indexed = scanFromContainerIndex(source, stream, cancel);
+    if (indexed)
+        return std::move(*indexed);
+    return scanVideoPackets(source, stream, cancel);
+}
+
 } // namespace marlo::platform

@@ -26,4 +26,8 @@ PacketStamp packetStamp(const AVPacket& packet);
 std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int stream,
                                                  const std::atomic<bool>& cancel);
 
+// The packet list of a video stream: from the container's index where it
+// holds one, else from reading every packet. Any thread.
+PacketScan listVideoPackets(const MediaSource& source, int stream, const std::atomic<bool>& cancel);
+
 } // namespace marlo::platform

@@ -1,5 +1,7 @@
 #include "platform/player/playerworker.h"
 
+#include "platform/player/containerindex.h"
+
 namespace marlo::platform {
 
 PlayerWorker::PlayerWorker() : thread_([this] { loop(); }) {}
@@ -43,7 +45,7 @@ void PlayerWorker::startScan(const MediaSource& source, int stream, std::functio
     cancelScan();
     scanCancel_.store(false);
     scanner_ = std::thread([this, source, stream, wanted = std::move(wanted), done = std::move(done)] {
-        auto scan = std::make_shared<PacketScan>(scanVideoPackets(source, stream, scanCancel_));
+        auto scan = std::make_shared<PacketScan>(listVideoPackets(source, stream, scanCancel_));
         if (scanCancel_.load())
             return;
         post([scan, wanted, done](VideoDecoder& decoder) {

@@ -1,5 +1,6 @@
 #include "platform/player/videodecoder.h"
 
+#include "platform/player/containerindex.h"
 #include "platform/player/playererror.h"
 
 extern "C" {
@@ -305,11 +306,7 @@ PacketScan scanVideoPackets(const MediaSource& source, int stream, const std::at
     while (!cancel.load() && av_read_frame(format.get(), packet.get()) >= 0) {
         // Up to the end of the file, or up to where the rest is unreadable.
         if (packet->stream_index == stream) {
-            PacketStamp stamp;
-            stamp.pts = stampOrNone(packet->pts);
-            stamp.dts = stampOrNone(packet->dts);
-            stamp.pos = packet->pos;
-            stamp.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+            PacketStamp stamp = packetStamp(*packet);
             if (stamp.key && mpeg) {
                 // MPEG pictures are parsed out of system packets: after a
                 // jump the places of the packets alone do not find them.
@@ -329,7 +326,7 @@ int VideoDecoder::completeScan()
 {
     if (!scanPending_)
         return 0;
-    return adoptScan(scanVideoPackets(source_, stream_, interrupted_));
+    return adoptScan(listVideoPackets(source_, stream_, interrupted_));
 }
 
 int VideoDecoder::adoptScan(PacketScan scan)

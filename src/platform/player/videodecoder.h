@@ -45,7 +45,7 @@ public:
     // Counts the frames of a local file (reads all its packets once); frame
     // operations do it themselves when it has not been done.
     int completeScan();
-    // Takes a scan made elsewhere (scanVideoPackets on this file's path and
+    // Takes a scan made elsewhere (listVideoPackets on this file's path and
     // video stream) as the frame count.
     int adoptScan(PacketScan scan);
     bool scanPending() const { return scanPending_; }
