@@ -1,8 +1,19 @@
-// Player speed against the ffmpeg program on the same files: walking a video
-// for every 10th frame, exact random seeks against stepping back, and
-// playback with sound at normal speed (late frames, picture behind the sound
-// clock, processor time against decoding with the ffmpeg program).
+// Player speed against the ffmpeg tools and the decoder's own floor on the
+// same 1280x720 files (.mpg, MPEG-4 .avi, .wmv, H.264 .mp4; key frames every
+// 12 and every 250 frames), 2 minutes (3000 frames) and 20 minutes (30000):
+// - walking a 2-minute video for every 10th frame against ffmpeg;
+// - opening to the first frame on screen and to the frame count known,
+//   against counting the packets with ffprobe;
+// - exact random seeks, per file and per tenth of the file (first, middle,
+//   last), against the time the same decoder takes from the key frame before
+//   each target to the target with the packets in memory; one step back after
+//   a seek and ten steps back in a row, against one random seek;
+// - playback with sound at normal speed (late frames, picture behind the
+//   sound clock, processor time against decoding with the ffmpeg program).
 // Prints "<figure> ours=<ms> ref=<ms> ratio=<ours/ref>".
+// The 20-minute files take 0.6-0.9 GB each and are made and measured only
+// with MARLO_BENCH_LONG=1 (MARLO_BENCH_LONG=only: just their open and seek
+// figures); the 2-minute ones always.
 // MARLO_BENCH_PLAY_SECONDS sets how long each playback runs (60);
 // MARLO_BENCH_PLAYBACK_ONLY runs only the playback figures.
 
@@ -28,6 +39,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -41,10 +54,11 @@ using marlo::bench::median;
 using marlo::bench::printFigure;
 using marlo::bench::milliseconds;
 
-constexpr int kFrames = 400;
+constexpr int kShortFrames = 3000;  // 2 minutes at 25 frames a second
+constexpr int kLongFrames = 30000;  // 20 minutes
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-constexpr int kSeeks = 25;
+constexpr int kSeeksPerBand = 9;
 
 // Opens a local file and waits for its frame count; -1 on failure.
 qint64 openCounted(VideoPlayer& player, const QString& path)
@@ -89,9 +103,10 @@ double walkFfmpeg(const QString& path)
     return done ? elapsed : -1.0;
 }
 
-// The physical floor of one exact seek: the same decoder, fed from memory
-// with the packets from the key frame before the target up to the target
-// (plus the reorder delay), with nothing else to do.
+// The physical floor of one exact seek: the same decoder, kept open and fed
+// from memory with the packets from the key frame before the target up to
+// the packet of the target, then drained, with nothing else to do. Holds
+// every video packet of the file: keep one at a time.
 class DecodeFloor {
 public:
     explicit DecodeFloor(const QString& path)
@@ -102,98 +117,256 @@ public:
         format_.reset(raw);
         if (avformat_find_stream_info(raw, nullptr) < 0)
             return;
-        stream_ = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        if (stream_ < 0)
+        const int stream = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (stream < 0)
             return;
         for (;;) {
             mp::PacketPtr packet(av_packet_alloc());
             if (av_read_frame(raw, packet.get()) < 0)
                 break;
-            if (packet->stream_index == stream_)
+            if (packet->stream_index == stream)
                 packets_.push_back(std::move(packet));
         }
+        const AVCodecParameters* parameters = raw->streams[stream]->codecpar;
+        const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+        if (codec == nullptr || packets_.empty())
+            return;
+        context_.reset(avcodec_alloc_context3(codec));
+        avcodec_parameters_to_context(context_.get(), parameters);
+        context_->thread_count = 0;
+        context_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        if (avcodec_open2(context_.get(), codec, nullptr) < 0) {
+            context_.reset();
+            return;
+        }
+        orderForDisplay(parameters);
     }
-    // Decodes from the key packet before packet `target` through `target`
-    // and `extra` more; milliseconds, -1 on failure.
-    double decode(std::size_t target, std::size_t extra = 4) const
+
+    bool valid() const { return context_ != nullptr; }
+    std::size_t frames() const { return packets_.size(); }
+    // How the display order was found ("stamps", "picture types", "decode order").
+    const char* orderSource() const { return orderSource_; }
+
+    // Decodes display frame `frame` from the key frame before it; milliseconds, -1 on failure.
+    double decode(std::size_t frame) const
     {
-        if (stream_ < 0 || target >= packets_.size())
+        if (!valid() || frame >= byDisplay_.size())
             return -1.0;
+        const std::size_t target = byDisplay_[frame];
+        // The key frame in decode order before the target that is not shown after it.
         std::size_t key = target;
-        while (key > 0 && (packets_[key]->flags & AV_PKT_FLAG_KEY) == 0)
+        while (key > 0 && ((packets_[key]->flags & AV_PKT_FLAG_KEY) == 0 || rank_[key] > frame))
             --key;
         QElapsedTimer timer;
         timer.start();
-        const AVCodecParameters* parameters = format_->streams[stream_]->codecpar;
-        const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-        mp::CodecContextPtr context(avcodec_alloc_context3(codec));
-        avcodec_parameters_to_context(context.get(), parameters);
-        context->thread_count = 0;
-        context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-        if (avcodec_open2(context.get(), codec, nullptr) < 0)
-            return -1.0;
-        mp::FramePtr frame(av_frame_alloc());
-        const std::size_t last = std::min(packets_.size() - 1, target + extra);
-        for (std::size_t i = key; i <= last; ++i) {
-            avcodec_send_packet(context.get(), packets_[i].get());
-            while (avcodec_receive_frame(context.get(), frame.get()) == 0)
-                av_frame_unref(frame.get());
+        avcodec_flush_buffers(context_.get());
+        mp::FramePtr decoded(av_frame_alloc());
+        for (std::size_t i = key; i <= target; ++i) {
+            avcodec_send_packet(context_.get(), packets_[i].get());
+            while (avcodec_receive_frame(context_.get(), decoded.get()) == 0)
+                av_frame_unref(decoded.get());
         }
-        avcodec_send_packet(context.get(), nullptr);
-        while (avcodec_receive_frame(context.get(), frame.get()) == 0)
-            av_frame_unref(frame.get());
+        avcodec_send_packet(context_.get(), nullptr);
+        while (avcodec_receive_frame(context_.get(), decoded.get()) == 0)
+            av_frame_unref(decoded.get());
         return milliseconds(timer);
     }
 
 private:
+    // The display rank of every packet: by presentation stamp when every
+    // packet has one; otherwise from the picture types (an I or P picture is
+    // shown when the next one arrives, a B picture at once); otherwise the
+    // decode order.
+    void orderForDisplay(const AVCodecParameters* parameters)
+    {
+        const std::size_t count = packets_.size();
+        byDisplay_.resize(count);
+        std::iota(byDisplay_.begin(), byDisplay_.end(), std::size_t{0});
+        const bool stamped = std::all_of(packets_.begin(), packets_.end(),
+                                         [](const mp::PacketPtr& packet) { return packet->pts != AV_NOPTS_VALUE; });
+        if (stamped) {
+            std::stable_sort(byDisplay_.begin(), byDisplay_.end(),
+                             [this](std::size_t a, std::size_t b) { return packets_[a]->pts < packets_[b]->pts; });
+            orderSource_ = "stamps";
+        } else if (const std::vector<int> types = pictureTypes(parameters); !types.empty()) {
+            byDisplay_.clear();
+            std::optional<std::size_t> anchor;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (types[i] == AV_PICTURE_TYPE_B) {
+                    byDisplay_.push_back(i);
+                    continue;
+                }
+                if (anchor)
+                    byDisplay_.push_back(*anchor);
+                anchor = i;
+            }
+            if (anchor)
+                byDisplay_.push_back(*anchor);
+            orderSource_ = "picture types";
+        }
+        rank_.resize(count);
+        for (std::size_t shown = 0; shown < count; ++shown)
+            rank_[byDisplay_[shown]] = shown;
+    }
+
+    // Each packet's picture type as the codec's parser reads it; empty when
+    // there is no parser.
+    std::vector<int> pictureTypes(const AVCodecParameters* parameters) const
+    {
+        std::unique_ptr<AVCodecParserContext, decltype(&av_parser_close)> parser(
+            av_parser_init(parameters->codec_id), &av_parser_close);
+        if (!parser)
+            return {};
+        parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+        mp::CodecContextPtr context(avcodec_alloc_context3(nullptr));
+        avcodec_parameters_to_context(context.get(), parameters);
+        std::vector<int> types;
+        types.reserve(packets_.size());
+        for (const mp::PacketPtr& packet : packets_) {
+            uint8_t* out = nullptr;
+            int outSize = 0;
+            av_parser_parse2(parser.get(), context.get(), &out, &outSize, packet->data, packet->size, packet->pts,
+                             packet->dts, packet->pos);
+            types.push_back(parser->pict_type);
+        }
+        return types;
+    }
+
     mp::FormatContextPtr format_;
-    int stream_ = -1;
+    mp::CodecContextPtr context_;
     std::vector<mp::PacketPtr> packets_;
+    std::vector<std::size_t> byDisplay_; // display frame -> packet
+    std::vector<std::size_t> rank_;      // packet -> display frame
+    const char* orderSource_ = "decode order";
 };
 
-struct SeekFigures {
-    double floor = 0.0;
-    double seek = 0.0;
-    double stepBack = 0.0;
-    double tenBack = 0.0;
-};
-
-SeekFigures seekFigures(const QString& path)
+// Seeks to `frame` and waits for it on screen; milliseconds, -1 when the
+// player did not land on it.
+double timedSeek(VideoPlayer& player, qint64 frame)
 {
-    const DecodeFloor floor(path);
-    SeekFigures figures;
+    QElapsedTimer timer;
+    timer.start();
+    const bool shown = player.setCurrentFrame(frame) && !player.stillAsPicture(30000).isNull();
+    const double elapsed = milliseconds(timer);
+    return shown && player.currentFrame() == frame ? elapsed : -1.0;
+}
+
+// Steps back `steps` frames one by one, each waited for on screen;
+// milliseconds, -1 when the player did not land on the frame expected.
+double timedStepsBack(VideoPlayer& player, int steps)
+{
+    const qint64 from = player.currentFrame();
+    QElapsedTimer timer;
+    timer.start();
+    for (int step = 0; step < steps; ++step) {
+        if (!player.previousFrame() || player.stillAsPicture(30000).isNull())
+            return -1.0;
+    }
+    const double elapsed = milliseconds(timer);
+    return player.currentFrame() == from - steps ? elapsed : -1.0;
+}
+
+// A tenth of the file where random seeks land.
+struct Band {
+    const char* name;
+    double from;
+    double to;
+};
+constexpr Band kBands[] = {{"first", 0.0, 0.1}, {"middle", 0.45, 0.55}, {"last", 0.9, 1.0}};
+
+// The random frames of each band, the same on every run.
+std::vector<std::vector<qint64>> bandTargets(qint64 count)
+{
+    std::vector<std::vector<qint64>> targets;
+    for (std::size_t b = 0; b < std::size(kBands); ++b) {
+        const Band& band = kBands[b];
+        const qint64 low = std::max<qint64>(1, static_cast<qint64>(band.from * static_cast<double>(count)));
+        const qint64 high = std::max(low, static_cast<qint64>(band.to * static_cast<double>(count)) - 1);
+        std::mt19937 random(static_cast<unsigned>(1234 + b));
+        std::uniform_int_distribution<qint64> pick(low, high);
+        std::vector<qint64>& frames = targets.emplace_back();
+        for (int i = 0; i < kSeeksPerBand; ++i)
+            frames.push_back(pick(random));
+    }
+    return targets;
+}
+
+// Random exact seeks per band against the decode floor of the same frames,
+// one step back after each, and ten steps back from a fresh random place.
+void seekFigures(const QString& name, const QString& path)
+{
+    // The floor first, on its own: the player's threads do not share the
+    // processor with it, and its packets are gone before the player opens.
+    std::vector<std::vector<qint64>> targets;
+    std::vector<std::vector<double>> floors;
+    qint64 packets = 0;
+    {
+        const DecodeFloor floor(path);
+        if (!floor.valid()) {
+            std::printf("# %s: the decode floor cannot read the file\n", qPrintable(name));
+            return;
+        }
+        packets = static_cast<qint64>(floor.frames());
+        targets = bandTargets(packets);
+        floor.decode(static_cast<std::size_t>(targets.front().front())); // a warm decoder, as the player's
+        for (const std::vector<qint64>& band : targets) {
+            std::vector<double>& times = floors.emplace_back();
+            for (const qint64 target : band) {
+                const auto frame = static_cast<std::size_t>(target);
+                times.push_back(std::min(floor.decode(frame), floor.decode(frame))); // the better of two
+            }
+        }
+        std::printf("# %s: %zu video packets, display order by %s\n", qPrintable(name), floor.frames(),
+                    floor.orderSource());
+    }
     VideoPlayer player;
     const qint64 count = openCounted(player, path);
-    if (count < 0)
-        return figures;
-    std::mt19937 random(1234);
-    std::uniform_int_distribution<qint64> pick(20, count - 1);
+    if (count < 20) {
+        std::printf("# %s: the player did not count the frames (%lld)\n", qPrintable(name), static_cast<long long>(count));
+        return;
+    }
+    if (count != packets)
+        std::printf("# %s: the player counts %lld frames, the file holds %lld video packets\n", qPrintable(name),
+                    static_cast<long long>(count), static_cast<long long>(packets));
     std::vector<double> seeks;
-    std::vector<double> floors;
+    std::vector<double> seekFloors;
     std::vector<double> steps;
     std::vector<double> tens;
-    for (int i = 0; i < kSeeks; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        const qint64 target = pick(random);
-        player.setCurrentFrame(target);
-        seeks.push_back(milliseconds(timer));
-        floors.push_back(floor.decode(static_cast<std::size_t>(target)));
-        timer.restart();
-        player.previousFrame();
-        steps.push_back(milliseconds(timer));
-        // Ten more steps back from a fresh random place.
-        player.setCurrentFrame(pick(random));
-        timer.restart();
-        for (int step = 0; step < 10; ++step)
-            player.previousFrame();
-        tens.push_back(milliseconds(timer));
+    int missedSteps = 0;
+    std::mt19937 fresh(4321);
+    std::uniform_int_distribution<qint64> anywhere(10, count - 1);
+    for (std::size_t b = 0; b < targets.size(); ++b) {
+        std::vector<double> ours;
+        std::vector<double> refs;
+        for (std::size_t i = 0; i < targets[b].size(); ++i) {
+            const double seek = timedSeek(player, targets[b][i]);
+            const double floorMs = floors[b][i];
+            const double step = seek >= 0.0 ? timedStepsBack(player, 1) : -1.0;
+            const double ten = timedSeek(player, anywhere(fresh)) >= 0.0 ? timedStepsBack(player, 10) : -1.0;
+            if (seek >= 0.0 && floorMs >= 0.0) {
+                ours.push_back(seek);
+                refs.push_back(floorMs);
+            }
+            if (step >= 0.0)
+                steps.push_back(step);
+            if (ten >= 0.0)
+                tens.push_back(ten);
+            missedSteps += (step < 0.0) + (ten < 0.0);
+        }
+        const char* band = kBands[b].name;
+        if (ours.size() < targets[b].size())
+            std::printf("# %s_%s: %zu of %zu seeks did not land on their frame\n", qPrintable(name), band,
+                        targets[b].size() - ours.size(), targets[b].size());
+        printFigure(QStringLiteral("random_seek_%1_%2").arg(name, QLatin1String(band)), median(ours), median(refs));
+        seeks.insert(seeks.end(), ours.begin(), ours.end());
+        seekFloors.insert(seekFloors.end(), refs.begin(), refs.end());
     }
-    figures.seek = median(seeks);
-    figures.floor = median(floors);
-    figures.stepBack = median(steps);
-    figures.tenBack = median(tens);
-    return figures;
+    const double seek = median(seeks);
+    printFigure(QStringLiteral("random_seek_%1").arg(name), seek, median(seekFloors));
+    if (missedSteps > 0)
+        std::printf("# %s: %d step runs did not land on their frame\n", qPrintable(name), missedSteps);
+    printFigure(QStringLiteral("step_back_%1").arg(name), median(steps), seek);
+    printFigure(QStringLiteral("ten_steps_back_%1").arg(name), median(tens), seek);
 }
 
 double cpuSeconds(const rusage& usage)
@@ -350,6 +523,13 @@ int main(int argc, char** argv)
         playbackBench();
         return 0;
     }
+    const QByteArray longSetting = qgetenv("MARLO_BENCH_LONG");
+    const bool longOnly = longSetting == "only";
+    std::vector<int> lengths;
+    if (!longOnly)
+        lengths.push_back(kShortFrames);
+    if (longOnly || longSetting == "1")
+        lengths.push_back(kLongFrames);
 
     const QList<FixtureVideo> videos = {
         {QStringLiteral(".mpg"), {"-c:v", "mpeg1video", "-bf", "2", "-b:v", "6M"}, {}},
@@ -357,33 +537,37 @@ int main(int argc, char** argv)
         {QStringLiteral(".wmv"), {"-c:v", "wmv2", "-b:v", "4M"}, {}},
         {QStringLiteral(".mp4"), {"-c:v", "libx264", "-preset", "veryfast", "-b:v", "4M"}, {}},
     };
-    for (const int keyInterval : {12, 250}) {
-        for (const FixtureVideo& video : videos) {
-            const QString path = motionVideo(video, kFrames, kWidth, kHeight, keyInterval);
-            const QString name = QStringLiteral("%1_g%2").arg(video.suffix.mid(1)).arg(keyInterval);
-            if (path.isEmpty()) {
-                std::printf("# %s: ffmpeg could not make the video\n", qPrintable(name));
-                continue;
+    for (const int frames : lengths) {
+        for (const int keyInterval : {12, 250}) {
+            for (const FixtureVideo& video : videos) {
+                const QString path = motionVideo(video, frames, kWidth, kHeight, keyInterval);
+                const QString name =
+                    QStringLiteral("%1_g%2_%3").arg(video.suffix.mid(1)).arg(keyInterval).arg(frames);
+                if (path.isEmpty()) {
+                    std::printf("# %s: ffmpeg could not make the video\n", qPrintable(name));
+                    continue;
+                }
+                if (frames == kShortFrames) {
+                    // Warm the file cache for both sides.
+                    walkFfmpeg(path);
+                    int stills = 0;
+                    const double ours = walkOurs(path, &stills);
+                    const double ref = walkFfmpeg(path);
+                    printFigure(QStringLiteral("walk_every_10th_%1").arg(name), ours, ref);
+                }
+
+                countPacketsFfprobe(path); // warm the file cache for both sides
+                const OpenFigures open = openFigures(path);
+                const double probe = countPacketsFfprobe(path);
+                printFigure(QStringLiteral("open_to_first_frame_%1").arg(name), open.firstFrame, probe);
+                printFigure(QStringLiteral("open_to_count_known_%1").arg(name), open.counted, probe);
+
+                seekFigures(name, path);
             }
-            // Warm the file cache for both sides.
-            walkFfmpeg(path);
-            int stills = 0;
-            const double ours = walkOurs(path, &stills);
-            const double ref = walkFfmpeg(path);
-            printFigure(QStringLiteral("walk_every_10th_%1").arg(name), ours, ref);
-
-            const OpenFigures open = openFigures(path);
-            const double probe = countPacketsFfprobe(path);
-            printFigure(QStringLiteral("open_to_first_frame_%1").arg(name), open.firstFrame, probe);
-            printFigure(QStringLiteral("open_to_count_known_%1").arg(name), open.counted, probe);
-
-            const SeekFigures seeks = seekFigures(path);
-            printFigure(QStringLiteral("random_seek_%1").arg(name), seeks.seek, seeks.floor);
-            printFigure(QStringLiteral("step_back_%1").arg(name), seeks.stepBack, seeks.seek);
-            printFigure(QStringLiteral("ten_steps_back_%1").arg(name), seeks.tenBack, seeks.seek);
         }
     }
 
-    playbackBench();
+    if (!longOnly)
+        playbackBench();
     return 0;
 }
