@@ -72,6 +72,14 @@ FrameIndex::FrameIndex(const std::vector<PacketStamp>& packets)
         const auto it = std::lower_bound(stamps_.begin(), stamps_.end(), at);
         SeekPoint point;
         point.frame = it - stamps_.begin();
+        if (!allPts && p.order >= 0) {
+            // A key picture comes first in its group in decode order; the
+            // pictures of the group shown before it (an open group) push it
+            // back by its place in showing order.
+            point.frame = std::min<std::int64_t>(static_cast<std::int64_t>(i) + p.order, count() - 1);
+            point.placed = true;
+        }
+        point.print = p.print;
         point.dts = decodeStamps[i];
         point.pts = allPts ? p.pts : decodeStamps[i];
         point.pos = p.pos;

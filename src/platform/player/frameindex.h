@@ -12,6 +12,11 @@ struct PacketStamp {
     std::int64_t dts = INT64_MIN;
     std::int64_t pos = -1; // byte position, -1 unknown
     bool key = false;
+    // Key packets only: a fingerprint of the packet's bytes that finds it
+    // again after a jump (0 none), and for MPEG-1/2 pictures the place of
+    // the picture among those of its group in showing order (-1 unknown).
+    std::uint64_t print = 0;
+    int order = -1;
 };
 
 // A place to restart decoding from.
@@ -21,6 +26,10 @@ struct SeekPoint {
     std::int64_t pts = 0;   // its presentation stamp (the decode stamp where there is none)
     std::int64_t pos = -1;
     std::int64_t packet = 0; // its number among the video packets, in decode order
+    std::uint64_t print = 0; // see PacketStamp
+    // Without presentation stamps: `frame` is known from the picture's own
+    // place in its group, not estimated from its decode order.
+    bool placed = false;
 };
 
 // The frames of a video in presentation order, built from a scan of its

@@ -41,6 +41,38 @@ std::int64_t stampOrNone(std::int64_t value)
     return value == AV_NOPTS_VALUE ? FrameIndex::kNoStamp : value;
 }
 
+// Finds a key packet again after a jump: its size and first bytes (for
+// MPEG pictures they hold the group's time code, so no two groups share one).
+std::uint64_t packetPrint(const AVPacket* packet)
+{
+    std::uint64_t hash = 1469598103934665603ULL;
+    const auto mix = [&hash](std::uint8_t byte) {
+        hash ^= byte;
+        hash *= 1099511628211ULL;
+    };
+    const auto size = static_cast<std::uint32_t>(packet->size);
+    for (int shift = 0; shift < 32; shift += 8)
+        mix(static_cast<std::uint8_t>(size >> shift));
+    const int length = std::min(packet->size, 512);
+    for (int i = 0; i < length; ++i)
+        mix(packet->data[i]);
+    return hash == 0 ? 1 : hash;
+}
+
+// The temporal reference of the first MPEG-1/2 picture header in a packet:
+// the picture's place in showing order within its group; -1 without one.
+int pictureOrder(const AVPacket* packet)
+{
+    const std::uint8_t* data = packet->data;
+    for (int i = 0; i + 5 < packet->size; ++i) {
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0)
+            return (data[i + 4] << 2) | (data[i + 5] >> 6);
+    }
+    return -1;
+}
+
+bool isMpegVideo(AVCodecID codec) { return codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO; }
+
 } // namespace
 
 VideoDecoder::VideoDecoder() : packet_(av_packet_alloc()) {}
@@ -52,6 +84,7 @@ void VideoDecoder::close()
     cache_.clear();
     current_.reset();
     currentIndex_ = -1;
+    work_ = Work();
     sws_.reset();
     swsColours_ = -1;
     codec_.reset();
@@ -75,7 +108,9 @@ void VideoDecoder::close()
     keyPackets_.clear();
     packetPos_.clear();
     packetDts_.clear();
+    packetPrint_.clear();
     awaitPacket_ = -1;
+    awaitPrint_ = 0;
     awaitSkipped_ = 0;
     stream_ = -1;
     displaySize_ = QSize();
@@ -266,6 +301,7 @@ PacketScan scanVideoPackets(const MediaSource& source, int stream, const std::at
     }
     for (unsigned i = 0; i < format->nb_streams; ++i)
         format->streams[i]->discard = static_cast<int>(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    const bool mpeg = isMpegVideo(format->streams[stream]->codecpar->codec_id);
     while (!cancel.load() && av_read_frame(format.get(), packet.get()) >= 0) {
         // Up to the end of the file, or up to where the rest is unreadable.
         if (packet->stream_index == stream) {
@@ -274,6 +310,10 @@ PacketScan scanVideoPackets(const MediaSource& source, int stream, const std::at
             stamp.dts = stampOrNone(packet->dts);
             stamp.pos = packet->pos;
             stamp.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+            if (stamp.key) {
+                stamp.print = packetPrint(packet.get());
+                stamp.order = mpeg ? pictureOrder(packet.get()) : -1;
+            }
             scan.packets.push_back(stamp);
         }
         av_packet_unref(packet.get());
@@ -303,11 +343,14 @@ int VideoDecoder::adoptScan(PacketScan scan)
         return PlayerErrorNoFrames;
     packetPos_.clear();
     packetDts_.clear();
+    packetPrint_.clear();
     packetPos_.reserve(scan.packets.size());
     packetDts_.reserve(scan.packets.size());
+    packetPrint_.reserve(scan.packets.size());
     for (const PacketStamp& stamp : scan.packets) {
         packetPos_.push_back(stamp.pos);
         packetDts_.push_back(stamp.dts);
+        packetPrint_.push_back(stamp.print);
     }
     index_ = FrameIndex(scan.packets);
     index_.alignToFirstFrame(firstStamp_);
@@ -320,6 +363,7 @@ int VideoDecoder::reopen()
 {
     // Back to the start: reading again from a fresh demuxer works for every
     // container, including those that cannot seek.
+    ++work_.rereads;
     const int result = openInput(format_);
     if (result != 0)
         return result;
@@ -342,6 +386,7 @@ void VideoDecoder::resetDecoder(bool needKey)
     sentPackets_ = 0;
     lastSequence_ = -1;
     awaitPacket_ = -1;
+    awaitPrint_ = 0;
     awaitSkipped_ = 0;
     keyStamp_ = FrameIndex::kNoStamp;
 }
@@ -359,6 +404,7 @@ int VideoDecoder::decodeRaw(AVFrame* frame)
             if (lastSequence_ >= 0 && sequence - lastSequence_ - 1 - codec_->has_b_frames > kMaxBadPackets)
                 return PlayerErrorDamaged;
             lastSequence_ = std::max(lastSequence_, sequence);
+            ++work_.decoded;
             return 0;
         }
         if (result == AVERROR_EOF && lastSequence_ >= 0 && sentPackets_ - 1 - lastSequence_ > kMaxBadPackets)
@@ -394,15 +440,23 @@ int VideoDecoder::decodeRaw(AVFrame* frame)
             }
         }
         if (awaitPacket_ >= 0) {
-            // After a jump: the packets are numbered from the one found at
-            // the place jumped to.
+            // After a jump: the packets are numbered from the one looked for,
+            // known by its fingerprint (a demuxer that parses the pictures out
+            // of larger pieces may first hand out the tail of one begun
+            // before the place jumped to), or else by its place.
             const std::int64_t pos = packet_->pos;
-            if (pos == awaitPos_) {
+            const bool found = awaitPrint_ != 0
+                ? (packet_->flags & AV_PKT_FLAG_KEY) != 0 && (awaitPos_ < 0 || pos < 0 || pos == awaitPos_)
+                    && packetPrint(packet_.get()) == awaitPrint_
+                : pos == awaitPos_;
+            if (found) {
                 packetNumber_ = awaitPacket_;
                 awaitPacket_ = -1;
+                awaitPrint_ = 0;
             } else {
                 av_packet_unref(packet_.get());
-                if (pos > awaitPos_ && awaitDts_ != FrameIndex::kNoStamp) {
+                const bool passed = awaitPos_ >= 0 && pos > awaitPos_;
+                if (passed && awaitDts_ != FrameIndex::kNoStamp) {
                     // Passed it: some demuxers (AVI) only find their way
                     // again through their own index, by the decode stamp.
                     const std::int64_t dts = awaitDts_;
@@ -411,8 +465,9 @@ int VideoDecoder::decodeRaw(AVFrame* frame)
                     if (av_seek_frame(format_.get(), stream_, dts, AVSEEK_FLAG_BACKWARD) >= 0)
                         continue;
                 }
-                if (pos > awaitPos_ || ++awaitSkipped_ > kSyncWindow) {
+                if (passed || ++awaitSkipped_ > awaitLimit_) {
                     awaitPacket_ = -1;
+                    awaitPrint_ = 0;
                     return kUnplaced;
                 }
                 continue;
@@ -584,6 +639,7 @@ int VideoDecoder::seekExact(std::int64_t target)
             seekable_ = false;
             break;
         }
+        ++work_.jumps;
         resetDecoder(true);
         // Some demuxers (ASF) land at an earlier key frame than asked for:
         // the packets in front of the wanted one are passed without decoding.
@@ -613,10 +669,22 @@ int VideoDecoder::jumpToPacket(std::int64_t packet)
         --from;
     if (from > 0 && packetPos_[static_cast<std::size_t>(from)] > 0
         && av_seek_frame(format_.get(), -1, packetPos_[static_cast<std::size_t>(from)], AVSEEK_FLAG_BYTE) >= 0) {
+        ++work_.jumps;
         resetDecoder(false);
-        awaitPacket_ = from;
-        awaitPos_ = packetPos_[static_cast<std::size_t>(from)];
-        awaitDts_ = packetDts_[static_cast<std::size_t>(from)];
+        const auto at = static_cast<std::size_t>(packet);
+        if (packet < static_cast<std::int64_t>(packetPrint_.size()) && packetPrint_[at] != 0) {
+            // A key packet: found again by its fingerprint.
+            awaitPacket_ = packet;
+            awaitPrint_ = packetPrint_[at];
+            awaitPos_ = packetPos_[at];
+            awaitDts_ = packetDts_[at];
+            awaitLimit_ = packet - from + kSyncWindow;
+        } else {
+            awaitPacket_ = from;
+            awaitPos_ = packetPos_[static_cast<std::size_t>(from)];
+            awaitDts_ = packetDts_[static_cast<std::size_t>(from)];
+            awaitLimit_ = kSyncWindow;
+        }
         return 0;
     }
     return reopen();
@@ -637,11 +705,16 @@ int VideoDecoder::replayTo(std::int64_t target)
             packet = std::prev(learned)->second;
             frame = std::prev(learned)->first;
         }
-        const std::int64_t before = index_.hasPresentationStamps() ? target : target - kLeadSlack;
+        std::int64_t before = target;
+        if (!index_.hasPresentationStamps()) {
+            const auto key = index_.seekPoint(target);
+            if (!key || !key->placed)
+                before = target - kLeadSlack;
+        }
         const auto point = index_.seekPoint(std::max<std::int64_t>(0, before), back);
         if (point && point->frame > frame && point->packet > packet) {
             packet = point->packet;
-            frame = -1; // placed by its stamp
+            frame = point->placed ? point->frame : -1; // else placed by its stamp
         }
         if (packet <= 0)
             break;

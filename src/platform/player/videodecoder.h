@@ -86,6 +86,15 @@ public:
     // The current frame, converted for display; null without one.
     QImage currentImage();
 
+    // What frame commands have cost since the file was opened: pictures
+    // decoded, jumps into the file, and reads again from its start.
+    struct Work {
+        std::int64_t decoded = 0;
+        std::int64_t jumps = 0;
+        std::int64_t rereads = 0;
+    };
+    Work work() const { return work_; }
+
     // Memory that decoded frames kept for stepping may take.
     void setCacheBudget(std::size_t bytes) { cacheBudget_ = bytes; }
     std::size_t cachedFrameCount() const { return cache_.size(); }
@@ -140,11 +149,15 @@ private:
     std::vector<std::int64_t> packetPos_; // byte position of each packet in the scan, -1 unknown
     std::int64_t awaitPacket_ = -1;       // after a jump: the number of the packet looked for
     std::vector<std::int64_t> packetDts_; // decode stamp of each packet in the scan
+    std::vector<std::uint64_t> packetPrint_; // fingerprint of each key packet in the scan, 0 others
+    std::uint64_t awaitPrint_ = 0;        // after a jump: the fingerprint looked for, 0 none
+    std::int64_t awaitLimit_ = 0;         // ... within this many packets
     std::int64_t awaitPos_ = -1;          // ... and its place
     std::int64_t awaitDts_ = FrameIndex::kNoStamp; // ... and its decode stamp
     std::int64_t awaitSkipped_ = 0;
     std::int64_t keyStamp_ = FrameIndex::kNoStamp; // after a seek: packets stamped earlier are passed
 
+    Work work_;
     FramePtr current_;
     std::int64_t currentIndex_ = -1;
     std::map<std::int64_t, FramePtr> cache_;

@@ -205,7 +205,13 @@ void VideoPlayer::onCounted()
     rules_.updateDuration(duration);
     scanPending_ = false;
     emit framesCounted(counted ? count : -1);
-    // Commands given while counting are carried out now, in their order.
+    runDeferred();
+}
+
+void VideoPlayer::runDeferred()
+{
+    // Commands given while opening or counting are carried out now, in their
+    // order.
     std::vector<std::function<bool()>> commands;
     commands.swap(deferred_);
     for (const auto& command : commands) {
@@ -228,7 +234,8 @@ bool VideoPlayer::settleCount(int timeoutMs)
 bool VideoPlayer::deferUntilCounted(std::function<bool()> command)
 {
     settleCount(0);
-    if (!scanPending_ || !hasVideo_ || source_.isEmpty())
+    const bool waiting = (pending_ && openingLocal_) || (scanPending_ && hasVideo_ && !source_.isEmpty());
+    if (!waiting)
         return false;
     deferred_.push_back(std::move(command));
     lastError_ = 0;
@@ -375,7 +382,9 @@ bool VideoPlayer::openSource(const MediaSource& media, const QString& source, in
     worker_->interrupt();
     pending_.reset();
     runWhenOpened_ = false;
-    if (!media.isEmpty() && opensLater(media)) {
+    openingLocal_ = false;
+    deferred_.clear();
+    if (!media.isEmpty() && !media.isMemory()) {
         auto pending = std::make_shared<PendingOpen>();
         pending->source = source;
         pending->media = media;
@@ -384,15 +393,25 @@ bool VideoPlayer::openSource(const MediaSource& media, const QString& source, in
         auto promise = std::make_shared<std::promise<void>>();
         pending->done = promise->get_future().share();
         pending_ = pending;
-        closeQuietly();
-        source_ = source;
-        sourceKind_ = kind;
         worker_->post([this, pending, promise, current = generation_](VideoDecoder& decoder) {
             if (current->load() == pending->generation)
                 pending->facts = openOnWorker(decoder, pending->media);
             promise->set_value();
             QMetaObject::invokeMethod(this, [this, pending] { finishOpen(pending); }, Qt::QueuedConnection);
         });
+        // A local file normally opens at once and is answered here; one that
+        // keeps its reader waiting (a stalled disk or network mount) goes on
+        // like an address, so the window never waits on it.
+        if (!opensLater(media)
+            && pending->done.wait_for(std::chrono::milliseconds(localOpenWait_)) == std::future_status::ready) {
+            pending_.reset();
+            return applyOpen(source, media, kind, pending->facts);
+        }
+        closeQuietly();
+        source_ = source;
+        sourceKind_ = kind;
+        // Frame commands wait for the open and the count of a local file.
+        openingLocal_ = !opensLater(media);
         return true;
     }
     OpenFacts facts;
@@ -422,6 +441,7 @@ void VideoPlayer::finishOpen(const std::shared_ptr<PendingOpen>& pending)
     if (!pending || pending != pending_)
         return; // replaced meanwhile, or already finished
     pending_.reset();
+    openingLocal_ = false;
     const bool opened = applyOpen(pending->source, pending->media, pending->kind, pending->facts);
     emit openFinished(opened ? 0 : lastError_);
     if (!opened)
@@ -450,7 +470,6 @@ bool VideoPlayer::applyOpen(const QString& source, const MediaSource& media, int
     const bool scanPending = facts.scanPending;
     // The frames are counted alongside while the caller goes on.
     scanPending_ = scanPending;
-    deferred_.clear();
     counting_ = {};
     if (scanPending) {
         auto counted = std::make_shared<std::promise<void>>();
@@ -484,6 +503,7 @@ bool VideoPlayer::applyOpen(const QString& source, const MediaSource& media, int
     refreshPicture();
     if (source_.isEmpty()) {
         scanPending_ = false;
+        deferred_.clear();
         rules_.reset(0.0);
         setState(StateNotReady);
         return result == 0 ? true : fail(result);
@@ -498,6 +518,8 @@ bool VideoPlayer::applyOpen(const QString& source, const MediaSource& media, int
     emit selectionChanged(rules_.selectionStart(), rules_.selectionEnd());
     setState(StateStopped);
     emit trackingPositionChanged(0);
+    if (!scanPending_)
+        runDeferred(); // nothing to count: they meet what there is
     if (autoStart_)
         run();
     return true;

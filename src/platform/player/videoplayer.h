@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -66,7 +67,8 @@ public:
     QByteArray memorySource() const { return memoryBlock_; }
     bool setArraySource(const QByteArray& bytes);
     // Source: a file path or an address; empty text closes. A local file
-    // opens at once: false (see lastError) when it cannot be opened. A
+    // opens at once: false (see lastError) when it cannot be opened (unless
+    // it takes longer than the local open wait). A
     // network address, a FIFO or a device opens on the worker: the call
     // answers true, the state stays not ready until openFinished, and a
     // failure comes as errorAbort; run() meanwhile starts playback once open.
@@ -75,6 +77,10 @@ public:
     // fails with a time-out (milliseconds; 10000 unless set).
     void setTimeout(int milliseconds);
     int timeout() const;
+    // How long setSource waits for a local file to open (2 s unless
+    // set); one that takes longer opens like an address, through
+    // openFinished.
+    void setLocalOpenWait(int milliseconds) { localOpenWait_ = std::max(0, milliseconds); }
     // A source is opening on the worker (see setSource).
     bool isOpening() const { return static_cast<bool>(pending_); }
     QString source() const { return source_; }
@@ -220,6 +226,7 @@ private:
     void onCounted();
     bool settleCount(int timeoutMs);
     bool deferUntilCounted(std::function<bool()> command);
+    void runDeferred();
     bool requireFrames() const;
     bool showFrame(qint64 frame, bool keepTracking = false);
     void setState(int state);
@@ -234,6 +241,8 @@ private:
     std::shared_ptr<std::atomic<unsigned>> generation_ = std::make_shared<std::atomic<unsigned>>(0);
     std::shared_ptr<PendingOpen> pending_;
     bool runWhenOpened_ = false;
+    int localOpenWait_ = 2000;
+    bool openingLocal_ = false; // the source opening is a local file
     QTimer ticker_;
     QString source_;
     int state_ = StateNotReady;

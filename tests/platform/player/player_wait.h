@@ -7,10 +7,16 @@
 
 namespace marlo::test {
 
-// Waits until the frames of the player's local file are counted (at once
-// when they are, or when there is nothing to count).
+// Waits until the player's local file is open and its frames are counted
+// (at once when they are, or when there is nothing to count).
 inline bool waitCounted(platform::VideoPlayer& player, int timeoutMs = 30000)
 {
+    if (player.isOpening()) {
+        // A file slow to open goes on through openFinished.
+        QSignalSpy opened(&player, &platform::VideoPlayer::openFinished);
+        if (!opened.wait(timeoutMs))
+            return false;
+    }
     if (player.frameCount() >= 0 || player.lastError() != platform::PlayerErrorCounting)
         return true;
     QSignalSpy counted(&player, &platform::VideoPlayer::framesCounted);

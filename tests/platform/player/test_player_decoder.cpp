@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <random>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using marlo::platform::VideoDecoder;
@@ -103,23 +106,39 @@ TEST(DecoderBeforeCounting, FramesDecodedFirstKeepTheirNumbers)
     }
 }
 
+namespace {
+
+// Thousands of frames on containers whose stamps cannot be trusted after a
+// seek, and a long key frame interval on MP4; frame numbers repeat every 512
+// frames in the picture. The tiny pictures put several frames in one MPEG
+// system packet, so the demuxer cannot tell where most of them start.
+struct LongVideo {
+    FixtureVideo video;
+    int keyInterval;
+};
+
+std::vector<LongVideo> longVideos()
+{
+    return {{fixtureVideos().at(0), 12}, {fixtureVideos().at(1), 12}, {fixtureVideos().at(4), 250}};
+}
+
+void openLongVideo(VideoDecoder& decoder, const LongVideo& c)
+{
+    const QString path = numberedVideo(c.video, 3000, 48, 16, c.keyInterval);
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_EQ(decoder.open(path), 0);
+    ASSERT_EQ(decoder.completeScan(), 0);
+    ASSERT_EQ(decoder.frameCount(), 3000);
+}
+
+} // namespace
+
 TEST(DecoderOnLongVideo, ExactFramesAfterRandomSeeksAndBackSteps)
 {
-    // Thousands of frames on containers whose stamps cannot be trusted after
-    // a seek, and a long key frame interval on MP4; frame numbers repeat
-    // every 512 frames in the picture.
-    const struct {
-        FixtureVideo video;
-        int keyInterval;
-    } cases[] = {{fixtureVideos().at(0), 12}, {fixtureVideos().at(1), 12}, {fixtureVideos().at(4), 250}};
-    for (const auto& c : cases) {
+    for (const LongVideo& c : longVideos()) {
         SCOPED_TRACE(c.video.suffix.toStdString());
-        const QString path = numberedVideo(c.video, 3000, 48, 16, c.keyInterval);
-        ASSERT_FALSE(path.isEmpty());
         VideoDecoder decoder;
-        ASSERT_EQ(decoder.open(path), 0);
-        ASSERT_EQ(decoder.completeScan(), 0);
-        ASSERT_EQ(decoder.frameCount(), 3000);
+        ASSERT_NO_FATAL_FAILURE(openLongVideo(decoder, c));
         for (const int target : {2999, 1500, 12, 2711, 2712, 600, 2400, 1, 1499, 2998}) {
             ASSERT_EQ(decoder.showFrame(target), 0) << target;
             EXPECT_EQ(frameNumberOf(decoder.currentImage()), target % 512) << "after a seek to " << target;
@@ -129,5 +148,35 @@ TEST(DecoderOnLongVideo, ExactFramesAfterRandomSeeksAndBackSteps)
             ASSERT_EQ(decoder.showFrame(decoder.currentFrame() - 1), 0);
             EXPECT_EQ(frameNumberOf(decoder.currentImage()), back % 512) << "stepping back to " << back;
         }
+    }
+}
+
+TEST(DecoderOnLongVideo, SeeksJumpNearTheTargetInsteadOfReadingFromTheStart)
+{
+    // A frame near the end costs what a frame near the start costs: every
+    // seek jumps to the key frame before its target and decodes at most one
+    // group; stepping back ten frames decodes the group before at most once.
+    for (const LongVideo& c : longVideos()) {
+        SCOPED_TRACE(c.video.suffix.toStdString());
+        VideoDecoder decoder;
+        ASSERT_NO_FATAL_FAILURE(openLongVideo(decoder, c));
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> pick(0, 2999);
+        for (int i = 0; i < 40; ++i) {
+            const int target = pick(random);
+            const VideoDecoder::Work before = decoder.work();
+            ASSERT_EQ(decoder.showFrame(target), 0) << target;
+            EXPECT_EQ(frameNumberOf(decoder.currentImage()), target % 512) << "after a seek to " << target;
+            EXPECT_EQ(decoder.work().rereads, before.rereads) << "read from the start for " << target;
+            EXPECT_LE(decoder.work().decoded - before.decoded, c.keyInterval + 8) << target;
+        }
+        const VideoDecoder::Work before = decoder.work();
+        ASSERT_EQ(decoder.showFrame(2716), 0);
+        for (int back = 2715; back >= 2706; --back) {
+            ASSERT_EQ(decoder.showFrame(decoder.currentFrame() - 1), 0);
+            EXPECT_EQ(frameNumberOf(decoder.currentImage()), back % 512) << "stepping back to " << back;
+        }
+        EXPECT_EQ(decoder.work().rereads, before.rereads);
+        EXPECT_LE(decoder.work().decoded - before.decoded, 2 * c.keyInterval + 8);
     }
 }

@@ -145,6 +145,51 @@ TEST(PlayerWhileCounting, CommandsAnswerAtOnceAndAreCarriedOut)
     }
 }
 
+TEST(PlayerWhileOpening, ALocalFileSlowToOpenGoesOnLikeAnAddress)
+{
+    // A file whose open outlasts the wait (a stalled mount, say) leaves the
+    // window free: the open ends with openFinished, and frame commands
+    // given meanwhile are carried out once the frames are counted.
+    const QString path = numberedVideo(fixtureVideos().at(0));
+    ASSERT_FALSE(path.isEmpty());
+    VideoPlayer player;
+    player.setLocalOpenWait(0);
+    QSignalSpy opened(&player, &VideoPlayer::openFinished);
+    QSignalSpy aborts(&player, &VideoPlayer::errorAbort);
+    ASSERT_TRUE(player.setSource(path));
+    const bool later = player.isOpening();
+    EXPECT_TRUE(player.setCurrentFrame(137));
+    EXPECT_TRUE(player.previousFrame());
+    EXPECT_EQ(frameNumberOf(player.stillAsPicture(20000)), 136);
+    EXPECT_EQ(player.currentFrame(), 136);
+    ASSERT_TRUE(waitCounted(player));
+    EXPECT_EQ(player.frameCount(), kFixtureFrames);
+    if (later) {
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 20000);
+        EXPECT_EQ(opened.first().at(0).toInt(), 0);
+    }
+    EXPECT_TRUE(aborts.isEmpty());
+
+    // A file that is no video fails through the same events, once, and the
+    // commands waiting for it are dropped.
+    QTemporaryDir folder;
+    const QString bad = folder.filePath(QStringLiteral("bad.mpg"));
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    opened.clear();
+    if (player.setSource(bad)) {
+        ASSERT_TRUE(player.isOpening());
+        EXPECT_TRUE(player.setCurrentFrame(3));
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 20000);
+        EXPECT_NE(opened.first().at(0).toInt(), 0);
+        QTest::qWait(50);
+        EXPECT_EQ(aborts.size(), 1);
+    }
+    EXPECT_EQ(player.state(), VideoPlayer::StateNotReady);
+}
+
 TEST(PlayerWhileCounting, PlaybackRightAfterOpeningShowsEveryFrameFromTheFirst)
 {
     // The clock starts with the first frame shown: however busy the start
