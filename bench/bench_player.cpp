@@ -14,6 +14,9 @@
 // The 20-minute files take 0.6-0.9 GB each and are made and measured only
 // with MARLO_BENCH_LONG=1 (MARLO_BENCH_LONG=only: just their open and seek
 // figures); the 2-minute ones always.
+// MARLO_BENCH_MATCH=<text> measures only the files whose figure names hold
+// the text (mp4_g250, _30000 ...).
+// MARLO_BENCH_VERBOSE prints every seek's times as comment lines.
 // MARLO_BENCH_PLAY_SECONDS sets how long each playback runs (60);
 // MARLO_BENCH_PLAYBACK_ONLY runs only the playback figures.
 
@@ -333,6 +336,7 @@ void seekFigures(const QString& name, const QString& path)
     std::vector<double> steps;
     std::vector<double> tens;
     int missedSteps = 0;
+    const bool verbose = qEnvironmentVariableIsSet("MARLO_BENCH_VERBOSE");
     std::mt19937 fresh(4321);
     std::uniform_int_distribution<qint64> anywhere(10, count - 1);
     for (std::size_t b = 0; b < targets.size(); ++b) {
@@ -343,6 +347,10 @@ void seekFigures(const QString& name, const QString& path)
             const double floorMs = floors[b][i];
             const double step = seek >= 0.0 ? timedStepsBack(player, 1) : -1.0;
             const double ten = timedSeek(player, anywhere(fresh)) >= 0.0 ? timedStepsBack(player, 10) : -1.0;
+            if (verbose)
+                std::printf("# %s_%s frame %lld: seek %.2f floor %.2f step back %.2f ten steps back %.2f\n",
+                            qPrintable(name), kBands[b].name, static_cast<long long>(targets[b][i]), seek, floorMs,
+                            step, ten);
             if (seek >= 0.0 && floorMs >= 0.0) {
                 ours.push_back(seek);
                 refs.push_back(floorMs);
@@ -525,6 +533,7 @@ int main(int argc, char** argv)
     }
     const QByteArray longSetting = qgetenv("MARLO_BENCH_LONG");
     const bool longOnly = longSetting == "only";
+    const QString match = qEnvironmentVariable("MARLO_BENCH_MATCH");
     std::vector<int> lengths;
     if (!longOnly)
         lengths.push_back(kShortFrames);
@@ -540,9 +549,11 @@ int main(int argc, char** argv)
     for (const int frames : lengths) {
         for (const int keyInterval : {12, 250}) {
             for (const FixtureVideo& video : videos) {
-                const QString path = motionVideo(video, frames, kWidth, kHeight, keyInterval);
                 const QString name =
                     QStringLiteral("%1_g%2_%3").arg(video.suffix.mid(1)).arg(keyInterval).arg(frames);
+                if (!match.isEmpty() && !name.contains(match))
+                    continue;
+                const QString path = motionVideo(video, frames, kWidth, kHeight, keyInterval);
                 if (path.isEmpty()) {
                     std::printf("# %s: ffmpeg could not make the video\n", qPrintable(name));
                     continue;
@@ -567,7 +578,7 @@ int main(int argc, char** argv)
         }
     }
 
-    if (!longOnly)
+    if (!longOnly && match.isEmpty())
         playbackBench();
     return 0;
 }
