@@ -62,6 +62,9 @@ constexpr int kLongFrames = 30000;  // 20 minutes
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kSeeksPerBand = 9;
+// A seek shows the wrong picture when more of its pixels than this differ
+// from the decoder's own frame.
+constexpr double kWrongPicturePercent = 1.0;
 
 // Opens a local file and waits for its frame count; -1 on failure.
 qint64 openCounted(VideoPlayer& player, const QString& path)
@@ -104,6 +107,44 @@ double walkFfmpeg(const QString& path)
                                  QDir(folder.path()).filePath("out%d.bmp")});
     const double elapsed = milliseconds(timer);
     return done ? elapsed : -1.0;
+}
+
+// A decoded picture as 32-bit RGB; null when there is none.
+QImage toImage(const AVFrame* frame)
+{
+    if (frame == nullptr || frame->width <= 0 || frame->height <= 0 || frame->data[0] == nullptr)
+        return {};
+    mp::SwsContextPtr scaler(sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                            frame->width, frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr,
+                                            nullptr, nullptr));
+    if (!scaler)
+        return {};
+    QImage image(frame->width, frame->height, QImage::Format_RGB32);
+    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+    const int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    return image;
+}
+
+// Percent of the pixels of two pictures of one size that differ by more
+// than a colour conversion would (100 when the sizes differ).
+double differingPercent(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 100.0;
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    qint64 differing = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        const auto* l = reinterpret_cast<const QRgb*>(left.constScanLine(y));
+        const auto* r = reinterpret_cast<const QRgb*>(right.constScanLine(y));
+        for (int x = 0; x < left.width(); ++x) {
+            const int most = std::max({std::abs(qRed(l[x]) - qRed(r[x])), std::abs(qGreen(l[x]) - qGreen(r[x])),
+                                       std::abs(qBlue(l[x]) - qBlue(r[x]))});
+            differing += most > 48;
+        }
+    }
+    return 100.0 * static_cast<double>(differing) / (static_cast<double>(left.width()) * left.height());
 }
 
 // The physical floor of one exact seek: the same decoder, kept open and fed
@@ -150,8 +191,9 @@ public:
     // How the display order was found ("stamps", "picture types", "decode order").
     const char* orderSource() const { return orderSource_; }
 
-    // Decodes display frame `frame` from the key frame before it; milliseconds, -1 on failure.
-    double decode(std::size_t frame) const
+    // Decodes display frame `frame` from the key frame before it;
+    // milliseconds, -1 on failure. `picture`, when given, receives the frame.
+    double decode(std::size_t frame, QImage* picture = nullptr) const
     {
         if (!valid() || frame >= byDisplay_.size())
             return -1.0;
@@ -160,19 +202,29 @@ public:
         std::size_t key = target;
         while (key > 0 && ((packets_[key]->flags & AV_PKT_FLAG_KEY) == 0 || rank_[key] > frame))
             --key;
+        mp::FramePtr decoded(av_frame_alloc());
+        mp::FramePtr kept(av_frame_alloc());
+        const auto keep = [&] {
+            if (picture != nullptr && decoded->reordered_opaque == static_cast<std::int64_t>(target))
+                av_frame_move_ref(kept.get(), decoded.get());
+            av_frame_unref(decoded.get());
+        };
         QElapsedTimer timer;
         timer.start();
         avcodec_flush_buffers(context_.get());
-        mp::FramePtr decoded(av_frame_alloc());
         for (std::size_t i = key; i <= target; ++i) {
+            context_->reordered_opaque = static_cast<std::int64_t>(i); // tells which packet made a frame
             avcodec_send_packet(context_.get(), packets_[i].get());
             while (avcodec_receive_frame(context_.get(), decoded.get()) == 0)
-                av_frame_unref(decoded.get());
+                keep();
         }
         avcodec_send_packet(context_.get(), nullptr);
         while (avcodec_receive_frame(context_.get(), decoded.get()) == 0)
-            av_frame_unref(decoded.get());
-        return milliseconds(timer);
+            keep();
+        const double elapsed = milliseconds(timer);
+        if (picture != nullptr)
+            *picture = toImage(kept.get());
+        return elapsed;
     }
 
 private:
@@ -298,44 +350,30 @@ std::vector<std::vector<qint64>> bandTargets(qint64 count)
 // one step back after each, and ten steps back from a fresh random place.
 void seekFigures(const QString& name, const QString& path)
 {
-    // The floor first, on its own: the player's threads do not share the
-    // processor with it, and its packets are gone before the player opens.
-    std::vector<std::vector<qint64>> targets;
-    std::vector<std::vector<double>> floors;
-    qint64 packets = 0;
-    {
-        const DecodeFloor floor(path);
-        if (!floor.valid()) {
-            std::printf("# %s: the decode floor cannot read the file\n", qPrintable(name));
-            return;
-        }
-        packets = static_cast<qint64>(floor.frames());
-        targets = bandTargets(packets);
-        floor.decode(static_cast<std::size_t>(targets.front().front())); // a warm decoder, as the player's
-        for (const std::vector<qint64>& band : targets) {
-            std::vector<double>& times = floors.emplace_back();
-            for (const qint64 target : band) {
-                const auto frame = static_cast<std::size_t>(target);
-                times.push_back(std::min(floor.decode(frame), floor.decode(frame))); // the better of two
-            }
-        }
-        std::printf("# %s: %zu video packets, display order by %s\n", qPrintable(name), floor.frames(),
-                    floor.orderSource());
+    // The floor of each seek is taken right before and right after it, the
+    // better of the two: both sides see the same load on a shared machine.
+    const DecodeFloor floor(path);
+    if (!floor.valid()) {
+        std::printf("# %s: the decode floor cannot read the file\n", qPrintable(name));
+        return;
     }
+    const auto packets = static_cast<qint64>(floor.frames());
+    const std::vector<std::vector<qint64>> targets = bandTargets(packets);
+    floor.decode(static_cast<std::size_t>(targets.front().front())); // a warm decoder, as the player's
     VideoPlayer player;
     const qint64 count = openCounted(player, path);
     if (count < 20) {
         std::printf("# %s: the player did not count the frames (%lld)\n", qPrintable(name), static_cast<long long>(count));
         return;
     }
-    if (count != packets)
-        std::printf("# %s: the player counts %lld frames, the file holds %lld video packets\n", qPrintable(name),
-                    static_cast<long long>(count), static_cast<long long>(packets));
+    std::printf("# %s: %lld frames counted, %lld video packets, display order by %s\n", qPrintable(name),
+                static_cast<long long>(count), static_cast<long long>(packets), floor.orderSource());
     std::vector<double> seeks;
     std::vector<double> seekFloors;
     std::vector<double> steps;
     std::vector<double> tens;
     int missedSteps = 0;
+    int wrongPictures = 0;
     const bool verbose = qEnvironmentVariableIsSet("MARLO_BENCH_VERBOSE");
     std::mt19937 fresh(4321);
     std::uniform_int_distribution<qint64> anywhere(10, count - 1);
@@ -343,14 +381,25 @@ void seekFigures(const QString& name, const QString& path)
         std::vector<double> ours;
         std::vector<double> refs;
         for (std::size_t i = 0; i < targets[b].size(); ++i) {
+            const auto frame = static_cast<std::size_t>(targets[b][i]);
+            const double before = floor.decode(frame);
             const double seek = timedSeek(player, targets[b][i]);
-            const double floorMs = floors[b][i];
+            QImage expected;
+            const double floorMs = std::min(before, floor.decode(frame, &expected));
+            const double differing = seek >= 0.0 ? differingPercent(player.stillAsPicture(1000), expected) : 0.0;
+            if (differing > kWrongPicturePercent) {
+                ++wrongPictures;
+                std::printf("# %s_%s frame %lld: the picture shown differs from the decoder's frame (%.1f %% of the "
+                            "pixels)\n",
+                            qPrintable(name), kBands[b].name, static_cast<long long>(targets[b][i]), differing);
+            }
             const double step = seek >= 0.0 ? timedStepsBack(player, 1) : -1.0;
             const double ten = timedSeek(player, anywhere(fresh)) >= 0.0 ? timedStepsBack(player, 10) : -1.0;
             if (verbose)
-                std::printf("# %s_%s frame %lld: seek %.2f floor %.2f step back %.2f ten steps back %.2f\n",
+                std::printf("# %s_%s frame %lld: seek %.2f floor %.2f step back %.2f ten steps back %.2f, "
+                            "%.2f %% of the pixels differ\n",
                             qPrintable(name), kBands[b].name, static_cast<long long>(targets[b][i]), seek, floorMs,
-                            step, ten);
+                            step, ten, differing);
             if (seek >= 0.0 && floorMs >= 0.0) {
                 ours.push_back(seek);
                 refs.push_back(floorMs);
@@ -371,6 +420,9 @@ void seekFigures(const QString& name, const QString& path)
     }
     const double seek = median(seeks);
     printFigure(QStringLiteral("random_seek_%1").arg(name), seek, median(seekFloors));
+    if (wrongPictures > 0)
+        std::printf("# %s: %d of %zu seeks showed another picture than the decoder's frame\n", qPrintable(name),
+                    wrongPictures, seeks.size());
     if (missedSteps > 0)
         std::printf("# %s: %d step runs did not land on their frame\n", qPrintable(name), missedSteps);
     printFigure(QStringLiteral("step_back_%1").arg(name), median(steps), seek);
