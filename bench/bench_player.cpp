@@ -415,6 +415,12 @@ void seekFigures(const QString& name, const QString& path)
             std::printf("# %s_%s: %zu of %zu seeks did not land on their frame\n", qPrintable(name), band,
                         targets[b].size() - ours.size(), targets[b].size());
         printFigure(QStringLiteral("random_seek_%1_%2").arg(name, QLatin1String(band)), median(ours), median(refs));
+        if (!ours.empty()) {
+            // The median hides a seek that reads far more than it should.
+            const auto slowest = std::max_element(ours.begin(), ours.end()) - ours.begin();
+            std::printf("# %s_%s: slowest seek %.2f ms, its floor %.2f ms\n", qPrintable(name), band, ours[slowest],
+                        refs[slowest]);
+        }
         seeks.insert(seeks.end(), ours.begin(), ours.end());
         seekFloors.insert(seekFloors.end(), refs.begin(), refs.end());
     }
