@@ -6,8 +6,10 @@
 //   against counting the packets with ffprobe;
 // - exact random seeks, per file and per tenth of the file (first, middle,
 //   last), against the time the same decoder takes from the key frame before
-//   each target to the target with the packets in memory; one step back after
-//   a seek and ten steps back in a row, against one random seek;
+//   each target to the target with the packets in memory (the picture shown
+//   is checked against that decoder's frame, and the slowest seek of each
+//   tenth is printed as a comment); one step back after a seek and ten steps
+//   back in a row, against one random seek;
 // - playback with sound at normal speed (late frames, picture behind the
 //   sound clock, processor time against decoding with the ffmpeg program).
 // Prints "<figure> ours=<ms> ref=<ms> ratio=<ours/ref>".
