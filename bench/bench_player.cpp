@@ -1,8 +1,24 @@
-// Player speed against the ffmpeg program on the same files: walking a video
-// for every 10th frame, exact random seeks against stepping back, and
-// playback with sound at normal speed (late frames, picture behind the sound
-// clock, processor time against decoding with the ffmpeg program).
+// Player speed against the ffmpeg tools and the decoder's own floor on the
+// same 1280x720 files (.mpg, MPEG-4 .avi, .wmv, H.264 .mp4; key frames every
+// 12 and every 250 frames), 2 minutes (3000 frames) and 20 minutes (30000):
+// - walking a 2-minute video for every 10th frame against ffmpeg;
+// - opening to the first frame on screen and to the frame count known,
+//   against counting the packets with ffprobe;
+// - exact random seeks, per file and per tenth of the file (first, middle,
+//   last), against the time the same decoder takes from the key frame before
+//   each target to the target with the packets in memory (the picture shown
+//   is checked against that decoder's frame, and the slowest seek of each
+//   tenth is printed as a comment); one step back after a seek and ten steps
+//   back in a row, against one random seek;
+// - playback with sound at normal speed (late frames, picture behind the
+//   sound clock, processor time against decoding with the ffmpeg program).
 // Prints "<figure> ours=<ms> ref=<ms> ratio=<ours/ref>".
+// The 20-minute files take 0.6-0.9 GB each and are made and measured only
+// with MARLO_BENCH_LONG=1 (MARLO_BENCH_LONG=only: just their open and seek
+// figures); the 2-minute ones always.
+// MARLO_BENCH_MATCH=<text> measures only the files whose figure names hold
+// the text (mp4_g250, _30000 ...).
+// MARLO_BENCH_VERBOSE prints every seek's times as comment lines.
 // MARLO_BENCH_PLAY_SECONDS sets how long each playback runs (60);
 // MARLO_BENCH_PLAYBACK_ONLY runs only the playback figures.
 
@@ -28,6 +44,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -41,10 +59,14 @@ using marlo::bench::median;
 using marlo::bench::printFigure;
 using marlo::bench::milliseconds;
 
-constexpr int kFrames = 400;
+constexpr int kShortFrames = 3000;  // 2 minutes at 25 frames a second
+constexpr int kLongFrames = 30000;  // 20 minutes
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-constexpr int kSeeks = 25;
+constexpr int kSeeksPerBand = 9;
+// A seek shows the wrong picture when more of its pixels than this differ
+// from the decoder's own frame.
+constexpr double kWrongPicturePercent = 1.0;
 
 // Opens a local file and waits for its frame count; -1 on failure.
 qint64 openCounted(VideoPlayer& player, const QString& path)
@@ -89,9 +111,48 @@ double walkFfmpeg(const QString& path)
     return done ? elapsed : -1.0;
 }
 
-// The physical floor of one exact seek: the same decoder, fed from memory
-// with the packets from the key frame before the target up to the target
-// (plus the reorder delay), with nothing else to do.
+// A decoded picture as 32-bit RGB; null when there is none.
+QImage toImage(const AVFrame* frame)
+{
+    if (frame == nullptr || frame->width <= 0 || frame->height <= 0 || frame->data[0] == nullptr)
+        return {};
+    mp::SwsContextPtr scaler(sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                            frame->width, frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr,
+                                            nullptr, nullptr));
+    if (!scaler)
+        return {};
+    QImage image(frame->width, frame->height, QImage::Format_RGB32);
+    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+    const int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    return image;
+}
+
+// Percent of the pixels of two pictures of one size that differ by more
+// than a colour conversion would (100 when the sizes differ).
+double differingPercent(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 100.0;
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    qint64 differing = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        const auto* l = reinterpret_cast<const QRgb*>(left.constScanLine(y));
+        const auto* r = reinterpret_cast<const QRgb*>(right.constScanLine(y));
+        for (int x = 0; x < left.width(); ++x) {
+            const int most = std::max({std::abs(qRed(l[x]) - qRed(r[x])), std::abs(qGreen(l[x]) - qGreen(r[x])),
+                                       std::abs(qBlue(l[x]) - qBlue(r[x]))});
+            differing += most > 48;
+        }
+    }
+    return 100.0 * static_cast<double>(differing) / (static_cast<double>(left.width()) * left.height());
+}
+
+// The physical floor of one exact seek: the same decoder, kept open and fed
+// from memory with the packets from the key frame before the target up to
+// the packet of the target, then drained, with nothing else to do. Holds
+// every video packet of the file: keep one at a time.
 class DecodeFloor {
 public:
     explicit DecodeFloor(const QString& path)
@@ -102,98 +163,278 @@ public:
         format_.reset(raw);
         if (avformat_find_stream_info(raw, nullptr) < 0)
             return;
-        stream_ = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        if (stream_ < 0)
+        const int stream = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (stream < 0)
             return;
         for (;;) {
             mp::PacketPtr packet(av_packet_alloc());
             if (av_read_frame(raw, packet.get()) < 0)
                 break;
-            if (packet->stream_index == stream_)
+            if (packet->stream_index == stream)
                 packets_.push_back(std::move(packet));
         }
+        const AVCodecParameters* parameters = raw->streams[stream]->codecpar;
+        const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+        if (codec == nullptr || packets_.empty())
+            return;
+        context_.reset(avcodec_alloc_context3(codec));
+        avcodec_parameters_to_context(context_.get(), parameters);
+        context_->thread_count = 0;
+        context_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        if (avcodec_open2(context_.get(), codec, nullptr) < 0) {
+            context_.reset();
+            return;
+        }
+        orderForDisplay(parameters);
     }
-    // Decodes from the key packet before packet `target` through `target`
-    // and `extra` more; milliseconds, -1 on failure.
-    double decode(std::size_t target, std::size_t extra = 4) const
+
+    bool valid() const { return context_ != nullptr; }
+    std::size_t frames() const { return packets_.size(); }
+    // How the display order was found ("stamps", "picture types", "decode order").
+    const char* orderSource() const { return orderSource_; }
+
+    // Decodes display frame `frame` from the key frame before it;
+    // milliseconds, -1 on failure. `picture`, when given, receives the frame.
+    double decode(std::size_t frame, QImage* picture = nullptr) const
     {
-        if (stream_ < 0 || target >= packets_.size())
+        if (!valid() || frame >= byDisplay_.size())
             return -1.0;
+        const std::size_t target = byDisplay_[frame];
+        // The key frame in decode order before the target that is not shown after it.
         std::size_t key = target;
-        while (key > 0 && (packets_[key]->flags & AV_PKT_FLAG_KEY) == 0)
+        while (key > 0 && ((packets_[key]->flags & AV_PKT_FLAG_KEY) == 0 || rank_[key] > frame))
             --key;
+        mp::FramePtr decoded(av_frame_alloc());
+        mp::FramePtr kept(av_frame_alloc());
+        const auto keep = [&] {
+            if (picture != nullptr && decoded->reordered_opaque == static_cast<std::int64_t>(target))
+                av_frame_move_ref(kept.get(), decoded.get());
+            av_frame_unref(decoded.get());
+        };
         QElapsedTimer timer;
         timer.start();
-        const AVCodecParameters* parameters = format_->streams[stream_]->codecpar;
-        const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-        mp::CodecContextPtr context(avcodec_alloc_context3(codec));
-        avcodec_parameters_to_context(context.get(), parameters);
-        context->thread_count = 0;
-        context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-        if (avcodec_open2(context.get(), codec, nullptr) < 0)
-            return -1.0;
-        mp::FramePtr frame(av_frame_alloc());
-        const std::size_t last = std::min(packets_.size() - 1, target + extra);
-        for (std::size_t i = key; i <= last; ++i) {
-            avcodec_send_packet(context.get(), packets_[i].get());
-            while (avcodec_receive_frame(context.get(), frame.get()) == 0)
-                av_frame_unref(frame.get());
+        avcodec_flush_buffers(context_.get());
+        for (std::size_t i = key; i <= target; ++i) {
+            context_->reordered_opaque = static_cast<std::int64_t>(i); // tells which packet made a frame
+            avcodec_send_packet(context_.get(), packets_[i].get());
+            while (avcodec_receive_frame(context_.get(), decoded.get()) == 0)
+                keep();
         }
-        avcodec_send_packet(context.get(), nullptr);
-        while (avcodec_receive_frame(context.get(), frame.get()) == 0)
-            av_frame_unref(frame.get());
-        return milliseconds(timer);
+        avcodec_send_packet(context_.get(), nullptr);
+        while (avcodec_receive_frame(context_.get(), decoded.get()) == 0)
+            keep();
+        const double elapsed = milliseconds(timer);
+        if (picture != nullptr)
+            *picture = toImage(kept.get());
+        return elapsed;
     }
 
 private:
+    // The display rank of every packet: by presentation stamp when every
+    // packet has one; otherwise from the picture types (an I or P picture is
+    // shown when the next one arrives, a B picture at once); otherwise the
+    // decode order.
+    void orderForDisplay(const AVCodecParameters* parameters)
+    {
+        const std::size_t count = packets_.size();
+        byDisplay_.resize(count);
+        std::iota(byDisplay_.begin(), byDisplay_.end(), std::size_t{0});
+        const bool stamped = std::all_of(packets_.begin(), packets_.end(),
+                                         [](const mp::PacketPtr& packet) { return packet->pts != AV_NOPTS_VALUE; });
+        if (stamped) {
+            std::stable_sort(byDisplay_.begin(), byDisplay_.end(),
+                             [this](std::size_t a, std::size_t b) { return packets_[a]->pts < packets_[b]->pts; });
+            orderSource_ = "stamps";
+        } else if (const std::vector<int> types = pictureTypes(parameters); !types.empty()) {
+            byDisplay_.clear();
+            std::optional<std::size_t> anchor;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (types[i] == AV_PICTURE_TYPE_B) {
+                    byDisplay_.push_back(i);
+                    continue;
+                }
+                if (anchor)
+                    byDisplay_.push_back(*anchor);
+                anchor = i;
+            }
+            if (anchor)
+                byDisplay_.push_back(*anchor);
+            orderSource_ = "picture types";
+        }
+        rank_.resize(count);
+        for (std::size_t shown = 0; shown < count; ++shown)
+            rank_[byDisplay_[shown]] = shown;
+    }
+
+    // Each packet's picture type as the codec's parser reads it; empty when
+    // there is no parser.
+    std::vector<int> pictureTypes(const AVCodecParameters* parameters) const
+    {
+        std::unique_ptr<AVCodecParserContext, decltype(&av_parser_close)> parser(
+            av_parser_init(parameters->codec_id), &av_parser_close);
+        if (!parser)
+            return {};
+        parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+        mp::CodecContextPtr context(avcodec_alloc_context3(nullptr));
+        avcodec_parameters_to_context(context.get(), parameters);
+        std::vector<int> types;
+        types.reserve(packets_.size());
+        for (const mp::PacketPtr& packet : packets_) {
+            uint8_t* out = nullptr;
+            int outSize = 0;
+            av_parser_parse2(parser.get(), context.get(), &out, &outSize, packet->data, packet->size, packet->pts,
+                             packet->dts, packet->pos);
+            types.push_back(parser->pict_type);
+        }
+        return types;
+    }
+
     mp::FormatContextPtr format_;
-    int stream_ = -1;
+    mp::CodecContextPtr context_;
     std::vector<mp::PacketPtr> packets_;
+    std::vector<std::size_t> byDisplay_; // display frame -> packet
+    std::vector<std::size_t> rank_;      // packet -> display frame
+    const char* orderSource_ = "decode order";
 };
 
-struct SeekFigures {
-    double floor = 0.0;
-    double seek = 0.0;
-    double stepBack = 0.0;
-    double tenBack = 0.0;
-};
-
-SeekFigures seekFigures(const QString& path)
+// Seeks to `frame` and waits for it on screen; milliseconds, -1 when the
+// player did not land on it.
+double timedSeek(VideoPlayer& player, qint64 frame)
 {
+    QElapsedTimer timer;
+    timer.start();
+    const bool shown = player.setCurrentFrame(frame) && !player.stillAsPicture(30000).isNull();
+    const double elapsed = milliseconds(timer);
+    return shown && player.currentFrame() == frame ? elapsed : -1.0;
+}
+
+// Steps back `steps` frames one by one, each waited for on screen;
+// milliseconds, -1 when the player did not land on the frame expected.
+double timedStepsBack(VideoPlayer& player, int steps)
+{
+    const qint64 from = player.currentFrame();
+    QElapsedTimer timer;
+    timer.start();
+    for (int step = 0; step < steps; ++step) {
+        if (!player.previousFrame() || player.stillAsPicture(30000).isNull())
+            return -1.0;
+    }
+    const double elapsed = milliseconds(timer);
+    return player.currentFrame() == from - steps ? elapsed : -1.0;
+}
+
+// A tenth of the file where random seeks land.
+struct Band {
+    const char* name;
+    double from;
+    double to;
+};
+constexpr Band kBands[] = {{"first", 0.0, 0.1}, {"middle", 0.45, 0.55}, {"last", 0.9, 1.0}};
+
+// The random frames of each band, the same on every run.
+std::vector<std::vector<qint64>> bandTargets(qint64 count)
+{
+    std::vector<std::vector<qint64>> targets;
+    for (std::size_t b = 0; b < std::size(kBands); ++b) {
+        const Band& band = kBands[b];
+        const qint64 low = std::max<qint64>(1, static_cast<qint64>(band.from * static_cast<double>(count)));
+        const qint64 high = std::max(low, static_cast<qint64>(band.to * static_cast<double>(count)) - 1);
+        std::mt19937 random(static_cast<unsigned>(1234 + b));
+        std::uniform_int_distribution<qint64> pick(low, high);
+        std::vector<qint64>& frames = targets.emplace_back();
+        for (int i = 0; i < kSeeksPerBand; ++i)
+            frames.push_back(pick(random));
+    }
+    return targets;
+}
+
+// Random exact seeks per band against the decode floor of the same frames,
+// one step back after each, and ten steps back from a fresh random place.
+void seekFigures(const QString& name, const QString& path)
+{
+    // The floor of each seek is taken right before and right after it, the
+    // better of the two: both sides see the same load on a shared machine.
     const DecodeFloor floor(path);
-    SeekFigures figures;
+    if (!floor.valid()) {
+        std::printf("# %s: the decode floor cannot read the file\n", qPrintable(name));
+        return;
+    }
+    const auto packets = static_cast<qint64>(floor.frames());
+    const std::vector<std::vector<qint64>> targets = bandTargets(packets);
+    floor.decode(static_cast<std::size_t>(targets.front().front())); // a warm decoder, as the player's
     VideoPlayer player;
     const qint64 count = openCounted(player, path);
-    if (count < 0)
-        return figures;
-    std::mt19937 random(1234);
-    std::uniform_int_distribution<qint64> pick(20, count - 1);
+    if (count < 20) {
+        std::printf("# %s: the player did not count the frames (%lld)\n", qPrintable(name), static_cast<long long>(count));
+        return;
+    }
+    std::printf("# %s: %lld frames counted, %lld video packets, display order by %s\n", qPrintable(name),
+                static_cast<long long>(count), static_cast<long long>(packets), floor.orderSource());
     std::vector<double> seeks;
-    std::vector<double> floors;
+    std::vector<double> seekFloors;
     std::vector<double> steps;
     std::vector<double> tens;
-    for (int i = 0; i < kSeeks; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        const qint64 target = pick(random);
-        player.setCurrentFrame(target);
-        seeks.push_back(milliseconds(timer));
-        floors.push_back(floor.decode(static_cast<std::size_t>(target)));
-        timer.restart();
-        player.previousFrame();
-        steps.push_back(milliseconds(timer));
-        // Ten more steps back from a fresh random place.
-        player.setCurrentFrame(pick(random));
-        timer.restart();
-        for (int step = 0; step < 10; ++step)
-            player.previousFrame();
-        tens.push_back(milliseconds(timer));
+    int missedSteps = 0;
+    int wrongPictures = 0;
+    const bool verbose = qEnvironmentVariableIsSet("MARLO_BENCH_VERBOSE");
+    std::mt19937 fresh(4321);
+    std::uniform_int_distribution<qint64> anywhere(10, count - 1);
+    for (std::size_t b = 0; b < targets.size(); ++b) {
+        std::vector<double> ours;
+        std::vector<double> refs;
+        for (std::size_t i = 0; i < targets[b].size(); ++i) {
+            const auto frame = static_cast<std::size_t>(targets[b][i]);
+            const double before = floor.decode(frame);
+            const double seek = timedSeek(player, targets[b][i]);
+            QImage expected;
+            const double floorMs = std::min(before, floor.decode(frame, &expected));
+            const double differing = seek >= 0.0 ? differingPercent(player.stillAsPicture(1000), expected) : 0.0;
+            if (differing > kWrongPicturePercent) {
+                ++wrongPictures;
+                std::printf("# %s_%s frame %lld: the picture shown differs from the decoder's frame (%.1f %% of the "
+                            "pixels)\n",
+                            qPrintable(name), kBands[b].name, static_cast<long long>(targets[b][i]), differing);
+            }
+            const double step = seek >= 0.0 ? timedStepsBack(player, 1) : -1.0;
+            const double ten = timedSeek(player, anywhere(fresh)) >= 0.0 ? timedStepsBack(player, 10) : -1.0;
+            if (verbose)
+                std::printf("# %s_%s frame %lld: seek %.2f floor %.2f step back %.2f ten steps back %.2f, "
+                            "%.2f %% of the pixels differ\n",
+                            qPrintable(name), kBands[b].name, static_cast<long long>(targets[b][i]), seek, floorMs,
+                            step, ten, differing);
+            if (seek >= 0.0 && floorMs >= 0.0) {
+                ours.push_back(seek);
+                refs.push_back(floorMs);
+            }
+            if (step >= 0.0)
+                steps.push_back(step);
+            if (ten >= 0.0)
+                tens.push_back(ten);
+            missedSteps += (step < 0.0) + (ten < 0.0);
+        }
+        const char* band = kBands[b].name;
+        if (ours.size() < targets[b].size())
+            std::printf("# %s_%s: %zu of %zu seeks did not land on their frame\n", qPrintable(name), band,
+                        targets[b].size() - ours.size(), targets[b].size());
+        printFigure(QStringLiteral("random_seek_%1_%2").arg(name, QLatin1String(band)), median(ours), median(refs));
+        if (!ours.empty()) {
+            // The median hides a seek that reads far more than it should.
+            const auto slowest = std::max_element(ours.begin(), ours.end()) - ours.begin();
+            std::printf("# %s_%s: slowest seek %.2f ms, its floor %.2f ms\n", qPrintable(name), band, ours[slowest],
+                        refs[slowest]);
+        }
+        seeks.insert(seeks.end(), ours.begin(), ours.end());
+        seekFloors.insert(seekFloors.end(), refs.begin(), refs.end());
     }
-    figures.seek = median(seeks);
-    figures.floor = median(floors);
-    figures.stepBack = median(steps);
-    figures.tenBack = median(tens);
-    return figures;
+    const double seek = median(seeks);
+    printFigure(QStringLiteral("random_seek_%1").arg(name), seek, median(seekFloors));
+    if (wrongPictures > 0)
+        std::printf("# %s: %d of %zu seeks showed another picture than the decoder's frame\n", qPrintable(name),
+                    wrongPictures, seeks.size());
+    if (missedSteps > 0)
+        std::printf("# %s: %d step runs did not land on their frame\n", qPrintable(name), missedSteps);
+    printFigure(QStringLiteral("step_back_%1").arg(name), median(steps), seek);
+    printFigure(QStringLiteral("ten_steps_back_%1").arg(name), median(tens), seek);
 }
 
 double cpuSeconds(const rusage& usage)
@@ -350,6 +591,14 @@ int main(int argc, char** argv)
         playbackBench();
         return 0;
     }
+    const QByteArray longSetting = qgetenv("MARLO_BENCH_LONG");
+    const bool longOnly = longSetting == "only";
+    const QString match = qEnvironmentVariable("MARLO_BENCH_MATCH");
+    std::vector<int> lengths;
+    if (!longOnly)
+        lengths.push_back(kShortFrames);
+    if (longOnly || longSetting == "1")
+        lengths.push_back(kLongFrames);
 
     const QList<FixtureVideo> videos = {
         {QStringLiteral(".mpg"), {"-c:v", "mpeg1video", "-bf", "2", "-b:v", "6M"}, {}},
@@ -357,33 +606,39 @@ int main(int argc, char** argv)
         {QStringLiteral(".wmv"), {"-c:v", "wmv2", "-b:v", "4M"}, {}},
         {QStringLiteral(".mp4"), {"-c:v", "libx264", "-preset", "veryfast", "-b:v", "4M"}, {}},
     };
-    for (const int keyInterval : {12, 250}) {
-        for (const FixtureVideo& video : videos) {
-            const QString path = motionVideo(video, kFrames, kWidth, kHeight, keyInterval);
-            const QString name = QStringLiteral("%1_g%2").arg(video.suffix.mid(1)).arg(keyInterval);
-            if (path.isEmpty()) {
-                std::printf("# %s: ffmpeg could not make the video\n", qPrintable(name));
-                continue;
+    for (const int frames : lengths) {
+        for (const int keyInterval : {12, 250}) {
+            for (const FixtureVideo& video : videos) {
+                const QString name =
+                    QStringLiteral("%1_g%2_%3").arg(video.suffix.mid(1)).arg(keyInterval).arg(frames);
+                if (!match.isEmpty() && !name.contains(match))
+                    continue;
+                const QString path = motionVideo(video, frames, kWidth, kHeight, keyInterval);
+                if (path.isEmpty()) {
+                    std::printf("# %s: ffmpeg could not make the video\n", qPrintable(name));
+                    continue;
+                }
+                if (frames == kShortFrames) {
+                    // Warm the file cache for both sides.
+                    walkFfmpeg(path);
+                    int stills = 0;
+                    const double ours = walkOurs(path, &stills);
+                    const double ref = walkFfmpeg(path);
+                    printFigure(QStringLiteral("walk_every_10th_%1").arg(name), ours, ref);
+                }
+
+                countPacketsFfprobe(path); // warm the file cache for both sides
+                const OpenFigures open = openFigures(path);
+                const double probe = countPacketsFfprobe(path);
+                printFigure(QStringLiteral("open_to_first_frame_%1").arg(name), open.firstFrame, probe);
+                printFigure(QStringLiteral("open_to_count_known_%1").arg(name), open.counted, probe);
+
+                seekFigures(name, path);
             }
-            // Warm the file cache for both sides.
-            walkFfmpeg(path);
-            int stills = 0;
-            const double ours = walkOurs(path, &stills);
-            const double ref = walkFfmpeg(path);
-            printFigure(QStringLiteral("walk_every_10th_%1").arg(name), ours, ref);
-
-            const OpenFigures open = openFigures(path);
-            const double probe = countPacketsFfprobe(path);
-            printFigure(QStringLiteral("open_to_first_frame_%1").arg(name), open.firstFrame, probe);
-            printFigure(QStringLiteral("open_to_count_known_%1").arg(name), open.counted, probe);
-
-            const SeekFigures seeks = seekFigures(path);
-            printFigure(QStringLiteral("random_seek_%1").arg(name), seeks.seek, seeks.floor);
-            printFigure(QStringLiteral("step_back_%1").arg(name), seeks.stepBack, seeks.seek);
-            printFigure(QStringLiteral("ten_steps_back_%1").arg(name), seeks.tenBack, seeks.seek);
         }
     }
 
-    playbackBench();
+    if (!longOnly && match.isEmpty())
+        playbackBench();
     return 0;
 }
