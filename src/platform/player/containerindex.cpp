@@ -285,6 +285,7 @@ std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int 
     file.sparse = true;
     PacketScan scan;
     scan.packets.reserve(pictures.size());
+    PacketLister lister(video->codecpar->codec_id);
     while (!cancel.load() && av_read_frame(format.get(), packet.get()) >= 0) {
         if (packet->stream_index == stream) {
             // Every packet must be the picture the index names, whole.
@@ -292,7 +293,7 @@ std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int 
             if (number >= pictures.size() || packet->pos != pictures[number].begin ||
                 packet->size != pictures[number].end - pictures[number].begin)
                 return std::nullopt;
-            scan.packets.push_back(packetStamp(*packet));
+            lister.add(*packet, scan.packets);
         }
         av_packet_unref(packet.get());
     }

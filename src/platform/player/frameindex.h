@@ -13,9 +13,10 @@ struct PacketStamp {
     std::int64_t pos = -1; // byte position, -1 unknown
     bool key = false;
     // Key MPEG-1/2 pictures only: a fingerprint of the packet's bytes that
-    // finds it again after a jump (0 none), and the place of the picture
-    // among those of its group in showing order (-1 unknown).
+    // finds it again after a jump (0 none).
     std::uint64_t print = 0;
+    // Key pictures of MPEG-1/2 and MPEG-4 part 2: how many of the pictures
+    // that follow it in decode order are shown before it (-1 unknown).
     int order = -1;
 };
 

@@ -72,7 +72,19 @@ int pictureOrder(const AVPacket* packet)
     return -1;
 }
 
-bool isMpegVideo(AVCodecID codec) { return codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO; }
+bool isMpegVideo(int codec) { return codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO; }
+
+// MPEG-4 part 2: the coding type of the first picture (VOP) in a packet,
+// 0 I, 1 P, 2 B, 3 S; -1 without one.
+int vopType(const AVPacket& packet)
+{
+    const std::uint8_t* data = packet.data;
+    for (int i = 0; i + 4 < packet.size; ++i) {
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0xb6)
+            return data[i + 4] >> 6;
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -275,6 +287,32 @@ int VideoDecoder::open(const MediaSource& source)
     return 0;
 }
 
+void PacketLister::add(const AVPacket& packet, std::vector<PacketStamp>& packets)
+{
+    PacketStamp stamp = packetStamp(packet);
+    if (stamp.key && isMpegVideo(codecId_)) {
+        // MPEG pictures are parsed out of system packets: after a jump the
+        // places of the packets alone do not find them.
+        stamp.print = packetPrint(&packet);
+        stamp.order = pictureOrder(&packet);
+    } else if (codecId_ == AV_CODEC_ID_MPEG4) {
+        const int type = vopType(packet);
+        if (lastKey_ >= 0 && type == 2) {
+            ++packets[static_cast<std::size_t>(lastKey_)].order;
+        } else if (lastKey_ >= 0 && type < 0) {
+            packets[static_cast<std::size_t>(lastKey_)].order = -1; // cannot tell
+            lastKey_ = -1;
+        } else {
+            lastKey_ = -1;
+        }
+        if (stamp.key && type == 0) {
+            stamp.order = 0;
+            lastKey_ = static_cast<std::int64_t>(packets.size());
+        }
+    }
+    packets.push_back(stamp);
+}
+
 PacketScan scanVideoPackets(const MediaSource& source, int stream, const std::atomic<bool>& cancel)
 {
     PacketScan scan;
@@ -302,19 +340,11 @@ PacketScan scanVideoPackets(const MediaSource& source, int stream, const std::at
     }
     for (unsigned i = 0; i < format->nb_streams; ++i)
         format->streams[i]->discard = static_cast<int>(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    const bool mpeg = isMpegVideo(format->streams[stream]->codecpar->codec_id);
+    PacketLister lister(format->streams[stream]->codecpar->codec_id);
     while (!cancel.load() && av_read_frame(format.get(), packet.get()) >= 0) {
         // Up to the end of the file, or up to where the rest is unreadable.
-        if (packet->stream_index == stream) {
-            PacketStamp stamp = packetStamp(*packet);
-            if (stamp.key && mpeg) {
-                // MPEG pictures are parsed out of system packets: after a
-                // jump the places of the packets alone do not find them.
-                stamp.print = packetPrint(packet.get());
-                stamp.order = pictureOrder(packet.get());
-            }
-            scan.packets.push_back(stamp);
-        }
+        if (packet->stream_index == stream)
+            lister.add(*packet, scan.packets);
         av_packet_unref(packet.get());
     }
     if (cancel.load())

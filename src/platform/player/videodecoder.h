@@ -25,6 +25,21 @@ struct PacketScan {
 };
 PacketScan scanVideoPackets(const MediaSource& source, int stream, const std::atomic<bool>& cancel);
 
+// Adds the video packets of one stream, in decode order, to a packet list,
+// with what the pictures themselves tell about key frames: for MPEG-1/2 a
+// fingerprint and the key picture's place in its group; for MPEG-4 part 2
+// the number of B pictures right after a key picture, which are shown
+// before it.
+class PacketLister {
+public:
+    explicit PacketLister(int codecId) : codecId_(codecId) {}
+    void add(const AVPacket& packet, std::vector<PacketStamp>& packets);
+
+private:
+    int codecId_;
+    std::int64_t lastKey_ = -1; // MPEG-4: the key packet whose B pictures are being counted
+};
+
 // Opens one media file and presents its video frames by number, exactly:
 // frame N is the Nth frame the decoder presents. Not thread-safe; the player
 // keeps it on its worker thread. Recently decoded frames are kept so that
