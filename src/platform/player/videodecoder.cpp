@@ -10,6 +10,7 @@ extern "C" {
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace marlo::platform {
 
@@ -108,6 +109,7 @@ void VideoDecoder::close()
     scanPending_ = false;
     firstStamp_ = FrameIndex::kNoStamp;
     seekable_ = false;
+    jumpByDecodeStamp_ = false;
     inputEnded_ = false;
     needKey_ = false;
     atStreamStart_ = false;
@@ -269,6 +271,9 @@ int VideoDecoder::open(const MediaSource& source)
 
     // A local file is counted (completeScan); a stream is played as it comes.
     scanPending_ = format_->pb != nullptr && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
+    // The AVI demuxer picks its packets by their decode stamps, not by their
+    // place in the file: it is jumped by stamp through its own index.
+    jumpByDecodeStamp_ = std::strcmp(format_->iformat->name, "avi") == 0;
     resetDecoder(false);
     packetNumber_ = 0;
     atStreamStart_ = true;
@@ -700,8 +705,12 @@ int VideoDecoder::jumpToPacket(std::int64_t packet)
     while (from > 0 && (packetPos_[static_cast<std::size_t>(from)] < 0
                         || packetPos_[static_cast<std::size_t>(from)] == packetPos_[static_cast<std::size_t>(from - 1)]))
         --from;
-    if (from > 0 && packetPos_[static_cast<std::size_t>(from)] > 0
-        && av_seek_frame(format_.get(), -1, packetPos_[static_cast<std::size_t>(from)], AVSEEK_FLAG_BYTE) >= 0) {
+    const auto fromAt = static_cast<std::size_t>(std::max<std::int64_t>(0, from));
+    const bool byStamp = jumpByDecodeStamp_ && !printed && packetDts_[fromAt] != FrameIndex::kNoStamp;
+    if (from > 0 && packetPos_[fromAt] > 0
+        && (byStamp ? av_seek_frame(format_.get(), stream_, packetDts_[fromAt], AVSEEK_FLAG_BACKWARD)
+                    : av_seek_frame(format_.get(), -1, packetPos_[fromAt], AVSEEK_FLAG_BYTE))
+            >= 0) {
         ++work_.jumps;
         resetDecoder(false);
         const auto at = static_cast<std::size_t>(packet);
@@ -713,8 +722,10 @@ int VideoDecoder::jumpToPacket(std::int64_t packet)
             awaitLimit_ = packet - from + kSyncWindow;
         } else {
             awaitPacket_ = from;
-            awaitPos_ = packetPos_[static_cast<std::size_t>(from)];
-            awaitDts_ = packetDts_[static_cast<std::size_t>(from)];
+            awaitPos_ = packetPos_[fromAt];
+            // After a jump by place, a demuxer that lands past it is asked
+            // once more by stamp.
+            awaitDts_ = byStamp ? FrameIndex::kNoStamp : packetDts_[fromAt];
             awaitLimit_ = kSyncWindow;
         }
         return 0;

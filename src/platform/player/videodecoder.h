@@ -150,6 +150,7 @@ private:
     std::atomic<std::int64_t> timeoutMs_{10000};
     std::atomic<std::int64_t> deadline_{0}; // steady clock, nanoseconds; 0 none
     bool seekable_ = false;     // the demuxer's own seek works
+    bool jumpByDecodeStamp_ = false; // jumps go by decode stamp instead of by place
     bool inputEnded_ = false;   // the demuxer is drained
     bool needKey_ = false;      // drop output until a key frame
     bool atStreamStart_ = false; // the next output is frame 0
