@@ -182,22 +182,7 @@ std::int64_t pictureOffset(const AVInputFormat* format)
     return -1;
 }
 
-std::int64_t stampOrNone(std::int64_t value)
-{
-    return value == AV_NOPTS_VALUE ? FrameIndex::kNoStamp : value;
-}
-
 } // namespace
-
-PacketStamp packetStamp(const AVPacket& packet)
-{
-    PacketStamp stamp;
-    stamp.pts = stampOrNone(packet.pts);
-    stamp.dts = stampOrNone(packet.dts);
-    stamp.pos = packet.pos;
-    stamp.key = (packet.flags & AV_PKT_FLAG_KEY) != 0;
-    return stamp;
-}
 
 std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int stream,
                                                  const std::atomic<bool>& cancel)

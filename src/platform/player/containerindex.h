@@ -6,12 +6,7 @@
 #include <atomic>
 #include <optional>
 
-struct AVPacket;
-
 namespace marlo::platform {
-
-// What a scan keeps of one video packet.
-PacketStamp packetStamp(const AVPacket& packet);
 
 // The packet list scanVideoPackets would give for this stream of a local
 // file, made without reading the pictures: AVI (idx1 or OpenDML indexes) and

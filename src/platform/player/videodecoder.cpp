@@ -43,6 +43,17 @@ std::int64_t stampOrNone(std::int64_t value)
     return value == AV_NOPTS_VALUE ? FrameIndex::kNoStamp : value;
 }
 
+// What a scan keeps of one video packet.
+PacketStamp packetStamp(const AVPacket& packet)
+{
+    PacketStamp stamp;
+    stamp.pts = stampOrNone(packet.pts);
+    stamp.dts = stampOrNone(packet.dts);
+    stamp.pos = packet.pos;
+    stamp.key = (packet.flags & AV_PKT_FLAG_KEY) != 0;
+    return stamp;
+}
+
 // Finds a key packet again after a jump: its size and first bytes (for
 // MPEG pictures they hold the group's time code, so no two groups share one).
 std::uint64_t packetPrint(const AVPacket* packet)
