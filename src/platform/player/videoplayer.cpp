@@ -231,17 +231,6 @@ bool VideoPlayer::settleCount(int timeoutMs)
     return true;
 }
 
-bool VideoPlayer::deferUntilCounted(std::function<bool()> command)
-{
-    settleCount(0);
-    const bool waiting = (pending_ && openingLocal_) || (scanPending_ && hasVideo_ && !source_.isEmpty());
-    if (!waiting)
-        return false;
-    deferred_.push_back(std::move(command));
-    lastError_ = 0;
-    return true;
-}
-
 double VideoPlayer::duration() const { return duration_; }
 
 bool VideoPlayer::requireFrames() const
@@ -370,6 +359,19 @@ struct VideoPlayer::PendingOpen {
     std::shared_future<void> done;
 };
 
+bool VideoPlayer::deferUntilCounted(std::function<bool()> command)
+{
+    settleCount(0);
+    // Frame commands also wait for the open of a local file (not for that of
+    // an address, which is played forward without counting).
+    const bool opening = pending_ && !opensLater(pending_->media);
+    if (!opening && (!scanPending_ || !hasVideo_ || source_.isEmpty()))
+        return false;
+    deferred_.push_back(std::move(command));
+    lastError_ = 0;
+    return true;
+}
+
 bool VideoPlayer::openSource(const MediaSource& media, const QString& source, int kind)
 {
     haltPlayback();
@@ -382,7 +384,6 @@ bool VideoPlayer::openSource(const MediaSource& media, const QString& source, in
     worker_->interrupt();
     pending_.reset();
     runWhenOpened_ = false;
-    openingLocal_ = false;
     deferred_.clear();
     if (!media.isEmpty() && !media.isMemory()) {
         auto pending = std::make_shared<PendingOpen>();
@@ -410,8 +411,6 @@ bool VideoPlayer::openSource(const MediaSource& media, const QString& source, in
         closeQuietly();
         source_ = source;
         sourceKind_ = kind;
-        // Frame commands wait for the open and the count of a local file.
-        openingLocal_ = !opensLater(media);
         return true;
     }
     OpenFacts facts;
@@ -441,7 +440,6 @@ void VideoPlayer::finishOpen(const std::shared_ptr<PendingOpen>& pending)
     if (!pending || pending != pending_)
         return; // replaced meanwhile, or already finished
     pending_.reset();
-    openingLocal_ = false;
     const bool opened = applyOpen(pending->source, pending->media, pending->kind, pending->facts);
     emit openFinished(opened ? 0 : lastError_);
     if (!opened)

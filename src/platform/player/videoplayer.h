@@ -242,7 +242,6 @@ private:
     std::shared_ptr<PendingOpen> pending_;
     bool runWhenOpened_ = false;
     int localOpenWait_ = 2000;
-    bool openingLocal_ = false; // the source opening is a local file
     QTimer ticker_;
     QString source_;
     int state_ = StateNotReady;
