@@ -24,6 +24,7 @@
 
 #include "benchfigures.h"
 #include "fixture_video.h"
+#include "player_wait.h"
 
 #include "platform/player/ffmpegptr.h"
 #include "platform/player/videoplayer.h"
@@ -69,17 +70,9 @@ constexpr int kSeeksPerBand = 9;
 constexpr double kWrongPicturePercent = 1.0;
 
 // Opens a local file and waits for its frame count; -1 on failure.
-qint64 openCounted(VideoPlayer& player, const QString& path)
+qint64 openedFrameCount(VideoPlayer& player, const QString& path)
 {
-    bool counted = false;
-    QObject::connect(&player, &VideoPlayer::framesCounted, [&counted] { counted = true; });
-    if (!player.setSource(path))
-        return -1;
-    QElapsedTimer timer;
-    timer.start();
-    while (player.frameCount() < 0 && !counted && timer.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return player.frameCount();
+    return openCounted(player, path, 120000) ? player.frameCount() : -1;
 }
 
 // Opens the video, and takes every 10th frame as a still.
@@ -88,7 +81,7 @@ double walkOurs(const QString& path, int* stills)
     QElapsedTimer timer;
     timer.start();
     VideoPlayer player;
-    const qint64 count = openCounted(player, path);
+    const qint64 count = openedFrameCount(player, path);
     if (count < 0)
         return -1.0;
     *stills = 0;
@@ -363,7 +356,7 @@ void seekFigures(const QString& name, const QString& path)
     const std::vector<std::vector<qint64>> targets = bandTargets(packets);
     floor.decode(static_cast<std::size_t>(targets.front().front())); // a warm decoder, as the player's
     VideoPlayer player;
-    const qint64 count = openCounted(player, path);
+    const qint64 count = openedFrameCount(player, path);
     if (count < 20) {
         std::printf("# %s: the player did not count the frames (%lld)\n", qPrintable(name), static_cast<long long>(count));
         return;
