@@ -581,21 +581,22 @@ void VideoPlayer::haltPlayback()
     audio_->stop();
 }
 
-bool VideoPlayer::pause()
-{
-    if (source_.isEmpty())
-        return fail(PlayerErrorNoSource);
-    haltPlayback();
-    setState(StatePaused);
-    return true;
-}
+bool VideoPlayer::pause() { return halt(StatePaused); }
 
-bool VideoPlayer::stop()
+bool VideoPlayer::stop() { return halt(StateStopped); }
+
+bool VideoPlayer::halt(int state)
 {
     if (source_.isEmpty())
         return fail(PlayerErrorNoSource);
+    const bool wasRunning = state_ == StateRunning;
     haltPlayback();
-    setState(StateStopped);
+    setState(state);
+    // While playing, the position is told only every so often: where
+    // playback halted is told at once, so that a frame counter beside the
+    // picture shows the frame that stays on screen.
+    if (wasRunning)
+        emitTracking();
     return true;
 }
 

@@ -232,6 +232,7 @@ private:
     void setState(int state);
     void startClock();
     void haltPlayback();
+    bool halt(int state);
     void tick();
     void finishPlayback();
     void emitTracking();

@@ -91,6 +91,28 @@ TEST_F(PlayerOnTestClock, RateTwoPlaysTwiceAsFast)
     EXPECT_DOUBLE_EQ(player.rate(), 0.5);
 }
 
+TEST_F(PlayerOnTestClock, PauseAndStopTellWherePlaybackHalted)
+{
+    // While playing, the position is told every quarter of a second; the
+    // frame left on screen by a pause or a stop is told at once.
+    QSignalSpy tracking(&player, &VideoPlayer::trackingPositionChanged);
+    for (const bool pausing : {true, false}) {
+        ASSERT_TRUE(player.run());
+        settle();
+        advance(1.3);
+        tracking.clear();
+        ASSERT_TRUE(pausing ? player.pause() : player.stop());
+        ASSERT_EQ(tracking.size(), 1);
+        EXPECT_EQ(tracking.last().at(0).toInt(), player.trackingPosition());
+        EXPECT_EQ(mp::frameForTracking(tracking.last().at(0).toInt(), player.frameCount(), player.trackingRange()),
+                  player.currentFrame());
+    }
+    // Halting what is not running tells nothing new.
+    tracking.clear();
+    ASSERT_TRUE(player.pause());
+    EXPECT_TRUE(tracking.isEmpty());
+}
+
 TEST_F(PlayerOnTestClock, LoopReplaysOnlyTheMarkedSelection)
 {
     QSignalSpy selection(&player, &VideoPlayer::selectionChanged);
