@@ -1,8 +1,9 @@
 #include "editor/bands.h"
 
+#include "platform/imaging/picture.h"
+
 #include <algorithm>
 #include <thread>
-#include <vector>
 
 namespace marlo::editor {
 
@@ -59,6 +60,9 @@ std::optional<QImage> newPicture(std::int64_t width, std::int64_t height, QImage
 {
     if (!sizeAllowed(width, height))
         return std::nullopt;
+    // Freed pictures stay with the process for the next one, which then
+    // needs no fresh pages.
+    platform::keepPictureMemory();
     QImage image(static_cast<int>(width), static_cast<int>(height), format);
     if (image.isNull())
         return std::nullopt;
@@ -122,14 +126,13 @@ void forBands(int rows, int minRows, const std::function<void(int first, int las
         body(0, rows);
         return;
     }
-    std::vector<std::thread> threads;
-    threads.reserve(static_cast<std::size_t>(bands - 1));
+    // OpenMP keeps its threads between operations (and lets them wait
+    // spinning a moment before they sleep), so starting the bands costs
+    // microseconds, where new threads cost milliseconds on a busy machine.
     auto edge = [&](int band) { return static_cast<int>(std::int64_t{rows} * band / bands); };
-    for (int band = 1; band < bands; ++band)
-        threads.emplace_back([&body, first = edge(band), last = edge(band + 1)] { body(first, last); });
-    body(0, edge(1));
-    for (std::thread& thread : threads)
-        thread.join();
+#pragma omp parallel for schedule(static, 1) num_threads(bands)
+    for (int band = 0; band < bands; ++band)
+        body(edge(band), edge(band + 1));
 }
 
 Canvas canvasFor(const QImage& picture)
@@ -146,13 +149,14 @@ Canvas canvasFor(const QImage& picture)
 }
 
 EditResult mapRows(const QImage& picture, const Progress& progress,
-                   const std::function<void(const std::uint32_t* in, std::uint32_t* out, int y)>& body)
+                   const std::function<void(const std::uint32_t* in, std::uint32_t* out, int y)>& body,
+                   int minRows)
 {
     Canvas canvas = canvasFor(picture);
     if (canvas.error != EditError::None)
         return canvas.failed();
     ProgressMeter meter(progress, canvas.in.height());
-    forBands(canvas.in.height(), 64, [&](int first, int last) {
+    forBands(canvas.in.height(), minRows, [&](int first, int last) {
         for (int y = first; y < last; ++y) {
             body(rowOf(canvas.in, y), rowOf(canvas.out, y), y);
             if ((y & 63) == 63)
@@ -174,7 +178,7 @@ EditResult mapChannels(const QImage& picture, const std::uint8_t (&red)[256],
             out[x] = (p & 0xff000000u) | (std::uint32_t{red[(p >> 16) & 0xff]} << 16)
                 | (std::uint32_t{green[(p >> 8) & 0xff]} << 8) | blue[p & 0xff];
         }
-    });
+    }, kTableRows);
 }
 
 EditResult mapChannels(const QImage& picture, const std::uint8_t (&table)[256], const Progress& progress)

@@ -68,10 +68,16 @@ EditResult mapChannels(const QImage& picture, const std::uint8_t (&red)[256],
 // The same table for all three channels.
 EditResult mapChannels(const QImage& picture, const std::uint8_t (&table)[256], const Progress& progress);
 
+// Band sizes for work that costs little per pixel: memory moves take one or
+// two bands, table look-ups a few; more threads would only wait on memory.
+inline constexpr int kMoveRows = 512;
+inline constexpr int kTableRows = 256;
+
 // Applies body(source row, destination row, y) to every row of a new picture of
-// the same size and format.
+// the same size and format, in bands of at least `minRows` rows.
 EditResult mapRows(const QImage& picture, const Progress& progress,
-                   const std::function<void(const std::uint32_t* in, std::uint32_t* out, int y)>& body);
+                   const std::function<void(const std::uint32_t* in, std::uint32_t* out, int y)>& body,
+                   int minRows = 64);
 
 // The error result for a refused allocation.
 inline EditResult noMemory() { return {QImage(), EditError::NotEnoughMemory}; }

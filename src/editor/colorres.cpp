@@ -257,18 +257,33 @@ private:
 };
 
 // The nearest palette entry of a colour, remembered per 6-bit cell; threads
-// may share it (two threads filling one cell write the same answer).
+// may share it (two threads filling one cell write the same answer). A cell
+// is searched among the entries that can be nearest anywhere in its 32x32x32
+// block: those no farther from the block than the best entry's farthest
+// corner (Heckbert's locally sorted search).
 class NearestColour {
 public:
     explicit NearestColour(const Palette& palette) : cells_(std::size_t{1} << 18)
     {
-        for (QRgb c : palette) {
-            red_.push_back(qRed(c));
-            green_.push_back(qGreen(c));
-            blue_.push_back(qBlue(c));
-        }
         for (auto& cell : cells_)
             cell.store(-1, std::memory_order_relaxed);
+        auto axisFar = [](int v, int lo) { return std::max((v - lo) * (v - lo), (v - lo - 31) * (v - lo - 31)); };
+        auto axisNear = [](int v, int lo) { return v < lo ? (lo - v) * (lo - v) : (v > lo + 31 ? (v - lo - 31) * (v - lo - 31) : 0); };
+        for (int block = 0; block < 512; ++block) {
+            const int lr = (block >> 6) * 32;
+            const int lg = ((block >> 3) & 7) * 32;
+            const int lb = (block & 7) * 32;
+            int threshold = 1 << 30;
+            for (QRgb c : palette)
+                threshold = std::min(threshold, axisFar(qRed(c), lr) + axisFar(qGreen(c), lg) + axisFar(qBlue(c), lb));
+            first_[static_cast<std::size_t>(block)] = static_cast<int>(candidates_.size());
+            for (std::size_t i = 0; i < palette.size(); ++i) {
+                const QRgb c = palette[i];
+                if (axisNear(qRed(c), lr) + axisNear(qGreen(c), lg) + axisNear(qBlue(c), lb) <= threshold)
+                    candidates_.push_back({qRed(c), qGreen(c), qBlue(c), static_cast<int>(i)});
+            }
+        }
+        first_[512] = static_cast<int>(candidates_.size());
     }
 
     int operator()(int r, int g, int b)
@@ -284,24 +299,28 @@ public:
     }
 
 private:
+    struct Candidate {
+        int r, g, b, index;
+    };
+
     int search(int r, int g, int b) const
     {
+        const auto block = static_cast<std::size_t>(((r >> 5) << 6) | ((g >> 5) << 3) | (b >> 5));
         int best = 0;
         int bestDistance = 1 << 30;
-        for (std::size_t i = 0; i < red_.size(); ++i) {
-            const int dr = red_[i] - r;
-            const int dg = green_[i] - g;
-            const int db = blue_[i] - b;
-            const int d = dr * dr + dg * dg + db * db;
+        for (int i = first_[block]; i < first_[block + 1]; ++i) {
+            const Candidate& c = candidates_[static_cast<std::size_t>(i)];
+            const int d = (c.r - r) * (c.r - r) + (c.g - g) * (c.g - g) + (c.b - b) * (c.b - b);
             if (d < bestDistance) {
                 bestDistance = d;
-                best = static_cast<int>(i);
+                best = c.index;
             }
         }
         return best;
     }
 
-    std::vector<int> red_, green_, blue_;
+    std::vector<Candidate> candidates_;
+    std::array<int, 513> first_{};
     std::vector<std::atomic<std::int16_t>> cells_;
 };
 

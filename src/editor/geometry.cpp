@@ -224,21 +224,17 @@ inline std::uint32_t packRounded(const int* acc)
     return p;
 }
 
-EditResult lanczos(const QImage& in, int width, int height, const Progress& progress)
+// One pass of the separable filter: the rows resampled to a new width.
+std::optional<QImage> resampleRows(const QImage& in, int width, ProgressMeter& meter)
 {
     const Axis across = lanczosAxis(in.width(), width);
-    const Axis down = lanczosAxis(in.height(), height);
-    std::optional<QImage> middle = newPicture(width, in.height(), in.format());
-    if (!middle)
-        return noMemory();
-    std::optional<QImage> out = newPicture(width, height, in.format());
+    std::optional<QImage> out = newPicture(width, in.height(), in.format());
     if (!out)
-        return noMemory();
-    ProgressMeter meter(progress, std::int64_t{in.height()} + height);
+        return out;
     forBands(in.height(), 16, [&](int first, int last) {
         for (int y = first; y < last; ++y) {
             const auto* src = reinterpret_cast<const std::uint8_t*>(in.constScanLine(y));
-            std::uint32_t* dst = rowOf(*middle, y);
+            std::uint32_t* dst = rowOf(*out, y);
             for (int x = 0; x < width; ++x) {
                 const auto i = static_cast<std::size_t>(x);
                 const std::int16_t* wgt = across.weights.data() + across.offset[i];
@@ -252,6 +248,17 @@ EditResult lanczos(const QImage& in, int width, int height, const Progress& prog
             meter.advance(1);
         }
     });
+    return out;
+}
+
+// The other pass: the columns resampled to a new height, a whole row at a time.
+std::optional<QImage> resampleColumns(const QImage& in, int height, ProgressMeter& meter)
+{
+    const Axis down = lanczosAxis(in.height(), height);
+    const int width = in.width();
+    std::optional<QImage> out = newPicture(width, height, in.format());
+    if (!out)
+        return out;
     forBands(height, 16, [&](int first, int last) {
         std::vector<int> acc(static_cast<std::size_t>(width) * 4);
         for (int y = first; y < last; ++y) {
@@ -259,7 +266,7 @@ EditResult lanczos(const QImage& in, int width, int height, const Progress& prog
             std::fill(acc.begin(), acc.end(), 0);
             const std::int16_t* wgt = down.weights.data() + down.offset[i];
             for (int k = 0; k < down.count[i]; ++k) {
-                const auto* src = reinterpret_cast<const std::uint8_t*>(middle->constScanLine(down.first[i] + k));
+                const auto* src = reinterpret_cast<const std::uint8_t*>(in.constScanLine(down.first[i] + k));
                 const int wk = wgt[k];
                 for (std::size_t j = 0; j < acc.size(); ++j)
                     acc[j] += wk * src[j];
@@ -270,6 +277,21 @@ EditResult lanczos(const QImage& in, int width, int height, const Progress& prog
             meter.advance(1);
         }
     });
+    return out;
+}
+
+EditResult lanczos(const QImage& in, int width, int height, const Progress& progress)
+{
+    // The column pass runs on whole rows and is the cheaper one, so when the
+    // height shrinks it goes first and the row pass has fewer rows to do.
+    const bool columnsFirst = height < in.height();
+    ProgressMeter meter(progress, columnsFirst ? std::int64_t{height} * 2 : std::int64_t{in.height()} + height);
+    std::optional<QImage> middle = columnsFirst ? resampleColumns(in, height, meter) : resampleRows(in, width, meter);
+    if (!middle)
+        return noMemory();
+    std::optional<QImage> out = columnsFirst ? resampleRows(*middle, width, meter) : resampleColumns(*middle, height, meter);
+    if (!out)
+        return noMemory();
     meter.finish();
     return {*std::move(out), EditError::None};
 }
@@ -309,7 +331,7 @@ EditResult flip(const QImage& picture, const Progress& progress)
     const std::size_t bytes = static_cast<std::size_t>(p.in.width()) * 4;
     return detail::mapRows(p.in, progress, [&](const std::uint32_t*, std::uint32_t* out, int y) {
         std::memcpy(out, rowOf(p.in, h - 1 - y), bytes);
-    });
+    }, detail::kMoveRows);
 }
 
 EditResult reverse(const QImage& picture, const Progress& progress)
@@ -317,7 +339,7 @@ EditResult reverse(const QImage& picture, const Progress& progress)
     const int w = picture.width();
     return detail::mapRows(picture, progress, [w](const std::uint32_t* in, std::uint32_t* out, int) {
         std::reverse_copy(in, in + w, out);
-    });
+    }, detail::kMoveRows);
 }
 
 EditResult rotate(const QImage& picture, int angle, bool resize, QRgb fill, const Progress& progress)

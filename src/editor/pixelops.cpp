@@ -7,6 +7,10 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace marlo::editor {
 
 using namespace detail;
@@ -38,7 +42,7 @@ EditResult invert(const QImage& picture, const Progress& progress)
     return mapRows(picture, progress, [width](const std::uint32_t* in, std::uint32_t* out, int) {
         for (int x = 0; x < width; ++x)
             out[x] = in[x] ^ 0x00ffffffu;
-    });
+    }, kMoveRows);
 }
 
 EditResult grayscale(const QImage& picture, const Progress& progress)
@@ -66,7 +70,28 @@ EditResult stretchIntensity(const QImage& picture, const Progress& progress)
         int hi = 0;
         for (int y = first; y < last; ++y) {
             const std::uint32_t* row = detail::rowOf(in, y);
-            for (int x = 0; x < in.width(); ++x) {
+            int x = 0;
+#if defined(__SSE2__)
+            // Sixteen bytes at a time; the alpha byte is raised for the
+            // minimum and cleared for the maximum so that it never counts.
+            const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xff000000u));
+            __m128i lowest = _mm_set1_epi8(-1);
+            __m128i highest = _mm_setzero_si128();
+            for (; x + 4 <= in.width(); x += 4) {
+                const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+                lowest = _mm_min_epu8(lowest, _mm_or_si128(p, alpha));
+                highest = _mm_max_epu8(highest, _mm_andnot_si128(alpha, p));
+            }
+            alignas(16) std::uint8_t lows[16];
+            alignas(16) std::uint8_t highs[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lows), lowest);
+            _mm_store_si128(reinterpret_cast<__m128i*>(highs), highest);
+            for (int i = 0; i < 16; ++i) {
+                lo = std::min(lo, static_cast<int>(lows[i]));
+                hi = std::max(hi, static_cast<int>(highs[i]));
+            }
+#endif
+            for (; x < in.width(); ++x) {
                 const int r = static_cast<int>((row[x] >> 16) & 0xff);
                 const int g = static_cast<int>((row[x] >> 8) & 0xff);
                 const int b = static_cast<int>(row[x] & 0xff);

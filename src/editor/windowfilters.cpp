@@ -204,11 +204,12 @@ EditResult oilPaint(const QImage& picture, int size, const Progress& progress)
                 const std::uint32_t* src = rowOf(in, y);
                 std::uint32_t* dst = rowOf(out, y);
                 for (int x = 0; x < w; ++x) {
+                    int n = 0;
+                    for (int c : count)
+                        n = std::max(n, c);
                     std::size_t best = 0;
-                    for (std::size_t l = 1; l < 64; ++l)
-                        if (count[l] > count[best])
-                            best = l;
-                    const int n = count[best];
+                    while (count[best] != n) // the lowest level of the most pixels
+                        ++best;
                     const auto& s = sums[best];
                     dst[x] = (src[x] & 0xff000000u) | (static_cast<std::uint32_t>((s[0] + n / 2) / n) << 16)
                         | (static_cast<std::uint32_t>((s[1] + n / 2) / n) << 8) | static_cast<std::uint32_t>((s[2] + n / 2) / n);

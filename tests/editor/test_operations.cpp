@@ -162,6 +162,23 @@ TEST(EditorExact, StretchIntensitySpansTheFullRange)
     EXPECT_EQ(out.pixel(1, 1), qRgb(0, 0, 0));
     const QImage grey = flat(3, 3, qRgb(90, 90, 90));
     EXPECT_TRUE(samePixels(run(stretchIntensity(grey)), grey));
+    // Wider rows, with alpha at both ends, which never counts.
+    QImage wide(37, 3, QImage::Format_ARGB32);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 37; ++x)
+            wide.setPixel(x, y, qRgba(40 + (x * 7 + y) % 120, 60 + x, 90, x % 2 ? 0 : 255));
+    const QImage stretched = run(stretchIntensity(wide));
+    int lo = 255;
+    int hi = 0;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 37; ++x) {
+            const QRgb p = stretched.pixel(x, y);
+            lo = std::min({lo, qRed(p), qGreen(p), qBlue(p)});
+            hi = std::max({hi, qRed(p), qGreen(p), qBlue(p)});
+            EXPECT_EQ(qAlpha(p), x % 2 ? 0 : 255);
+        }
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 255);
 }
 
 TEST(EditorTone, HueTurnsAroundTheColourCircle)
