@@ -104,6 +104,15 @@ void convolve3(Magick::Image& image, std::initializer_list<double> kernel)
     image.convolve(3, k.data());
 }
 
+// -statistic Median NxN (Magick++ 6 has no call of its own for it).
+void medianFilter(Magick::Image& image, int size)
+{
+    MagickCore::ExceptionInfo* e = MagickCore::AcquireExceptionInfo();
+    const auto side = static_cast<std::size_t>(size);
+    image.replaceImage(MagickCore::StatisticImage(image.constImage(), MagickCore::MedianStatistic, side, side, e));
+    MagickCore::DestroyExceptionInfo(e);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -156,19 +165,9 @@ int main(int argc, char** argv)
              m.scale(Magick::Geometry(1920, 1080));
          }},
         {"posterize_8", [](const QImage& p) { return posterize(p, 8); }, [](Magick::Image& m) { m.posterize(8); }},
-        {"median_3", [](const QImage& p) { return median(p, 3); },
-         [](Magick::Image& m) {
-             MagickCore::ExceptionInfo* e = MagickCore::AcquireExceptionInfo();
-             m.replaceImage(MagickCore::StatisticImage(m.constImage(), MagickCore::MedianStatistic, 3, 3, e));
-             MagickCore::DestroyExceptionInfo(e);
-         },
+        {"median_3", [](const QImage& p) { return median(p, 3); }, [](Magick::Image& m) { medianFilter(m, 3); },
          true},
-        {"median_25", [](const QImage& p) { return median(p, 25); },
-         [](Magick::Image& m) {
-             MagickCore::ExceptionInfo* e = MagickCore::AcquireExceptionInfo();
-             m.replaceImage(MagickCore::StatisticImage(m.constImage(), MagickCore::MedianStatistic, 25, 25, e));
-             MagickCore::DestroyExceptionInfo(e);
-         },
+        {"median_25", [](const QImage& p) { return median(p, 25); }, [](Magick::Image& m) { medianFilter(m, 25); },
          true},
         {"sobel_horizontal", [](const QImage& p) { return spatialFilter(p, filter::kSobelHorizontal); },
          [](Magick::Image& m) { convolve3(m, {-1, -2, -1, 0, 0, 0, 1, 2, 1}); }},

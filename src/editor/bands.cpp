@@ -2,7 +2,11 @@
 
 #include "platform/imaging/picture.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
 #include <thread>
 
 namespace marlo::editor {
@@ -111,10 +115,20 @@ void ProgressMeter::report(int percent)
     progress_(percent);
 }
 
+namespace {
+
+int cores()
+{
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 16);
+}
+
+} // namespace
+
 int bandCount(int rows, int minRows)
 {
-    const int cores = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 16);
-    return std::clamp(rows / std::max(minRows, 1), 1, cores);
+    // Up to four bands a core: a thread that the system holds back leaves
+    // its later bands to the others instead of holding up the end.
+    return std::clamp(rows / std::max(minRows, 1), 1, 4 * cores());
 }
 
 void forBands(int rows, int minRows, const std::function<void(int first, int last)>& body)
@@ -126,13 +140,41 @@ void forBands(int rows, int minRows, const std::function<void(int first, int las
         body(0, rows);
         return;
     }
-    // OpenMP keeps its threads between operations (and lets them wait
-    // spinning a moment before they sleep), so starting the bands costs
-    // microseconds, where new threads cost milliseconds on a busy machine.
-    auto edge = [&](int band) { return static_cast<int>(std::int64_t{rows} * band / bands); };
-#pragma omp parallel for schedule(static, 1) num_threads(bands)
-    for (int band = 0; band < bands; ++band)
-        body(edge(band), edge(band + 1));
+    // Helpers from Qt's shared pool, whose threads stay between operations
+    // and sleep while idle, take bands from a counter, and so does this
+    // thread. A helper that starts late, or after the last band was taken,
+    // finds none left and touches nothing of this call but the shared state.
+    struct Shared {
+        std::atomic<int> next{0};
+        int done = 0;
+        std::mutex mutex;
+        std::condition_variable allDone;
+    };
+    auto shared = std::make_shared<Shared>();
+    auto edge = [rows, bands](int band) { return static_cast<int>(std::int64_t{rows} * band / bands); };
+    auto work = [shared, bands, edge, &body] {
+        int finished = 0;
+        for (int band = shared->next++; band < bands; band = shared->next++) {
+            body(edge(band), edge(band + 1));
+            ++finished;
+        }
+        if (finished == 0)
+            return;
+        std::lock_guard lock(shared->mutex);
+        shared->done += finished;
+        if (shared->done == bands)
+            shared->allDone.notify_all();
+    };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int helpers = std::min(bands, cores()) - 1;
+    for (int i = 0; i < helpers; ++i)
+        pool->start([shared, bands, work] {
+            if (shared->next.load() < bands)
+                work();
+        });
+    work();
+    std::unique_lock lock(shared->mutex);
+    shared->allDone.wait(lock, [&] { return shared->done == bands; });
 }
 
 Canvas canvasFor(const QImage& picture)
