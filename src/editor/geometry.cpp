@@ -41,22 +41,36 @@ EditResult quarterTurn(const QImage& in, int quarters, const Progress& progress)
     const int ow = out->width();
     const int oh = out->height();
     ProgressMeter meter(progress, oh);
-    constexpr int kBlock = 32;
-    forBands(oh, 64, [&](int first, int last) {
+    // Source pixel of destination (x, y) = origin + x * stepX + y * stepY, in pixels.
+    const auto stride = static_cast<std::ptrdiff_t>(in.bytesPerLine() / 4);
+    const auto* source = reinterpret_cast<const std::uint32_t*>(in.constBits());
+    std::ptrdiff_t origin = 0;
+    std::ptrdiff_t stepX = 0;
+    std::ptrdiff_t stepY = 0;
+    if (quarters == 1) { // (x, y) <- (y, h - 1 - x)
+        origin = (h - 1) * stride;
+        stepX = -stride;
+        stepY = 1;
+    } else if (quarters == 3) { // (x, y) <- (w - 1 - y, x)
+        origin = w - 1;
+        stepX = stride;
+        stepY = -1;
+    } else { // (x, y) <- (w - 1 - x, h - 1 - y)
+        origin = (h - 1) * stride + w - 1;
+        stepX = -1;
+        stepY = -stride;
+    }
+    constexpr int kBlock = 32; // tiles that keep both sides in the cache
+    forBands(oh, 32, [&](int first, int last) {
         for (int y0 = first; y0 < last; y0 += kBlock) {
             const int y1 = std::min(y0 + kBlock, last);
             for (int x0 = 0; x0 < ow; x0 += kBlock) {
                 const int x1 = std::min(x0 + kBlock, ow);
                 for (int y = y0; y < y1; ++y) {
                     std::uint32_t* dst = rowOf(*out, y);
-                    for (int x = x0; x < x1; ++x) {
-                        if (quarters == 1)
-                            dst[x] = rowOf(in, h - 1 - x)[y];
-                        else if (quarters == 3)
-                            dst[x] = rowOf(in, x)[w - 1 - y];
-                        else
-                            dst[x] = rowOf(in, h - 1 - y)[w - 1 - x];
-                    }
+                    const std::uint32_t* src = source + origin + y * stepY;
+                    for (int x = x0; x < x1; ++x)
+                        dst[x] = src[x * stepX];
                 }
             }
             meter.advance(y1 - y0);

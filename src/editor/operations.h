@@ -22,7 +22,10 @@
 // Every allocation of a new picture passes the memory guard: more than
 // kMaxEditSide pixels a side or kMaxEditPixels pixels, or a picture that
 // cannot be allocated, gives EditError::NotEnoughMemory (kNotEnoughMemoryText)
-// and allocates nothing.
+// and allocates nothing. Working buffers (a row of sums, histograms) are far
+// smaller; should one still fail, std::bad_alloc leaves the operation, and the
+// runner turns it into NotEnoughMemory as well. No operation holds more than
+// three pictures' worth of memory at once.
 //
 // Progress: long operations call `progress` with 0 at their start and then a
 // rising percentage, up to 100. It may be called from worker threads (one call

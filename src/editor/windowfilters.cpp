@@ -26,7 +26,8 @@ std::vector<int> clampedIndexes(int size, int pad)
 // Perreault and Hebert's constant-time median for one channel of one band:
 // a 256-bin histogram per column over the window's rows, and the window's
 // histogram moved along the row by adding the column that enters and taking
-// away the one that leaves. A 16-bin coarse level finds the median quickly.
+// away the one that leaves. The window keeps a 16-bin coarse level up to date
+// at every step and its 256 fine bins only where the median falls.
 class ChannelMedian {
 public:
     ChannelMedian(const QImage& in, QImage& out, int size)
@@ -65,29 +66,46 @@ private:
         }
     }
 
-    void moveColumn(std::array<std::uint16_t, 256>& fine, std::array<std::uint16_t, 16>& coarse, int leaving, int entering)
+    // Column x of the window's offset dx, repeated at the borders.
+    std::size_t column(int x, int dx) const { return static_cast<std::size_t>(columns_[static_cast<std::size_t>(x + dx + size_)]); }
+
+    // Brings the fine counts of one coarse bin up to the window at x: the
+    // moves since it was last brought up when there were fewer than the
+    // window is wide, else a fresh sum of the window's columns. Only the bins
+    // that the median falls into are ever brought up to date.
+    void refreshSegment(std::array<std::uint16_t, 256>& fine, std::array<int, 16>& lastUpdate, int bin, int x) const
     {
-        const std::uint8_t* out = fine_.data() + static_cast<std::size_t>(leaving) * 256;
-        const std::uint8_t* in = fine_.data() + static_cast<std::size_t>(entering) * 256;
-        for (std::size_t i = 0; i < 256; ++i)
-            fine[i] = static_cast<std::uint16_t>(fine[i] + in[i] - out[i]);
-        const std::uint8_t* cout = coarse_.data() + static_cast<std::size_t>(leaving) * 16;
-        const std::uint8_t* cin = coarse_.data() + static_cast<std::size_t>(entering) * 16;
-        for (std::size_t i = 0; i < 16; ++i)
-            coarse[i] = static_cast<std::uint16_t>(coarse[i] + cin[i] - cout[i]);
+        std::uint16_t* segment = fine.data() + bin * 16;
+        const int since = lastUpdate[static_cast<std::size_t>(bin)];
+        const auto offset = static_cast<std::size_t>(bin * 16);
+        if (x - since < size_) {
+            for (int j = since; j < x; ++j) {
+                const std::uint8_t* leaving = fine_.data() + column(j, lo_) * 256 + offset;
+                const std::uint8_t* entering = fine_.data() + column(j + 1, hi_) * 256 + offset;
+                for (std::size_t i = 0; i < 16; ++i)
+                    segment[i] = static_cast<std::uint16_t>(segment[i] + entering[i] - leaving[i]);
+            }
+        } else {
+            std::fill(segment, segment + 16, std::uint16_t{0});
+            for (int dx = lo_; dx <= hi_; ++dx) {
+                const std::uint8_t* counts = fine_.data() + column(x, dx) * 256 + offset;
+                for (std::size_t i = 0; i < 16; ++i)
+                    segment[i] = static_cast<std::uint16_t>(segment[i] + counts[i]);
+            }
+        }
+        lastUpdate[static_cast<std::size_t>(bin)] = x;
     }
 
     void filterRow(int channel, int y)
     {
         std::array<std::uint16_t, 256> fine{};
         std::array<std::uint16_t, 16> coarse{};
-        const int pad = size_;
+        std::array<int, 16> lastUpdate;
+        lastUpdate.fill(-2 * size_); // never: the first use sums the window
         for (int dx = lo_; dx <= hi_; ++dx) {
-            const auto column = static_cast<std::size_t>(columns_[static_cast<std::size_t>(dx + pad)]);
-            for (std::size_t i = 0; i < 256; ++i)
-                fine[i] = static_cast<std::uint16_t>(fine[i] + fine_[column * 256 + i]);
+            const std::uint8_t* counts = coarse_.data() + column(0, dx) * 16;
             for (std::size_t i = 0; i < 16; ++i)
-                coarse[i] = static_cast<std::uint16_t>(coarse[i] + coarse_[column * 16 + i]);
+                coarse[i] = static_cast<std::uint16_t>(coarse[i] + counts[i]);
         }
         std::uint8_t* row = out_.scanLine(y);
         for (int x = 0; x < w_; ++x) {
@@ -95,13 +113,17 @@ private:
             int bin = 0;
             while (seen + coarse[static_cast<std::size_t>(bin)] <= rank_)
                 seen += coarse[static_cast<std::size_t>(bin++)];
+            refreshSegment(fine, lastUpdate, bin, x);
             int value = bin * 16;
             while (seen + fine[static_cast<std::size_t>(value)] <= rank_)
                 seen += fine[static_cast<std::size_t>(value++)];
             row[4 * x + channel] = static_cast<std::uint8_t>(value);
-            if (x + 1 < w_)
-                moveColumn(fine, coarse, columns_[static_cast<std::size_t>(x + lo_ + pad)],
-                           columns_[static_cast<std::size_t>(x + 1 + hi_ + pad)]);
+            if (x + 1 < w_) {
+                const std::uint8_t* leaving = coarse_.data() + column(x, lo_) * 16;
+                const std::uint8_t* entering = coarse_.data() + column(x + 1, hi_) * 16;
+                for (std::size_t i = 0; i < 16; ++i)
+                    coarse[i] = static_cast<std::uint16_t>(coarse[i] + entering[i] - leaving[i]);
+            }
         }
     }
 

@@ -302,8 +302,11 @@ TEST(EditorFilters, MedianIsTheLowerMiddleOfTheWindow)
     EXPECT_TRUE(samePixels(run(median(spike, 3)), flat(9, 9, qRgb(50, 60, 70))));
 
     // Against a sort of every window, with the border repeated.
-    const QImage in = noisy(13, 11, 3);
-    for (int n : {2, 3, 4, 5, 25}) {
+    QImage in = noisy(61, 11, 3);
+    for (int x = 20; x < 40; ++x) // a smooth stretch, where the median stays in one coarse bin
+        for (int y = 0; y < 11; ++y)
+            in.setPixel(x, y, qRgb(100 + x % 3, 40 + y, 200));
+    for (int n : {2, 3, 4, 7, 25}) {
         const QImage out = run(median(in, n));
         for (int y = 0; y < in.height(); ++y)
             for (int x = 0; x < in.width(); ++x) {
