@@ -59,6 +59,7 @@ void URLDialogLogic::Download(const QString& address, QWidget* owner, std::funct
     shell::SplitVideoPath(state_, address);
     commands_.windows().showVideoWindow();
     VideoWindowLogic& window = commands_.windows().loadVideoWindow();
+    window.endCaptureRun();
     platform::VideoPlayer& ltmmPlay = window.player();
     ltmmPlay.stop();
     ltmmPlay.resetSource();
