@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 using namespace marlo;
 using marlo::test::VideoHarness;
@@ -51,6 +52,8 @@ struct TakerCase {
     const char* name;
     Taker taker;
 };
+
+void PrintTo(const TakerCase& c, std::ostream* os) { *os << c.name; }
 
 class SomethingElseTakesThePlayer : public CaptureRun, public ::testing::WithParamInterface<TakerCase> {};
 
