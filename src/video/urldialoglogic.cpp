@@ -14,6 +14,8 @@ namespace {
 void failed(shell::AppState& state, PlayerCommands& commands, QWidget* owner)
 {
     commands.host().setStatusVisible(0, false);
+    // The player holds nothing to capture now.
+    commands.host().setCmdsEnabled(8, false);
     platform::DefaultCursor();
     if (!state.services.messages)
         return;
