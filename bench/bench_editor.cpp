@@ -7,7 +7,8 @@
 // and, for the operations that allocate beyond their result,
 //   memory_<op> ours=<MB> ref=<MB of three pictures> ratio=<ours/ref>
 // where ours is the rise of the process's peak resident memory during the
-// operation. `--only NAME` runs the rows whose name contains NAME.
+// operation. `--only NAME` runs the rows whose name contains NAME, `--skip
+// NAME` the others.
 
 #include "benchfigures.h"
 #include "editor/operations.h"
@@ -121,9 +122,15 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
     Magick::InitializeMagick(argv[0]);
-    const QString only = app.arguments().size() > 2 && app.arguments().at(1) == QStringLiteral("--only")
-        ? app.arguments().at(2)
-        : QString();
+    QString only;
+    QString skip;
+    const QStringList arguments = app.arguments();
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
+        if (arguments.at(i) == QStringLiteral("--only"))
+            only = arguments.at(i + 1);
+        else if (arguments.at(i) == QStringLiteral("--skip"))
+            skip = arguments.at(i + 1);
+    }
 
     const Magick::Image source = makeSource();
     const QImage picture = toPicture(source);
@@ -215,7 +222,7 @@ int main(int argc, char** argv)
     const double pictureMb = static_cast<double>(picture.sizeInBytes()) / (1024.0 * 1024.0);
     for (const Row& row : rows) {
         const QString name = QString::fromLatin1(row.name);
-        if (!only.isEmpty() && !name.contains(only))
+        if ((!only.isEmpty() && !name.contains(only)) || (!skip.isEmpty() && name.contains(skip)))
             continue;
         EditResult result;
         const double ours = timeRuns([&] { result = {}; }, [&] { result = row.ours(picture); });
