@@ -63,39 +63,19 @@ bool VideoPlayerCapture::stop() { return player_.stop(); }
 int VideoPlayerCapture::trackingRange() const { return player_.trackingRange(); }
 QImage VideoPlayerCapture::still(int timeoutMs) { return player_.stillAsPicture(timeoutMs); }
 
-QString nextAutoCaptureFile(const QString& folder, const QString& ext, std::int64_t& lastNumber)
+shell::AutoSaved writeAutoCapture(const QImage& still, const QString& folder, const QString& ext,
+                                  std::int64_t& lastNumber)
 {
-    std::int64_t n = lastNumber;
-    return shell::AutoName(folder, QStringLiteral("auto"), ext, n + 1, &lastNumber);
-}
-
-QString writeAutoCapture(const QImage& still, const QString& path, const QString& ext)
-{
-    if (still.isNull())
-        return QStringLiteral("No picture was on screen.");
-    std::int16_t type = shell::formatIndexOfExt(ext).value_or(0);
-    std::int16_t factor = 0;
-    std::int16_t bits = 0;
-    shell::WhatTypeFiles(type, factor, bits);
-    return platform::savePicture(still, path, type, bits, factor);
-}
-
-QStringList acceptedVideoPaths(shell::AppState& state)
-{
-    QStringList accepted;
-    const int count = std::min<int>(state.SelectedFileCount, static_cast<int>(state.SelectedFiles.size()));
-    for (int i = 0; i < count; ++i) {
-        const QString entry = state.SelectedFiles.at(i);
-        if (entry.trimmed().isEmpty())
-            continue;
-        shell::ClassifyVideoFile(state, entry);
-        if (state.NotAVideo) {
-            state.NotAVideo = false;
-            continue;
-        }
-        accepted.append(QDir::isAbsolutePath(entry) ? entry : platform::joinPath(state.CurrentFolder, entry));
-    }
-    return accepted;
+    shell::AutoNamed where;
+    where.folder = folder;
+    where.stem = QStringLiteral("auto");
+    where.ext = ext;
+    where.format = shell::captureFormatOfExt(ext);
+    where.start = lastNumber + 1;
+    shell::AutoSaved saved = shell::saveUnderAutoName(still, where);
+    if (saved.ok())
+        lastNumber = saved.number;
+    return saved;
 }
 
 QString timedProgressText(std::int64_t videoCaptureCount, std::int64_t captureCount, int intervalSeconds)
@@ -145,8 +125,22 @@ QString AutoCapture::readExt() const
     return state_.Settings->GetSetting(state_.SettingsSection, QStringLiteral("Ext"), QStringLiteral(".bmp"));
 }
 
+QString AutoCapture::collectFiles()
+{
+    const CaptureFiles::Batch batch = files_.finish();
+    CaptureCount -= batch.unwritten;
+    VideoCaptureCount = std::max<std::int64_t>(0, VideoCaptureCount - batch.unwritten);
+    if (!batch.lastPath.isEmpty()) {
+        AutoFileNumber = batch.lastNumber;
+        state_.CurrentFileName = batch.lastPath;
+    }
+    return batch.failure;
+}
+
 void AutoCapture::endRun()
 {
+    // A run is over once its files are.
+    collectFiles();
     const bool was = mode_ != Mode::None;
     mode_ = Mode::None;
     capTimer_.stop();
@@ -185,7 +179,7 @@ void AutoCapture::startTimed()
     const std::int64_t seconds = std::min<std::int64_t>(positiveSetting(stored), 32767);
     state_.UsersCaptureTime = static_cast<std::int16_t>(seconds);
     intervalMs_ = seconds * 1000;
-    videos_ = acceptedVideoPaths(state_);
+    videos_ = shell::AcceptedVideoPaths(state_);
     state_.AcceptedVideos = videos_;
     state_.CurrentVideo.clear();
     CaptureCount = 0;
@@ -247,10 +241,10 @@ void AutoCapture::captureTick()
         return;
     }
     view_.setModeLabel(QStringLiteral("Auto"));
-    const QString path = nextAutoCaptureFile(folder(), ext_, AutoFileNumber);
-    state_.CurrentFileName = path;
     const QImage still = player_.still(kStillTimeoutMs);
-    if (!writeAutoCapture(still, path, ext_).isEmpty()) {
+    const shell::AutoSaved saved = writeAutoCapture(still, folder(), ext_, AutoFileNumber);
+    state_.CurrentFileName = saved.path;
+    if (!saved.ok()) {
         tickFailed();
         return;
     }
@@ -324,7 +318,7 @@ void AutoCapture::startFrames()
     view_.showProgress();
     capTimer_.stop();
     flashTimer_.stop();
-    videos_ = acceptedVideoPaths(state_);
+    videos_ = shell::AcceptedVideoPaths(state_);
     state_.AcceptedVideos = videos_;
     state_.CurrentVideo.clear();
     CaptureCount = 0;
@@ -379,14 +373,11 @@ bool AutoCapture::frameStep()
         return true;
     }
     cursor_ = frame;
-    const QString path = nextAutoCaptureFile(folder(), ext_, AutoFileNumber);
-    state_.CurrentFileName = path;
     QImage still;
     if (player_.setCurrentFrame(cursor_))
         still = player_.still(kStillTimeoutMs);
-    if (still.isNull() || !writeAutoCapture(still, path, ext_).isEmpty()) {
-        // The number found is free again for the next capture.
-        AutoFileNumber = std::max<std::int64_t>(0, AutoFileNumber - 1);
+    // The file is written beside the walk, which goes on to the next frame.
+    if (still.isNull() || !files_.write(still, folder(), ext_, AutoFileNumber)) {
         finishFrameVideo();
         return true;
     }
@@ -453,6 +444,7 @@ void AutoCapture::beginFrameWalk()
 
 void AutoCapture::finishFrameVideo()
 {
+    collectFiles();
     const QString path = videos_.at(videoIndex_);
     view_.enablePause();
     view_.enableSound();
