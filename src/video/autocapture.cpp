@@ -7,6 +7,9 @@
 #include "platform/textconv.h"
 #include "shell/captureformats.h"
 #include "shell/marlobas.h"
+#include "shell/messages.h"
+#include "shell/services.h"
+#include "shell/settingsvalues.h"
 #include "shell/timeformat.h"
 
 #include <QDir>
@@ -137,18 +140,39 @@ QString AutoCapture::collectFiles()
     return batch.failure;
 }
 
-void AutoCapture::endRun()
+void AutoCapture::endRun(QString failure)
 {
-    // A run is over once its files are.
-    collectFiles();
+    // A run is over once its files are; one that could not be written is
+    // told, whenever the writer found out.
+    if (const QString late = collectFiles(); failure.isEmpty())
+        failure = late;
     const bool was = mode_ != Mode::None;
     mode_ = Mode::None;
     capTimer_.stop();
     stepTimer_.stop();
     waitingForEnd_ = false;
     dueMs_ = -1;
+    if (!failure.isEmpty()) {
+        flashTimer_.stop();
+        view_.hideModeLabel();
+        view_.showMessage(QStringLiteral("Error!"),
+                          shell::textWithReason(QStringLiteral("Error saving captured video frame."), failure));
+    }
     if (was)
         emit finished();
+}
+
+void AutoCapture::takeVideoList()
+{
+    videos_ = shell::AcceptedVideoPaths(state_);
+    state_.AcceptedVideos = videos_;
+    state_.AcceptedVideoCount = static_cast<std::int32_t>(videos_.size());
+    state_.CurrentVideo.clear();
+}
+
+void AutoCapture::writeFailed(const QString& reason)
+{
+    endRun(reason);
 }
 
 void AutoCapture::requestStop()
@@ -174,14 +198,12 @@ void AutoCapture::startTimed()
     endRun();
     const QString stored = state_.Settings
                                ? state_.Settings->GetSetting(state_.SettingsSection, QStringLiteral("UsersCaptureTime"),
-                                                             QStringLiteral("1000"))
+                                                             QString::fromLatin1(shell::kUsersCaptureTimeDefault))
                                : QString::number(state_.UsersCaptureTime);
     const std::int64_t seconds = std::min<std::int64_t>(positiveSetting(stored), 32767);
     state_.UsersCaptureTime = static_cast<std::int16_t>(seconds);
     intervalMs_ = seconds * 1000;
-    videos_ = shell::AcceptedVideoPaths(state_);
-    state_.AcceptedVideos = videos_;
-    state_.CurrentVideo.clear();
+    takeVideoList();
     CaptureCount = 0;
     videoIndex_ = 0;
     if (videos_.isEmpty() || StopRequested)
@@ -242,10 +264,14 @@ void AutoCapture::captureTick()
     }
     view_.setModeLabel(QStringLiteral("Auto"));
     const QImage still = player_.still(kStillTimeoutMs);
+    if (still.isNull()) {
+        tickFailed();
+        return;
+    }
     const shell::AutoSaved saved = writeAutoCapture(still, folder(), ext_, AutoFileNumber);
     state_.CurrentFileName = saved.path;
     if (!saved.ok()) {
-        tickFailed();
+        writeFailed(saved.error);
         return;
     }
     ++CaptureCount;
@@ -270,12 +296,12 @@ void AutoCapture::flashTick()
     view_.flashModeLabel();
 }
 
-void AutoCapture::onTrackingPosition(int position, int range)
+void AutoCapture::onTrackingPosition(long percent)
 {
     if (mode_ != Mode::Timed)
         return;
     view_.showProgress();
-    if (position < range) {
+    if (percent != 100) {
         EndReached = false;
         return;
     }
@@ -318,9 +344,8 @@ void AutoCapture::startFrames()
     view_.showProgress();
     capTimer_.stop();
     flashTimer_.stop();
-    videos_ = shell::AcceptedVideoPaths(state_);
-    state_.AcceptedVideos = videos_;
-    state_.CurrentVideo.clear();
+    view_.showStatusLines();
+    takeVideoList();
     CaptureCount = 0;
     videoIndex_ = 0;
     walk_ = Walk::Load;
@@ -377,9 +402,11 @@ bool AutoCapture::frameStep()
     if (player_.setCurrentFrame(cursor_))
         still = player_.still(kStillTimeoutMs);
     // The file is written beside the walk, which goes on to the next frame.
+    // Without a picture the run goes on with the next video; a capture that
+    // could not be written ends it.
     if (still.isNull() || !files_.write(still, folder(), ext_, AutoFileNumber)) {
         finishFrameVideo();
-        return true;
+        return mode_ == Mode::Frames;
     }
     ++CaptureCount;
     ++VideoCaptureCount;
@@ -402,6 +429,7 @@ void AutoCapture::loadFrameVideo()
     steps_ = 0;
     VideoCaptureCount = 0;
     const QString videoExt = path.right(4).toLower().trimmed();
+    state_.VideoExt = videoExt;
 
     if (videoExt == QLatin1String(".wmv")) {
         view_.showMessage(QStringLiteral("Auto Frame Capture"),
@@ -444,7 +472,8 @@ void AutoCapture::beginFrameWalk()
 
 void AutoCapture::finishFrameVideo()
 {
-    collectFiles();
+    // The video's captures are on disk before the next video opens.
+    const QString failure = collectFiles();
     const QString path = videos_.at(videoIndex_);
     view_.enablePause();
     view_.enableSound();
@@ -457,6 +486,8 @@ void AutoCapture::finishFrameVideo()
     view_.setStatus(QStringLiteral("Video #:") + QString::number(videoIndex_ + 1));
     ++videoIndex_;
     walk_ = Walk::Load;
+    if (!failure.isEmpty())
+        writeFailed(failure);
 }
 
 } // namespace marlo::video
