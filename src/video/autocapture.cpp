@@ -69,13 +69,7 @@ QImage VideoPlayerCapture::still(int timeoutMs) { return player_.stillAsPicture(
 shell::AutoSaved writeAutoCapture(const QImage& still, const QString& folder, const QString& ext,
                                   std::int64_t& lastNumber)
 {
-    shell::AutoNamed where;
-    where.folder = folder;
-    where.stem = QStringLiteral("auto");
-    where.ext = ext;
-    where.format = shell::captureFormatOfExt(ext);
-    where.start = lastNumber + 1;
-    shell::AutoSaved saved = shell::saveUnderAutoName(still, where);
+    shell::AutoSaved saved = shell::saveUnderAutoName(still, autoCaptureName(folder, ext, lastNumber));
     if (saved.ok())
         lastNumber = saved.number;
     return saved;

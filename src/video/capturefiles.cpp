@@ -5,6 +5,17 @@
 
 namespace marlo::video {
 
+shell::AutoNamed autoCaptureName(const QString& folder, const QString& ext, std::int64_t lastNumber)
+{
+    shell::AutoNamed where;
+    where.folder = folder;
+    where.stem = QStringLiteral("auto");
+    where.ext = ext;
+    where.format = shell::captureFormatOfExt(ext);
+    where.start = lastNumber + 1;
+    return where;
+}
+
 CaptureFiles::CaptureFiles()
     : thread_([this] { work(); })
 {
@@ -25,11 +36,7 @@ bool CaptureFiles::write(const QImage& still, const QString& folder, const QStri
 {
     Job job;
     job.still = still;
-    job.where.folder = folder;
-    job.where.stem = QStringLiteral("auto");
-    job.where.ext = ext;
-    job.where.format = shell::captureFormatOfExt(ext);
-    job.where.start = lastNumber + 1;
+    job.where = autoCaptureName(folder, ext, lastNumber);
     job.where.sync = platform::FolderSync::Later;
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !failure_.isEmpty() || static_cast<int>(jobs_.size()) < kQueued; });

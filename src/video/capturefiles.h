@@ -14,6 +14,10 @@
 
 namespace marlo::video {
 
+// Where an automatic capture goes: "auto" & n & ext in the folder, n from
+// the number after `lastNumber` on, in the format the extension names.
+shell::AutoNamed autoCaptureName(const QString& folder, const QString& ext, std::int64_t lastNumber);
+
 // The files of a frame-by-frame capture run, written on a thread of their
 // own: while one capture is encoded and put on disk, the run goes on to
 // decode the next frame. Each file still reaches the disk whole before its
