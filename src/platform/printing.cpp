@@ -5,7 +5,6 @@
 #include <QTextStream>
 
 #include <cups/cups.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -86,11 +85,13 @@ DestPtr findDest(const QString& printer, QString* error)
 
 QString lpoptionsPath()
 {
-    if (getuid() == 0) {
-        const char* root = std::getenv("CUPS_SERVERROOT");
-        return QString::fromLocal8Bit(root != nullptr && *root != '\0' ? root : "/etc/cups") + "/lpoptions";
-    }
-    return QDir::homePath() + "/.cups/lpoptions";
+    // libcups keeps the per-user file in the home folder whenever HOME is
+    // set (root included), else with the server's configuration.
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty())
+        return home + "/.cups/lpoptions";
+    const QString root = qEnvironmentVariable("CUPS_SERVERROOT");
+    return (root.isEmpty() ? QStringLiteral("/etc/cups") : root) + "/lpoptions";
 }
 
 double hundredthsToMm(int value)

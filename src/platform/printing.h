@@ -26,7 +26,7 @@ QStringList printerNames();
 QString defaultPrinter();
 
 // The per-user default printer, what `lpoptions -d` sets: the "Default" line
-// of the user's lpoptions file (for root, the one in CUPS_SERVERROOT). "" when
+// of ~/.cups/lpoptions (without HOME, of the one in CUPS_SERVERROOT). "" when
 // there is none.
 QString userDefaultPrinter();
 
