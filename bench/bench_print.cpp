@@ -56,7 +56,9 @@ int main(int argc, char** argv)
         return 0;
     }
     setenv("LPDEST", test::kPdfQueue, 1);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    // A number as the first argument gives the count of runs.
+    const int asked = argc > 1 ? std::atoi(argv[1]) : 0;
+    const int runs = asked > 0 ? asked : 5;
 
     QTemporaryDir dir;
     shell::AppState state = shell::makeAppState(dir.filePath("program"), dir.filePath("settings.conf"));
