@@ -149,6 +149,9 @@ TEST_F(Transport, MarksSetClearAndComeBackWithTheSlider)
     h.commands().cmd3Click(3);
     EXPECT_EQ(h.host.cmd3Tip[3], " End Selection Marked ");
     EXPECT_NEAR(h.player().selectionEnd(), 60.0, 0.3);
+    // The slider shows the selection in its own units: frames 100 to 300.
+    EXPECT_EQ(h.host.selectionStart, 1000);
+    EXPECT_EQ(h.host.selectionLength, 2000);
 
     // Play keeps the marked selection and says nothing new.
     h.host.status0Log.clear();
