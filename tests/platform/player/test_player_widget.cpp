@@ -476,11 +476,15 @@ TEST(PlayerInput, KeysAndMouseBecomeEvents)
 
 TEST(PlayerStill, SameAsTheFfmpegProgramsPictureOfTheFrame)
 {
+    // The reference goes to a folder of this run's own: the same tests run
+    // at once on one processor too, and would write the same file.
+    QTemporaryDir own;
+    ASSERT_TRUE(own.isValid());
     for (const FixtureVideo& video : fixtureVideos().mid(0, 3)) {
         SCOPED_TRACE(video.suffix.toStdString());
         const QString path = motionVideo(video, 60, 176, 144, 12);
         ASSERT_FALSE(path.isEmpty());
-        const QString reference = QDir(fixtureFolder()).filePath("frame37" + video.suffix.mid(1) + ".bmp");
+        const QString reference = own.filePath("frame37" + video.suffix.mid(1) + ".bmp");
         ASSERT_TRUE(runFfmpeg({"-i", path, "-vf", "select=eq(n\\,37)", "-fps_mode", "passthrough", "-frames:v",
                                "1", reference}));
         VideoPlayer player;
