@@ -5,7 +5,9 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 
 #include <cmath>
@@ -37,19 +39,30 @@ QRect FullS::picturePlace() const
     return picture_.placeFor(innerPixels());
 }
 
-void FullS::paintEvent(QPaintEvent*)
+void FullS::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
     const QSize inner = innerPixels();
     const QRect place = picture_.placeFor(inner);
-    if (place.isEmpty())
-        return;
-    const QImage& shown = picture_.shownFor(inner);
-    // Drawn pixel for pixel, in the screen's own pixels.
     const qreal ratio = devicePixelRatioF();
-    painter.scale(1 / ratio, 1 / ratio);
-    painter.drawImage(place.topLeft(), shown);
+    if (place.isEmpty()) {
+        painter.fillRect(event->rect(), Qt::black);
+        return;
+    }
+    const QImage& shown = picture_.shownFor(inner);
+    if (shownKey_ != shown.cacheKey()) {
+        shown_ = QPixmap::fromImage(shown);
+        shown_.setDevicePixelRatio(ratio);
+        shownKey_ = shown.cacheKey();
+    }
+    // Black around the picture, the picture pixel for pixel in the screen's
+    // own pixels.
+    const QRectF onScreen(place.left() / ratio, place.top() / ratio, place.width() / ratio, place.height() / ratio);
+    QRegion around(event->rect());
+    around -= onScreen.toAlignedRect();
+    for (const QRect& part : around)
+        painter.fillRect(part, Qt::black);
+    painter.drawPixmap(onScreen.topLeft(), shown_);
 }
 
 void FullS::mousePressEvent(QMouseEvent* event)

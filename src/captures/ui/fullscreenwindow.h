@@ -2,6 +2,7 @@
 
 #include "captures/fullscreen.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -33,6 +34,9 @@ private:
     QSize innerPixels() const;
 
     FullScreenPicture picture_;
+    // The shown picture in the screen's own form, made once per size.
+    QPixmap shown_;
+    qint64 shownKey_ = 0;
     bool closed_ = false;
 };
 
