@@ -244,8 +244,13 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    // Arguments name the groups to run (wallpaper, fullscreen, saveall); none runs all.
-    const QStringList groups = QApplication::arguments().mid(1);
+    // Arguments name the groups to run (wallpaper, fullscreen, saveall); none
+    // runs all. Options meant for the other benchmarks (--long) are passed over.
+    QStringList groups;
+    for (const QString& argument : QApplication::arguments().mid(1)) {
+        if (!argument.startsWith(QLatin1Char('-')))
+            groups.append(argument);
+    }
     const auto wanted = [&](const char* group) { return groups.isEmpty() || groups.contains(QLatin1String(group)); };
     if (wanted("wallpaper"))
         desktopWallpaper(dir);
