@@ -9,7 +9,17 @@
 
 #include <QMetaObject>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace marlo::captures {
+
+namespace {
+
+// How much the saving thread gives way to the rest of the program.
+constexpr int kWorkerNice = 10;
+
+} // namespace
 
 SaveAllJob makeSaveAllJob(shell::AppState& state, std::vector<QImage> pictures)
 {
@@ -83,6 +93,9 @@ bool SaveAllThumbs::SaveAll(std::vector<QImage> pictures)
     SaveAllJob job = makeSaveAllJob(state_, std::move(pictures));
     const int count = static_cast<int>(job.pictures.size());
     worker_ = std::thread([this, job = std::move(job), count] {
+        // Below the interface thread, and so are the encoders' own threads
+        // that this one starts: the windows stay quick while it works.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNice);
         const SaveAllOutcome outcome = runSaveAll(job, [this, count](int index, const QString& path) {
             QMetaObject::invokeMethod(
                 this, [this, index, count, path] { progress(index, count, path); }, Qt::QueuedConnection);

@@ -74,12 +74,13 @@ QString savePictureAsNewFile(const QImage& picture, const QString& path, int for
     // replaces, here our own placeholder.
     ::fchmod(fd, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
     ::close(fd);
-    const QString error = savePicture(picture, QFile::decodeName(temp), formatCode, bits, quality);
+    const QString tempPath = QFile::decodeName(temp);
+    const QString error = savePicture(picture, tempPath, formatCode, bits, quality);
     if (!error.isEmpty()) {
         ::unlink(temp.constData());
         // The reason, said of the file the caller named.
-        const QString reason = error.section(QStringLiteral(": "), 1);
-        return cannotWrite(path, reason.isEmpty() ? error : reason);
+        const QString aboutTemp = cannotWrite(tempPath, QString());
+        return error.startsWith(aboutTemp) ? cannotWrite(path, error.mid(aboutTemp.size())) : error;
     }
     const int placed = placeWithoutReplacing(temp, target);
     if (placed != 0) {
