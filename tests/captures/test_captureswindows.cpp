@@ -313,6 +313,8 @@ TEST_F(CaptureWindowsTest, WallpaperButtonsUseTheirOwnPictures)
     int shown = 0;
     wallpaper.showBackground = [&] { ++shown; };
     f.services.saveAsBackground = [&](const QImage& picture) { wallpaper.SaveAsBackground(picture); };
+    std::vector<QImage> desktop; // the pictures handed to the desktop command
+    f.services.setAsSystemWallpaper = [&](const QImage& picture) { desktop.push_back(picture); };
     const QString folder = f.state.ProgramFolder + "/WallPaper/";
 
     // The capture window's button: that window's own picture.
@@ -325,18 +327,26 @@ TEST_F(CaptureWindowsTest, WallpaperButtonsUseTheirOwnPictures)
     EXPECT_EQ(f.main.status(0), "Wallpaper Saved");
     EXPECT_EQ(platform::queryPictureFile(folder + "wpaper1.jpg").size, QSize(160, 90));
     EXPECT_EQ(shown, 1);
+    emit viewer->button(5)->Click();
+    ASSERT_EQ(desktop.size(), 1u);
+    EXPECT_EQ(desktop[0].size(), QSize(160, 90));
 
-    // The gallery's button: nothing without a highlighted thumbnail, then the
+    // The gallery's buttons: nothing without a highlighted thumbnail, then the
     // highlighted one.
     QuickShots* gallery = desk.gallery();
     ASSERT_NE(gallery, nullptr);
     emit gallery->button(3)->MouseDown(1, 0, 0, 0);
+    emit gallery->button(4)->MouseDown(1, 0, 0, 0);
     EXPECT_FALSE(QFileInfo::exists(folder + "wpaper2.jpg"));
+    EXPECT_EQ(desktop.size(), 1u);
     QTest::mouseClick(gallery->thumb(1), Qt::LeftButton);
     closeFullScreen();
     emit gallery->button(3)->MouseDown(1, 0, 0, 0);
     EXPECT_EQ(f.state.PicFolder, folder + "wpaper2.jpg");
     EXPECT_EQ(platform::queryPictureFile(folder + "wpaper2.jpg").size, QSize(100, 60));
+    emit gallery->button(4)->MouseDown(1, 0, 0, 0);
+    ASSERT_EQ(desktop.size(), 2u);
+    EXPECT_EQ(desktop[1], gallery->logic().thumbs()[1].picture);
     EXPECT_TRUE(f.messages.shown.empty());
 }
 
