@@ -168,6 +168,23 @@ void saveAll(const QTemporaryDir& dir)
     const QString source = dir.filePath(QStringLiteral("still.bmp"));
     platform::savePicture(still, source, platform::format::kBmp, 24);
     const QString autoSave = state.ProgramFolder + QStringLiteral("/AutoSave");
+    {
+        // The same pulse with nothing saving: what the machine itself costs.
+        QElapsedTimer pulse;
+        double idle = 0;
+        QTimer tick;
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            idle = std::max(idle, milliseconds(pulse));
+            pulse.restart();
+        });
+        QEventLoop loop;
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        pulse.start();
+        tick.start();
+        loop.exec();
+        std::fprintf(stderr, "idle: longest interface gap %.1f ms\n", idle);
+    }
     double worstStall = 0;
     for (const char* ext : {"jpg", "png", "gif"}) {
         state.Settings->SaveSetting(state.SettingsSection, QStringLiteral("Ext"), QStringLiteral(".") + QLatin1String(ext));

@@ -372,8 +372,6 @@ TEST_F(WallpaperTest, OtherDesktopsAndFailures)
         {"XFCE", wrongReadBack, false, "xfconf-query", "did not keep the new picture"},
         {"LXQt", {}, false, "", "not supported on this desktop (LXQt)"},
         {"", {}, false, "", "not supported on this desktop"},
-        // No Cinnamon settings are installed here: reported, never opened.
-        {"X-Cinnamon", {}, false, "", "org.cinnamon.desktop.background"},
     };
     const auto defaultAnswer = runner.answer;
     for (const Case& c : cases) {

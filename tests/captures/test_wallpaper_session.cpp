@@ -7,6 +7,7 @@
 #include "platform/desktopwallpaper.h"
 #include "platform/imaging/picturefile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -113,6 +114,34 @@ TEST_F(GnomeWallpaper, MissingSchemaIsReportedNotOpened)
     EXPECT_TRUE(said.contains(QStringLiteral("org.example.marlo.NotInstalled"))) << qPrintable(said);
     const QString noKey = platform::setSettingsText(kSchema, {QStringLiteral("no-such-key")}, QStringLiteral("x"));
     EXPECT_TRUE(noKey.contains(QStringLiteral("no-such-key"))) << qPrintable(noKey);
+}
+
+// The command on a desktop whose settings are not installed: this test runs
+// itself again with no schemas to be found.
+TEST_F(GnomeWallpaper, MissingSchemaGivesTheMessage)
+{
+    if (qEnvironmentVariableIsEmpty("MARLO_TEST_NO_SCHEMAS")) {
+        QTemporaryDir empty;
+        QProcess self;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MARLO_TEST_NO_SCHEMAS"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("XDG_DATA_DIRS"), empty.path());
+        environment.remove(QStringLiteral("GSETTINGS_SCHEMA_DIR"));
+        self.setProcessEnvironment(environment);
+        self.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_filter=GnomeWallpaper.MissingSchemaGivesTheMessage")});
+        ASSERT_TRUE(self.waitForFinished(60000));
+        EXPECT_EQ(self.exitCode(), 0) << self.readAllStandardOutput().constData();
+        return;
+    }
+    test::CaptureFixture f;
+    WallpaperCommands commands(f.state, platform::systemProgramRunner());
+    commands.desktopName = QStringLiteral("GNOME");
+    EXPECT_FALSE(commands.SetAsSystemWallpaper(test::testFrame()));
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_EQ(f.messages.shown[0].title, "Wallpaper Error!");
+    EXPECT_TRUE(f.messages.shown[0].text.contains(kSchema)) << qPrintable(f.messages.shown[0].text);
+    EXPECT_TRUE(QDir(f.state.ProgramFolder).entryList({QStringLiteral("Marlo Wallpaper *")}, QDir::Files).isEmpty());
 }
 
 } // namespace
