@@ -64,6 +64,30 @@ double runProgram(const QString& program, const QStringList& arguments)
     return milliseconds(timer);
 }
 
+// The interface thread's pulse: a 5 ms timer and the longest gap between
+// its beats.
+class Pulse {
+public:
+    Pulse()
+    {
+        tick_.setInterval(5);
+        QObject::connect(&tick_, &QTimer::timeout, [this] { beat(); });
+        since_.start();
+        tick_.start();
+    }
+    void beat()
+    {
+        longest_ = std::max(longest_, milliseconds(since_));
+        since_.restart();
+    }
+    double longest() const { return longest_; }
+
+private:
+    QTimer tick_;
+    QElapsedTimer since_;
+    double longest_ = 0;
+};
+
 // A state with its folders and settings in `dir`.
 shell::AppState makeState(const QTemporaryDir& dir)
 {
@@ -170,20 +194,11 @@ void saveAll(const QTemporaryDir& dir)
     const QString autoSave = state.ProgramFolder + QStringLiteral("/AutoSave");
     {
         // The same pulse with nothing saving: what the machine itself costs.
-        QElapsedTimer pulse;
-        double idle = 0;
-        QTimer tick;
-        tick.setInterval(5);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            idle = std::max(idle, milliseconds(pulse));
-            pulse.restart();
-        });
+        Pulse pulse;
         QEventLoop loop;
         QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-        pulse.start();
-        tick.start();
         loop.exec();
-        std::fprintf(stderr, "idle: longest interface gap %.1f ms\n", idle);
+        std::fprintf(stderr, "idle: longest interface gap %.1f ms\n", pulse.longest());
     }
     double worstStall = 0;
     for (const char* ext : {"jpg", "png", "gif"}) {
@@ -195,24 +210,14 @@ void saveAll(const QTemporaryDir& dir)
             captures::SaveAllThumbs command(state);
             QEventLoop loop;
             QObject::connect(&command, &captures::SaveAllThumbs::finished, &loop, &QEventLoop::quit);
-            // The interface thread's pulse: a 5 ms timer, and the longest gap.
-            QElapsedTimer pulse;
-            double stall = 0;
-            QTimer tick;
-            tick.setInterval(5);
-            QObject::connect(&tick, &QTimer::timeout, [&] {
-                stall = std::max(stall, milliseconds(pulse));
-                pulse.restart();
-            });
             QElapsedTimer timer;
             timer.start();
-            pulse.start();
-            tick.start();
+            Pulse pulse;
             command.SaveAll(thumbs);
-            stall = std::max(stall, milliseconds(pulse));
-            pulse.restart();
+            pulse.beat();
             loop.exec();
             const double ms = milliseconds(timer);
+            const double stall = pulse.longest();
             if (round > 0) {
                 ours.push_back(ms);
                 worstStall = std::max(worstStall, stall);

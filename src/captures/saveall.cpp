@@ -17,7 +17,7 @@ namespace marlo::captures {
 namespace {
 
 // How much the saving thread gives way to the rest of the program.
-constexpr int kWorkerNice = 10;
+constexpr int kWorkerNice = 19;
 
 } // namespace
 
