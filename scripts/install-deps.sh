@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev
     ffmpeg imagemagick file xvfb xauth fonts-dejavu-core desktop-file-utils
     libglib2.0-dev gsettings-desktop-schemas dconf-gsettings-backend dconf-service dbus
+    cups printer-driver-cups-pdf poppler-utils
 )
 
 missing=()
