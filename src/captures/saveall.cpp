@@ -1,7 +1,7 @@
 #include "captures/saveall.h"
 
 #include "platform/cursors.h"
-#include "platform/imaging/newfile.h"
+#include "platform/imaging/filecommit.h"
 #include "platform/programfolder.h"
 #include "shell/captureformats.h"
 #include "shell/settingsvalues.h"
@@ -27,13 +27,8 @@ SaveAllJob makeSaveAllJob(shell::AppState& state, std::vector<QImage> pictures)
     SaveAllJob job;
     job.folder = platform::joinPath(state.ProgramFolder, QStringLiteral("AutoSave"));
     job.ext = state.Ext;
-    std::int16_t type = shell::formatIndexOfExt(state.Ext.toLower()).value_or(0);
-    std::int16_t quality = 0;
-    std::int16_t bits = 0;
-    shell::WhatTypeFiles(type, quality, bits);
-    job.formatCode = type;
-    job.bits = bits;
-    job.quality = quality;
+    // The ending names the format whatever its letter case; the names keep it.
+    job.format = shell::captureFormatOfExt(state.Ext.toLower());
     job.watermark = state.UseWatermark;
     job.text = state.sFontText;
     job.look = shell::watermarkLook(state);
@@ -46,21 +41,26 @@ SaveAllOutcome runSaveAll(const SaveAllJob& job, const std::function<void(int in
     SaveAllOutcome outcome;
     std::int64_t number = 0;
     for (std::size_t i = 0; i < job.pictures.size(); ++i) {
-        const QString path = shell::AutoName(job.folder, QStringLiteral("AutoThumb"), job.ext, number + 1, &number);
         if (progress)
-            progress(static_cast<int>(i), path);
+            progress(static_cast<int>(i), shell::AutoName(job.folder, QStringLiteral("AutoThumb"), job.ext, number + 1));
         QImage picture = job.pictures[i];
-        if (job.watermark)
-            shell::DrawWatermark(job.look, job.text, picture, QSizeF(picture.size()));
-        QString error = picture.isNull() ? QStringLiteral("Cannot write %1: the thumbnail holds no picture.").arg(path)
-                                         : platform::savePictureAsNewFile(picture, path, job.formatCode, job.bits,
-                                                                          job.quality);
-        if (!error.isEmpty()) {
-            outcome.error = error;
+        if (picture.isNull()) {
+            outcome.error = platform::cannotWrite(
+                shell::AutoName(job.folder, QStringLiteral("AutoThumb"), job.ext, number + 1),
+                QStringLiteral("the thumbnail holds no picture."));
             return outcome;
         }
+        if (job.watermark)
+            shell::DrawWatermark(job.look, job.text, picture, QSizeF(picture.size()));
+        const shell::AutoSaved saved =
+            shell::saveUnderAutoName(picture, {job.folder, QStringLiteral("AutoThumb"), job.ext, job.format, number + 1});
+        if (!saved.ok()) {
+            outcome.error = saved.error;
+            return outcome;
+        }
+        number = saved.number;
         ++outcome.saved;
-        outcome.lastFile = path;
+        outcome.lastFile = saved.path;
     }
     return outcome;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/imaging/textdraw.h"
 #include "shell/appstate.h"
+#include "shell/captureformats.h"
 
 #include <QImage>
 #include <QObject>
@@ -18,9 +19,7 @@ namespace marlo::captures {
 struct SaveAllJob {
     QString folder; // the program's AutoSave folder
     QString ext;    // as stored, letter case kept in the names
-    int formatCode = 0;
-    int bits = 0;
-    int quality = 0;
+    shell::CaptureFormat format;
     bool watermark = false;
     QString text;
     platform::WatermarkLook look;
@@ -40,9 +39,10 @@ struct SaveAllOutcome {
 // Saves the pictures in order as AutoThumb<n><ext>: one counter for the run,
 // each name the next one that is free (missing or of length 0). The
 // watermark goes on a copy, in the box "Save Capture" uses for a picture of
-// that size. A file that appears under a chosen name is never replaced.
-// Stops at the first failure. `progress` hears of each file before it is
-// written (index from 0). Runs on any thread.
+// that size. A file that appears under a chosen name is never replaced: the
+// picture takes the next free name. Stops at the first failure. `progress`
+// hears of each file before it is written (index from 0, the name then
+// free). Runs on any thread.
 SaveAllOutcome runSaveAll(const SaveAllJob& job, const std::function<void(int index, const QString& path)>& progress);
 
 // The command: the work runs on a thread of its own, in order; the status

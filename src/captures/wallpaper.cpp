@@ -1,6 +1,6 @@
 #include "captures/wallpaper.h"
 
-#include "platform/imaging/newfile.h"
+#include "platform/imaging/filecommit.h"
 #include "platform/imaging/picturefile.h"
 #include "platform/programfolder.h"
 #include "shell/captureformats.h"
@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace marlo::captures {
 
@@ -31,14 +33,15 @@ bool WallpaperCommands::SaveAsBackground(const QImage& picture)
 {
     if (picture.isNull())
         return false;
-    const QString path = shell::AutoName(platform::joinPath(state_.ProgramFolder, QStringLiteral("WallPaper")),
-                                         QString::fromLatin1(wallpaper::kBackgroundStem), QStringLiteral(".jpg"));
-    const QString error =
-        platform::savePictureAsNewFile(picture, path, platform::format::kJpeg, kBackgroundBits, kBackgroundQuality);
-    if (!error.isEmpty()) {
-        report(error);
+    const shell::AutoSaved saved =
+        shell::saveUnderAutoName(picture, {platform::joinPath(state_.ProgramFolder, QStringLiteral("WallPaper")),
+                                           QString::fromLatin1(wallpaper::kBackgroundStem), QStringLiteral(".jpg"),
+                                           {platform::format::kJpeg, kBackgroundQuality, kBackgroundBits}});
+    if (!saved.ok()) {
+        report(saved.error);
         return false;
     }
+    const QString& path = saved.path;
     state_.CurrentFileName = path;
     state_.PicFolder = path;
     if (state_.Settings)
@@ -71,10 +74,15 @@ bool WallpaperCommands::SetAsSystemWallpaper(const QImage& picture)
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = platform::joinPath(folder, name + QLatin1Char('-') + QString::number(n) +
                                               QString::fromLatin1(wallpaper::kDesktopSuffix));
-    const QString error =
-        platform::savePictureAsNewFile(picture, path, platform::format::kWallpaper, kDesktopBits, kDesktopQuality);
-    if (!error.isEmpty()) {
-        report(error);
+    QByteArray file;
+    QString error = platform::encodePicture(picture, platform::format::kWallpaper, kDesktopBits, kDesktopQuality, &file);
+    bool taken = false;
+    if (error.isEmpty())
+        error = platform::commitNewFile(path, file, &taken);
+    else
+        error = platform::cannotWrite(path, error);
+    if (!error.isEmpty() || taken) {
+        report(taken ? platform::cannotWrite(path, qt_error_string(EEXIST)) : error);
         return false;
     }
     if (const QString refused = desktop.show(path); !refused.isEmpty()) {

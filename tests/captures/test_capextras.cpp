@@ -203,10 +203,13 @@ TEST_F(SaveAllTest, FileThatAppearsAfterItsNameWasChosenIsKept)
         if (index == 1) // someone else writes under the chosen name meanwhile
             test::writeFile(path, "someone else's");
     });
-    EXPECT_EQ(outcome.saved, 1);
-    EXPECT_TRUE(outcome.error.startsWith(QStringLiteral("Cannot write ") + file("AutoThumb2.png"))) << qPrintable(outcome.error);
+    ASSERT_TRUE(outcome.error.isEmpty()) << qPrintable(outcome.error);
+    EXPECT_EQ(outcome.saved, 3);
     EXPECT_EQ(test::readFile(file("AutoThumb2.png")), "someone else's");
-    EXPECT_EQ(QDir(f.autoSave()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    // That thumbnail took the next free name, and the run counted on from it.
+    EXPECT_EQ(platform::loadPicture(file("AutoThumb3.png")).picture.convertToFormat(QImage::Format_RGB32), thumbs[1]);
+    EXPECT_EQ(outcome.lastFile, file("AutoThumb4.png"));
+    EXPECT_EQ(QDir(f.autoSave()).entryList(QDir::Files | QDir::Hidden).size(), 4);
 }
 
 // ---- program background and desktop wallpaper ----

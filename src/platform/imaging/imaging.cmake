@@ -2,7 +2,6 @@
 # clipboard and the imaging control widget.
 target_sources(marlo_platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/filecommit.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/newfile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturecheck.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturefile.cpp
