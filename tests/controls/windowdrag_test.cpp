@@ -114,8 +114,9 @@ TEST(WindowDrag, ADragPastTheDistanceAsksTheWindowManagerOrFollowsThePointer)
         sendMouse(on, QEvent::MouseMove, press + QPoint(3 * kFar, 3 * kFar), Qt::NoButton, Qt::NoButton);
 
         ASSERT_EQ(f.asked.size(), c.asked ? 1U : 0U);
-        if (c.asked)
+        if (c.asked) {
             EXPECT_EQ(f.asked[0], c.onGrip ? Qt::Edges(Qt::RightEdge | Qt::BottomEdge) : Qt::Edges());
+        }
         EXPECT_EQ(f.window.pos(), start.topLeft() + c.moved);
         EXPECT_EQ(f.window.size(), start.size() + c.grown);
         EXPECT_FALSE(f.dragger->following());

@@ -192,16 +192,18 @@ TEST_F(MainWindowTest, EveryLabelIsSeenWholeAtTheDesignSize)
         const QRect place(label->mapTo(&window, QPoint(0, 0)), label->size());
         EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry()));
         EXPECT_TRUE(inside.contains(place));
-        if (!label->wordWrap())
+        if (!label->wordWrap()) {
             EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->width());
+        }
         for (QWidget* control : controls) {
             const QRect other(control->mapTo(&window, QPoint(0, 0)), control->size());
             EXPECT_FALSE(place.intersects(other)) << control->objectName().toStdString();
         }
         for (const auto& [otherLabel, otherText] : labels) {
             const QRect other(otherLabel->mapTo(&window, QPoint(0, 0)), otherLabel->size());
-            if (otherLabel != label)
+            if (otherLabel != label) {
                 EXPECT_FALSE(place.intersects(other)) << otherLabel->objectName().toStdString();
+            }
         }
     }
 }
