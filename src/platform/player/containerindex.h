@@ -21,6 +21,27 @@ namespace marlo::platform {
 std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int stream,
                                                  const std::atomic<bool>& cancel);
 
+// Bytes from the place an entry of this container's index names to the
+// picture itself (where its packet starts); -1 for containers whose index is
+// not a table of pictures.
+std::int64_t indexEntryOffset(const AVInputFormat* format);
+
+// Whether a packet list is one the frames can be found by: no picture that
+// does not begin as its codec's pictures do, no two packets with one
+// presentation stamp, none shown further from its place in decode order than
+// a decoder reorders, and, in containers that keep a table of pictures, no
+// two pictures sharing bytes (and AVI's in file order). A damaged table
+// gives such lists; its frames are then only counted from the start.
+bool packetsAgree(const AVInputFormat* format, const std::vector<PacketStamp>& packets);
+
+// Whether the demuxer's own index of this stream names every picture where
+// the packet list found it: each entry's decode stamp belongs to exactly one
+// packet of the list, at the entry's place. A damaged table (an entry
+// missing, duplicated, moved or of another stream) shifts the stamps the
+// demuxer gives after a jump through it. True for containers without such a
+// table.
+bool demuxerIndexAgrees(const AVFormatContext& format, int stream, const std::vector<PacketStamp>& packets);
+
 // The packet list of a video stream: from the container's index where it
 // holds one, else from reading every packet. Any thread.
 PacketScan listVideoPackets(const MediaSource& source, int stream, const std::atomic<bool>& cancel);
