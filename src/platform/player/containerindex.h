@@ -16,8 +16,9 @@ namespace marlo::platform {
 // is not a local regular file, the container keeps no complete per-frame
 // index, or the index disagrees with the file (truncated, shorter than the
 // stream, pointing past the end, another frame count in the header, packets
-// that are not where it says); the caller then scans. Also nothing when
-// cancelled. Any thread.
+// that are not where it says, or a list that contradicts itself: see
+// packetsAgree); the caller then scans. Also nothing when cancelled, or for
+// sample tables that claim more than the file holds. Any thread.
 std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int stream,
                                                  const std::atomic<bool>& cancel);
 

@@ -555,3 +555,26 @@ TEST(SampleTables, AFileClaimingEightyMillionSamplesIsRefusedWithoutTheMemory)
     EXPECT_TRUE(scanVideoPackets(fileSource(path), 0, cancel).packets.empty());
     EXPECT_LT(peakKilobytes() - before, 100 * 1024) << "kilobytes taken on top";
 }
+
+TEST(DecoderReuse, AFileAfterADamagedOneShowsWhatAFreshDecoderShows)
+{
+    const QString damaged = kDamagedTables[0].make();
+    const QString clean = numberedMp4H264();
+    ASSERT_FALSE(damaged.isEmpty());
+    ASSERT_FALSE(clean.isEmpty());
+    VideoDecoder reused;
+    ASSERT_EQ(reused.open(damaged), 0);
+    ASSERT_EQ(reused.showFrame(150), 0);
+    ASSERT_EQ(reused.showFrame(3), 0);
+
+    VideoDecoder fresh;
+    ASSERT_EQ(reused.open(clean), 0);
+    ASSERT_EQ(fresh.open(clean), 0);
+    for (std::int64_t frame : {150, 40, 41, 299}) {
+        ASSERT_EQ(reused.showFrame(frame), 0);
+        ASSERT_EQ(fresh.showFrame(frame), 0);
+        EXPECT_TRUE(pictureOf(reused) == pictureOf(fresh)) << frame;
+        EXPECT_EQ(frameNumberOf(reused.currentImage()), frame);
+    }
+    EXPECT_EQ(reused.work().rereads, fresh.work().rereads) << "jumps as on a file of its own";
+}
