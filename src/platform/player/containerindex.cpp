@@ -292,8 +292,12 @@ bool packetsAgree(const AVInputFormat* format, const std::vector<PacketStamp>& p
     constexpr std::int64_t kMaxReorder = 16;
     std::vector<std::pair<std::int64_t, std::int64_t>> shown; // stamp, place in decode order
     shown.reserve(packets.size());
+    // One picture that does not begin as a picture is damage to that
+    // picture; more are a table that names the wrong bytes.
+    int contradicted = 0;
     for (std::size_t i = 0; i < packets.size(); ++i) {
-        if (packets[i].contradicted)
+        contradicted += packets[i].contradicted ? 1 : 0;
+        if (contradicted > 1)
             return false;
         if (packets[i].pts != FrameIndex::kNoStamp)
             shown.emplace_back(packets[i].pts, static_cast<std::int64_t>(i));

@@ -27,8 +27,8 @@ std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int 
 // not a table of pictures.
 std::int64_t indexEntryOffset(const AVInputFormat* format);
 
-// Whether a packet list is one the frames can be found by: no picture that
-// does not begin as its codec's pictures do, no two packets with one
+// Whether a packet list is one the frames can be found by: at most one
+// picture that does not begin as its codec's pictures do, no two packets with one
 // presentation stamp, none shown further from its place in decode order than
 // a decoder reorders, and, in containers that keep a table of pictures, no
 // two pictures sharing bytes (and AVI's in file order). A damaged table
