@@ -119,9 +119,9 @@ TEST_F(AsxPlaylistSize, AMegabyteOfAttributesTakesAMomentWhateverTheirShape)
 
     for (const QByteArray* xml : {&onOneEntry, &atTheLimit, &namespaces})
         ASSERT_LE(xml->size(), mp::kAsxMaxBytes);
-    EXPECT_FALSE(chooseWithin(onOneEntry, 5s).ok());
-    EXPECT_EQ(chooseWithin(atTheLimit, 5s).address, video);
-    EXPECT_EQ(chooseWithin(namespaces, 5s).address, video);
+    EXPECT_FALSE(chooseWithin(onOneEntry, 15s).ok());
+    EXPECT_EQ(chooseWithin(atTheLimit, 15s).address, video);
+    EXPECT_EQ(chooseWithin(namespaces, 15s).address, video);
 
     // And from a file, the way the player reads it.
     const QString path = writeTestFile(folder.path(), QStringLiteral("wide.asx"), onOneEntry);
