@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+namespace marlo::captures {
+class cSetDfltPrinter;
+}
+
 namespace marlo::shell {
 
 // Identity of an open capture window in the registry; 0 marks a free slot.
@@ -136,6 +140,11 @@ struct AppState {
     bool ThumbsOpen = false;
     bool PrintingNow = false;
     std::int16_t FontDialogCancelled = 0;
+
+    // The options dialog's default-printer changer: made on its first use and
+    // kept to the end of the run, when releasing it gives the old default
+    // printer back.
+    std::shared_ptr<captures::cSetDfltPrinter> PrinterChanger;
 
     // The windows' services, owned by the application (not by the state).
     Services services;

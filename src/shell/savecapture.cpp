@@ -44,7 +44,6 @@ void CaptureSaver::SaveCapture(std::function<void(bool saved)> done)
 {
     auto run = std::make_shared<Run>();
     run->done = std::move(done);
-    platform::HourglassCursor();
     if (services_.windows != nullptr) {
         if (CaptureView* view = services_.windows->activeCapture())
             run->target = view->handle();
@@ -108,7 +107,10 @@ void CaptureSaver::write(const std::shared_ptr<Run>& run)
     if (services_.setHintVisible)
         services_.setHintVisible(false);
 
+    // The wait pointer only while the program works, never while a dialog
+    // waits for the user.
     if (state_.VidSave) {
+        platform::HourglassCursor();
         const QImage frame = services_.frames != nullptr ? services_.frames->stillAsPicture(kStillTimeoutMs) : QImage();
         if (frame.isNull() || !platform::savePicture(frame, run->path, platform::format::kBmp, 24, 0).isEmpty()) {
             fail(run);
@@ -136,6 +138,7 @@ void CaptureSaver::write(const std::shared_ptr<Run>& run)
 
 void CaptureSaver::writeCapture(const std::shared_ptr<Run>& run)
 {
+    platform::HourglassCursor();
     CaptureView* view = services_.windows->capture(run->target);
     if (view == nullptr) {
         fail(run);

@@ -22,6 +22,11 @@ struct SettingValue {
     const char* StartupDefault;
 };
 
+// The timed-capture interval in seconds while none is stored; it is not
+// part of the start-up load, and every reader of "UsersCaptureTime" takes
+// this default.
+inline constexpr const char* kUsersCaptureTimeDefault = "10";
+
 // The values read at start-up, in the order they are read.
 std::span<const SettingValue> startupSettings();
 

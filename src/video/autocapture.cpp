@@ -7,6 +7,8 @@
 #include "platform/textconv.h"
 #include "shell/captureformats.h"
 #include "shell/marlobas.h"
+#include "shell/services.h"
+#include "shell/settingsvalues.h"
 #include "shell/timeformat.h"
 
 #include <QDir>
@@ -157,6 +159,23 @@ void AutoCapture::endRun()
         emit finished();
 }
 
+void AutoCapture::takeVideoList()
+{
+    videos_ = acceptedVideoPaths(state_);
+    state_.AcceptedVideos = videos_;
+    state_.AcceptedVideoCount = static_cast<std::int32_t>(videos_.size());
+    state_.CurrentVideo.clear();
+}
+
+void AutoCapture::writeFailed(const QString& reason)
+{
+    flashTimer_.stop();
+    view_.hideModeLabel();
+    endRun();
+    view_.showMessage(QStringLiteral("Error!"),
+                      QStringLiteral("Error saving captured video frame.") + QStringLiteral("    ") + reason);
+}
+
 void AutoCapture::requestStop()
 {
     StopRequested = true;
@@ -180,14 +199,12 @@ void AutoCapture::startTimed()
     endRun();
     const QString stored = state_.Settings
                                ? state_.Settings->GetSetting(state_.SettingsSection, QStringLiteral("UsersCaptureTime"),
-                                                             QStringLiteral("1000"))
+                                                             QString::fromLatin1(shell::kUsersCaptureTimeDefault))
                                : QString::number(state_.UsersCaptureTime);
     const std::int64_t seconds = std::min<std::int64_t>(positiveSetting(stored), 32767);
     state_.UsersCaptureTime = static_cast<std::int16_t>(seconds);
     intervalMs_ = seconds * 1000;
-    videos_ = acceptedVideoPaths(state_);
-    state_.AcceptedVideos = videos_;
-    state_.CurrentVideo.clear();
+    takeVideoList();
     CaptureCount = 0;
     videoIndex_ = 0;
     if (videos_.isEmpty() || StopRequested)
@@ -250,8 +267,12 @@ void AutoCapture::captureTick()
     const QString path = nextAutoCaptureFile(folder(), ext_, AutoFileNumber);
     state_.CurrentFileName = path;
     const QImage still = player_.still(kStillTimeoutMs);
-    if (!writeAutoCapture(still, path, ext_).isEmpty()) {
+    if (still.isNull()) {
         tickFailed();
+        return;
+    }
+    if (const QString error = writeAutoCapture(still, path, ext_); !error.isEmpty()) {
+        writeFailed(error);
         return;
     }
     ++CaptureCount;
@@ -276,12 +297,12 @@ void AutoCapture::flashTick()
     view_.flashModeLabel();
 }
 
-void AutoCapture::onTrackingPosition(int position, int range)
+void AutoCapture::onTrackingPosition(long percent)
 {
     if (mode_ != Mode::Timed)
         return;
     view_.showProgress();
-    if (position < range) {
+    if (percent != 100) {
         EndReached = false;
         return;
     }
@@ -324,9 +345,8 @@ void AutoCapture::startFrames()
     view_.showProgress();
     capTimer_.stop();
     flashTimer_.stop();
-    videos_ = acceptedVideoPaths(state_);
-    state_.AcceptedVideos = videos_;
-    state_.CurrentVideo.clear();
+    view_.showStatusLines();
+    takeVideoList();
     CaptureCount = 0;
     videoIndex_ = 0;
     walk_ = Walk::Load;
@@ -384,11 +404,15 @@ bool AutoCapture::frameStep()
     QImage still;
     if (player_.setCurrentFrame(cursor_))
         still = player_.still(kStillTimeoutMs);
-    if (still.isNull() || !writeAutoCapture(still, path, ext_).isEmpty()) {
+    const QString error = still.isNull() ? QString() : writeAutoCapture(still, path, ext_);
+    if (still.isNull() || !error.isEmpty()) {
         // The number found is free again for the next capture.
         AutoFileNumber = std::max<std::int64_t>(0, AutoFileNumber - 1);
         finishFrameVideo();
-        return true;
+        if (error.isEmpty())
+            return true; // no picture: the run goes on with the next video
+        writeFailed(error);
+        return false;
     }
     ++CaptureCount;
     ++VideoCaptureCount;
@@ -411,6 +435,7 @@ void AutoCapture::loadFrameVideo()
     steps_ = 0;
     VideoCaptureCount = 0;
     const QString videoExt = path.right(4).toLower().trimmed();
+    state_.VideoExt = videoExt;
 
     if (videoExt == QLatin1String(".wmv")) {
         view_.showMessage(QStringLiteral("Auto Frame Capture"),

@@ -70,12 +70,15 @@ public:
     virtual void hideModeLabel() = 0;                      // Label3 hidden, its blink stopped
     virtual void flashModeLabel() = 0;                     // Label3 shown, its 1000 ms hide started
     virtual void setStatus(const QString& text) = 0;       // LblMsg1(0), made visible
+    virtual void showStatusLines() {}                      // LblMsg1(0) and (1) made visible
     virtual void enablePause() = 0;                        // Cmd2(1)
     virtual void enableSound() = 0;                        // Cmd3(6)
     virtual void sizeToVideo() = 0;                        // video size + 150 x 500 twips
     virtual void resetSlider(int maximum) = 0;             // trkPosition maximum, value 0
     virtual void updateTitle() = 0;
-    virtual void showMessage(const QString& title, const QString& text) = 0; // modeless, no owner
+    // Modeless and without owner: the run goes on behind it, and several
+    // may be open at once.
+    virtual void showMessage(const QString& title, const QString& text) = 0;
 };
 
 // The automatic-capture files: "auto" & n & ext in the folder, n the first
@@ -127,8 +130,10 @@ public:
     // Another opening takes the player: a running run ends, its timers stop.
     void cancel();
 
-    // The video window's tracking-position events while CaptureTime is on.
-    void onTrackingPosition(int position, int range);
+    // The video window's tracking-position events while CaptureTime is on,
+    // with the position as a rounded percent of the tracking range: a timed
+    // video ends at 100.
+    void onTrackingPosition(long percent);
 
     bool running() const { return mode_ != Mode::None; }
     Mode mode() const { return mode_; }
@@ -159,6 +164,10 @@ private:
     QString folder() const;
     QString readExt() const;
     void endRun();
+    // The rebuilt list of a run's step 2, kept in the shared video list.
+    void takeVideoList();
+    // A capture file could not be written: the message, and the run ends.
+    void writeFailed(const QString& reason);
     // Timed mode.
     void startTimedVideo();
     void armTick(qint64 dueMs);

@@ -97,6 +97,7 @@ bool PlayerCommands::toolbarDown(int index)
         windows_.showUrlDialog();
         break;
     case 5:
+        windows_.loadVideoWindow().endCaptureRun();
         player().setSource(QString());
         host().setStatus(0, QString());
         break;
@@ -148,6 +149,7 @@ void PlayerCommands::SelectVideos()
 
 void PlayerCommands::dropped(const QList<QUrl>& urls)
 {
+    windows_.loadVideoWindow().endCaptureRun();
     player().stop();
     if (urls.isEmpty() || !urls.first().isLocalFile())
         return;

@@ -14,6 +14,8 @@ namespace {
 void failed(shell::AppState& state, PlayerCommands& commands, QWidget* owner)
 {
     commands.host().setStatusVisible(0, false);
+    // The player holds nothing to capture now.
+    commands.host().setCmdsEnabled(8, false);
     platform::DefaultCursor();
     if (!state.services.messages)
         return;
@@ -59,6 +61,7 @@ void URLDialogLogic::Download(const QString& address, QWidget* owner, std::funct
     shell::SplitVideoPath(state_, address);
     commands_.windows().showVideoWindow();
     VideoWindowLogic& window = commands_.windows().loadVideoWindow();
+    window.endCaptureRun();
     platform::VideoPlayer& ltmmPlay = window.player();
     ltmmPlay.stop();
     ltmmPlay.resetSource();

@@ -24,6 +24,19 @@ constexpr int kEscape = 27;
 
 const QString kClearedMarks = QStringLiteral(" Cleared Marked Selection ");
 
+// Why an opening of the chosen files found nothing to play.
+QString noVideoChosen(const shell::AppState& state)
+{
+    QStringList names;
+    for (int i = 0; i < state.SelectedFileCount && i < state.SelectedFiles.size(); ++i) {
+        if (!state.SelectedFiles.at(i).trimmed().isEmpty())
+            names << state.SelectedFiles.at(i);
+    }
+    if (names.isEmpty())
+        return QStringLiteral("No file was chosen.");
+    return QStringLiteral("None of the chosen files is a video this program plays: ") + names.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 // What an automatic run shows: the main window's progress and play-mode
@@ -49,6 +62,11 @@ public:
         host().setStatus(0, text);
         host().setStatusVisible(0, true);
     }
+    void showStatusLines() override
+    {
+        host().setStatusVisible(0, true);
+        host().setStatusVisible(1, true);
+    }
     void enablePause() override { host().setCmd2Enabled(1, true); }
     void enableSound() override { host().setCmd3Enabled(6, true); }
     void sizeToVideo() override { window_.sizeToVideo(); }
@@ -66,6 +84,8 @@ public:
         shell::Message message;
         message.title = title;
         message.text = text;
+        message.modal = false;
+        message.owner = nullptr;
         state.services.messages->show(message);
     }
 
@@ -170,7 +190,7 @@ void VideoWindowLogic::trackingPositionChanged(int position)
             host.setLabel2Visible(true);
             // A timed run ends its video and goes on with the next one.
             if (capture_->running())
-                capture_->onTrackingPosition(position, range);
+                capture_->onTrackingPosition(percent);
             else
                 capture_->EndReached = percent == 100;
             if (percent == 100) {
@@ -264,8 +284,7 @@ void VideoWindowLogic::OpenVideo()
     shell::MainHost& host = commands_.host();
     openHandler_ = nullptr;
     openFailureReported_ = false;
-    // A running automatic capture ends before the player takes another video.
-    capture_->cancel();
+    endCaptureRun();
     capture_->CaptureCount = 0;
 
     ltmmPlay_.stop();
@@ -316,8 +335,16 @@ void VideoWindowLogic::OpenVideo()
         commands_.windows().showVideoList();
 
     state_.VideoExt = state_.CurrentVideo.right(4).toLower().trimmed();
+    const bool fromList = state_.OpenFromList;
     state_.OpenFromList = false;
 
+    if (state_.CurrentVideo.trimmed().isEmpty()) {
+        // Nothing to play: the player is emptied and the opening fails.
+        ltmmPlay_.resetSource();
+        UpdateTitle();
+        openFailed(fromList ? QStringLiteral("No video was chosen.") : noVideoChosen(state_));
+        return;
+    }
     if (!ltmmPlay_.setSource(state_.CurrentVideo)) {
         openFailed(platform::VideoPlayer::errorText(ltmmPlay_.lastError()));
         return;
@@ -350,6 +377,8 @@ void VideoWindowLogic::OpenVideo()
     UpdateTitle();
 }
 
+void VideoWindowLogic::endCaptureRun() { capture_->cancel(); }
+
 void VideoWindowLogic::sizeToVideo()
 {
     view_.setSizeTwips(QSize(platform::pixelsToTwips(ltmmPlay_.videoWidth()) + kFrameWidthTwips,
@@ -367,6 +396,11 @@ void VideoWindowLogic::openFailed(const QString& description)
         state_.services.messages->show(message);
     }
     EnableVideoButtons(false);
+    // Without a video there is nothing to capture.
+    shell::MainHost& host = commands_.host();
+    host.setCmdsEnabled(8, false);
+    if (state_.NoCap)
+        host.setCmdsEnabled(9, false);
 }
 
 void VideoWindowLogic::UpdateTitle()

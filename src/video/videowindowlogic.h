@@ -112,6 +112,11 @@ public:
     // The window's automatic capture: its run and its fields (EndReached,
     // StopRequested, AutoFileNumber, CaptureCount, VideoCaptureCount).
     AutoCapture& capture() { return *capture_; }
+    // Whatever gives the player another source (an opening, a dropped file,
+    // an address, Cancel, the video list, previous/next) or closes it ends a
+    // running automatic capture first, so no capture of the run is taken
+    // from the new source.
+    void endCaptureRun();
 
     // Mouse-down on a title button: 0 close, 1 maximise/restore, 2 minimise,
     // 3 open again.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 using namespace marlo;
@@ -326,6 +327,71 @@ TEST_F(SaveCaptureTest, ANameThatOnlyNowGotItsExtensionAsksBeforeReplacing)
     f.dialogs.answer = QStringList{folder + "/empty"};
     EXPECT_TRUE(save());
     EXPECT_EQ(windows.replaceAsked.size(), 2u);
+}
+
+// The wait pointer shows while the program works, never while a dialog
+// waits for the user to choose.
+TEST_F(SaveCaptureTest, NoWaitPointerWhileADialogWaitsForTheUser)
+{
+    const auto busy = [] { return QGuiApplication::overrideCursor() != nullptr; };
+    struct Dialogs : test::ScriptedFileDialogs {
+        std::function<bool()> busy;
+        std::vector<bool> seen;
+        QStringList choose(const FileDialogRequest& request) override
+        {
+            seen.push_back(busy());
+            return ScriptedFileDialogs::choose(request);
+        }
+    } dialogs;
+    dialogs.busy = busy;
+    f.state.services.fileDialogs = &dialogs;
+    struct Windows : test::FakeCaptureWindows {
+        std::function<bool()> busy;
+        std::vector<bool> seen;
+        void askWatermarkText(std::function<void()> done) override
+        {
+            seen.push_back(busy());
+            FakeCaptureWindows::askWatermarkText(std::move(done));
+        }
+        void askReplace(const QString& path, std::function<void(bool)> answer) override
+        {
+            seen.push_back(busy());
+            FakeCaptureWindows::askReplace(path, std::move(answer));
+        }
+    } asking;
+    asking.busy = busy;
+    asking.replaceAnswer = true;
+    asking.open(test::testFrame());
+    f.services.windows = &asking;
+
+    useExt(QStringLiteral(".png"));
+    ASSERT_TRUE(test::writeFile(folder + "/taken.png", "mine"));
+    dialogs.answer = QStringList{folder + "/taken"};
+    f.state.UseWatermark = true;
+    ASSERT_TRUE(save());
+    EXPECT_EQ(dialogs.seen, std::vector<bool>{false});
+    EXPECT_EQ(asking.seen, (std::vector<bool>{false, false})); // the replace question, the watermark text
+    EXPECT_FALSE(busy());
+
+    // The video's own frame is written under the wait pointer.
+    struct Frames : test::FakeFrames {
+        std::function<bool()> busy;
+        bool seen = false;
+        QImage stillAsPicture(int timeoutMs) override
+        {
+            seen = busy();
+            return FakeFrames::stillAsPicture(timeoutMs);
+        }
+    } frames;
+    frames.busy = busy;
+    frames.frame = test::testFrame();
+    f.services.frames = &frames;
+    f.state.VidSave = true;
+    dialogs.answer = QStringList{folder + "/frame"};
+    ASSERT_TRUE(save());
+    EXPECT_EQ(dialogs.seen, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(frames.seen);
+    EXPECT_FALSE(busy());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 
 using namespace marlo;
@@ -79,19 +80,26 @@ public:
     QString mode;
     QStringList status;
     QStringList messages; // titles
+    QStringList messageTexts;
     int titles = 0;
+    int statusLinesShown = 0;
     void showProgress() override {}
     void setProgress(const QString& text) override { progress << text; }
     void setModeLabel(const QString& text) override { mode = text; }
     void hideModeLabel() override { mode.clear(); }
     void flashModeLabel() override {}
     void setStatus(const QString& text) override { status << text; }
+    void showStatusLines() override { ++statusLinesShown; }
     void enablePause() override {}
     void enableSound() override {}
     void sizeToVideo() override {}
     void resetSlider(int) override {}
     void updateTitle() override { ++titles; }
-    void showMessage(const QString& title, const QString&) override { messages << title; }
+    void showMessage(const QString& title, const QString& text) override
+    {
+        messages << title;
+        messageTexts << text;
+    }
 };
 
 qint64 frameOfFile(const QString& path)
@@ -204,6 +212,23 @@ TEST_F(AutoCaptureTest, ProgressLinesAndTotalsGoOnOverTwoVideos)
     EXPECT_EQ(capturedFrames(6), (std::vector<qint64>{0, 10, 20, 0, 10, -2}));
     EXPECT_EQ(view.status, QStringList({"Video #:1", "Video #:2"}));
     EXPECT_EQ(player.opened, QStringList({"a.avi", "b.avi"}));
+    // The run's list is the shared video list, as an opening leaves it.
+    EXPECT_EQ(state.AcceptedVideoCount, 2);
+    EXPECT_EQ(state.AcceptedVideos, QStringList({dir.filePath("a.avi"), dir.filePath("b.avi")}));
+    EXPECT_EQ(view.statusLinesShown, 1);
+}
+
+TEST_F(AutoCaptureTest, EachVideoOfAFrameRunSetsTheVideoEnding)
+{
+    player.frames["a.mpg"] = 3;
+    player.frames["b.wmv"] = 50;
+    choose({"a.mpg", "b.wmv"});
+    AutoCapture run(state, player, view);
+    run.startFrames();
+    ASSERT_TRUE(run.frameStep()); // a.mpg loaded
+    EXPECT_EQ(state.VideoExt, ".mpg");
+    walk(run);
+    EXPECT_EQ(state.VideoExt, ".wmv");
 }
 
 TEST_F(AutoCaptureTest, ExistingFilesAreNeverReplaced)
@@ -273,21 +298,45 @@ TEST_F(AutoCaptureTest, BadVideosArePassedOverAndStopEndsTheWalk)
     EXPECT_EQ(second.CaptureCount, 1);
 }
 
-TEST_F(AutoCaptureTest, AFailedWriteEndsThatVideoWithoutAHalfFile)
+// A write that fails says which file and why, and ends the run: a full disk
+// or a lost folder fails every later capture too.
+TEST_F(AutoCaptureTest, AFailedWriteSaysWhyAndEndsTheRunWithoutAHalfFile)
 {
-    // A plain file where the folder should be: every write fails, whoever runs the test.
-    QDir(dir.path()).rmdir("AutoFrame");
-    ASSERT_TRUE(test::writeFile(dir.filePath("AutoFrame"), "not a folder"));
     player.frames["a.mpg"] = 30;
     player.frames["b.mpg"] = 30;
     choose({"a.mpg", "b.mpg"});
-    AutoCapture run(state, player, view);
-    run.startFrames();
-    walk(run);
-    EXPECT_EQ(run.CaptureCount, 0);
-    EXPECT_EQ(player.opened, QStringList({"a.mpg", "b.mpg"})); // the run goes on with the next video
-    EXPECT_EQ(test::readFile(dir.filePath("AutoFrame")), QByteArray("not a folder"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"AutoFrame", "settings.conf"}));
+    for (const bool timed : {false, true}) {
+        SCOPED_TRACE(timed ? "timed" : "frames");
+        view = RecordingView();
+        player.opened.clear();
+        setSetting("UsersCaptureTime", "10");
+        // A plain file where the folder should be: every write fails, whoever runs the test.
+        QDir(dir.filePath("AutoFrame")).removeRecursively();
+        ASSERT_TRUE(test::writeFile(dir.filePath("AutoFrame"), "not a folder"));
+        AutoCapture run(state, player, view);
+        QSignalSpy finished(&run, &AutoCapture::finished);
+        if (timed) {
+            run.startTimed();
+            run.captureTick();
+            run.onTrackingPosition(100);
+            QCoreApplication::processEvents();
+        } else {
+            run.startFrames();
+            walk(run);
+        }
+        EXPECT_FALSE(run.running());
+        EXPECT_EQ(finished.count(), 1);
+        EXPECT_EQ(run.CaptureCount, 0);
+        EXPECT_EQ(player.opened, QStringList({"a.mpg"})); // no later video is started
+        ASSERT_EQ(view.messages, QStringList({"Error!"}));
+        const QString text = view.messageTexts.at(0);
+        EXPECT_TRUE(text.startsWith("Error saving captured video frame.    ")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QDir(dir.filePath("AutoFrame")).filePath("auto1.png"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(qt_error_string(ENOTDIR))) << text.toStdString();
+        EXPECT_EQ(test::readFile(dir.filePath("AutoFrame")), QByteArray("not a folder"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"AutoFrame", "settings.conf"}));
+        QFile::remove(dir.filePath("AutoFrame"));
+    }
 }
 
 // ---- Timed ----
@@ -346,9 +395,9 @@ TEST_F(TimedCapture, TheNextVideoStartsAtTheEndOfThePlayingOne)
     run.startTimed();
     for (int i = 0; i < 3; ++i)
         run.captureTick();
-    run.onTrackingPosition(5000, 10000);
+    run.onTrackingPosition(50);
     EXPECT_FALSE(run.EndReached);
-    run.onTrackingPosition(10000, 10000);
+    run.onTrackingPosition(100);
     EXPECT_TRUE(run.EndReached);
     EXPECT_EQ(run.nextTickDelayMs(), -1);
     QCoreApplication::processEvents();
@@ -357,9 +406,10 @@ TEST_F(TimedCapture, TheNextVideoStartsAtTheEndOfThePlayingOne)
     run.captureTick();
     EXPECT_EQ(view.progress.mid(3), QStringList({"Captured first frame.     Total Captures = 4",
                                                  "Captured frame at 00:00:10        Total Captures = 5"}));
-    run.onTrackingPosition(10000, 10000);
+    run.onTrackingPosition(100);
     QCoreApplication::processEvents();
     EXPECT_FALSE(run.running());
+    EXPECT_EQ(state.AcceptedVideoCount, 3); // accepted by name, as an opening takes them
 }
 
 TEST_F(TimedCapture, StopAndFailuresEndCaptures)
@@ -377,10 +427,25 @@ TEST_F(TimedCapture, StopAndFailuresEndCaptures)
     EXPECT_EQ(run.CaptureCount, 0);
 
     run.requestStop();
-    run.onTrackingPosition(10000, 10000);
+    run.onTrackingPosition(100);
     QCoreApplication::processEvents();
     EXPECT_EQ(player.opened, QStringList({"a.mpg"}));
     EXPECT_FALSE(run.running());
+}
+
+TEST_F(AutoCaptureTest, WithoutAStoredIntervalTimedCaptureTakesTenSeconds)
+{
+    player.frames["a.mpg"] = 500;
+    choose({"a.mpg"});
+    qint64 now = 0;
+    AutoCapture run(state, player, view);
+    run.setClock([&now] { return now; });
+    run.startTimed();
+    EXPECT_EQ(state.UsersCaptureTime, 10);
+    EXPECT_EQ(run.nextTickDelayMs(), 10);
+    now += 10;
+    run.captureTick();
+    EXPECT_EQ(run.nextTickDelayMs(), 10000);
 }
 
 TEST_F(TimedCapture, IntervalsBelowOneSecondAreOneSecond)

@@ -72,6 +72,7 @@ TEST(MainWiring, TheToolbarTransportAndSliderOfTheMainWindowDriveTheVideo)
         EXPECT_EQ(player.state(), platform::VideoPlayer::StatePaused);
         EXPECT_TRUE(main.Cmd2[1]->Toggle());
         EXPECT_EQ(main.Label3->text(), "Paused");
+        EXPECT_FALSE(main.Label3->isVisibleTo(&main)); // only a timed capture's flash shows it
 
         emit main.Cmd2[3]->Click();
         EXPECT_EQ(main.LblMsg1[2]->text(), QStringLiteral("Frame: %1").arg(player.currentFrame()));

@@ -119,10 +119,13 @@ TEST_F(Opening, OpenVidListOnKeepsTheListClosed)
     EXPECT_EQ(h.ui->videoList(), nullptr);
 }
 
-TEST_F(Opening, NoPlayableNameEmptiesThePlayerAndDisablesTheButtons)
+// Nothing playable among the chosen files is a failed opening: it is
+// reported, and nothing stays enabled that needs a video.
+TEST_F(Opening, NoPlayableNameEmptiesThePlayerReportsItAndDisablesTheButtons)
 {
+    h.place(test::mpgVideo(), QStringLiteral("clip.mp4"));
     h.open({QStringLiteral("first clip.mpg")});
-    h.open({QStringLiteral("notes.txt"), QStringLiteral("  ")});
+    h.open({QStringLiteral("notes.txt"), QStringLiteral("  "), QStringLiteral("clip.mp4")});
     EXPECT_EQ(h.state.AcceptedVideoCount, 0);
     EXPECT_EQ(h.state.CurrentVideo, "");
     EXPECT_EQ(h.player().source(), "");
@@ -132,7 +135,12 @@ TEST_F(Opening, NoPlayableNameEmptiesThePlayerAndDisablesTheButtons)
     for (int i : {0, 1, 2, 3})
         EXPECT_FALSE(h.host.cmd3[static_cast<std::size_t>(i)]);
     EXPECT_FALSE(h.host.statusShown[0]);
-    EXPECT_TRUE(h.messages.shown.empty());
+    EXPECT_FALSE(h.host.cmds[8]); // Capture
+    ASSERT_EQ(h.messages.shown.size(), 1U);
+    EXPECT_EQ(h.messages.shown[0].title, "Error");
+    const QString text = h.messages.shown[0].text;
+    EXPECT_TRUE(text.startsWith("Error Opening Video File.    ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("notes.txt") && text.contains("clip.mp4")) << text.toStdString();
 }
 
 TEST_F(Opening, CancelKeepsTheCurrentVideoPlaying)
@@ -160,6 +168,7 @@ TEST_F(Opening, AFileThePlayerCannotOpenShowsTheErrorAndDisablesTheButtons)
     EXPECT_FALSE(h.messages.shown[0].hasCheckBox);
     for (bool on : h.host.cmd2)
         EXPECT_FALSE(on);
+    EXPECT_FALSE(h.host.cmds[8]); // Capture
 }
 
 // A FIFO opens on the worker: the open command comes back at once, and a
@@ -193,6 +202,7 @@ TEST_F(Opening, AFifoThatCannotBePlayedIsReportedOnceWhenItsOpenFails)
     EXPECT_TRUE(h.messages.shown[0].text.startsWith("Error Opening Video File.    "));
     for (bool on : h.host.cmd2)
         EXPECT_FALSE(on);
+    EXPECT_FALSE(h.host.cmds[8]); // Capture
 }
 
 TEST_F(Opening, VidWinOnlyShowsTheWindowWithoutADialogButCtrlOStillAsks)

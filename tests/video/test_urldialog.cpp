@@ -117,6 +117,7 @@ TEST(UrlDialog, AnUnreachableAddressShowsTheErrorAndKeepsTheText)
 {
     VideoHarness h;
     h.host.statusShown[0] = true;
+    h.host.cmds[8] = true; // Capture, from the video before
     video::URLfrm dialog(h.state, h.commands());
     const QString address = QStringLiteral("http://127.0.0.1:1/clip.mpg");
     dialog.edtURL()->setText(address);
@@ -132,6 +133,7 @@ TEST(UrlDialog, AnUnreachableAddressShowsTheErrorAndKeepsTheText)
               "Are you connected to the Internet?");
     EXPECT_EQ(h.messages.shown[0].owner, &dialog);
     EXPECT_FALSE(h.host.statusShown[0]);
+    EXPECT_FALSE(h.host.cmds[8]); // nothing to capture after a failed open
     EXPECT_EQ(dialog.edtURL()->text(), address);
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(dialog.CmdOK()->Enabled());

@@ -97,10 +97,9 @@ void MainVideoHost::setLabel2(const QString& text)
 
 void MainVideoHost::setLabel3(const QString& text)
 {
-    if (main_.Label3) {
+    // Only the text: the flash timer of a timed capture shows the label.
+    if (main_.Label3)
         main_.Label3->setText(text);
-        main_.Label3->show(); // the play-mode timer hides it again
-    }
 }
 
 void MainVideoHost::setLabel3Visible(bool visible)
