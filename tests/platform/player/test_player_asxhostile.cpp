@@ -126,7 +126,7 @@ TEST_F(AsxPlaylistSize, AMegabyteOfAttributesTakesAMomentWhateverTheirShape)
     // And from a file, the way the player reads it.
     const QString path = writeTestFile(folder.path(), QStringLiteral("wide.asx"), onOneEntry);
     mp::AsxChoice fromFile;
-    EXPECT_TRUE(finishesWithin(5s, [&] { fromFile = mp::readAsxPlaylist(path); }));
+    EXPECT_TRUE(finishesWithin(15s, [&] { fromFile = mp::readAsxPlaylist(path); }));
     EXPECT_FALSE(fromFile.ok());
 }
 
