@@ -27,3 +27,43 @@ void sendMouse(QWidget* widget, QEvent::Type type, QPoint global, Qt::MouseButto
 void tap(QWidget* widget, QPoint global, Qt::MouseButton button = Qt::LeftButton);
 
 } // namespace marlo::test
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace marlo::test {
+
+// Runs work on a thread of its own and waits at most limit for it. When it is
+// still running then, release is called (to let a blocked read end) and the
+// answer is false; a run that still does not end ends the test program with a
+// message, since nothing else can stop it.
+bool finishesWithin(std::chrono::milliseconds limit, const std::function<void()>& work,
+                    const std::function<void()>& release = {});
+
+// What stands where a file is expected, and is not a regular file.
+enum class NotAFile { Fifo, LinkToDevZero, LinkToDevUrandom, LinkToPipe, Folder };
+std::string notAFileName(NotAFile kind);
+
+// Makes one at path (which must not exist yet); removed again at the end.
+class NotAFilePath {
+public:
+    NotAFilePath(const QString& path, NotAFile kind);
+    ~NotAFilePath();
+    NotAFilePath(const NotAFilePath&) = delete;
+    NotAFilePath& operator=(const NotAFilePath&) = delete;
+
+    bool made() const { return made_; }
+    const QString& path() const { return path_; }
+    // Lets a reader blocked on it go on: a writer opens and closes the FIFO,
+    // the pipe loses its writer. A device cannot be released.
+    void release();
+
+private:
+    QString path_;
+    NotAFile kind_;
+    bool made_ = false;
+    int pipe_[2] = {-1, -1};
+};
+
+} // namespace marlo::test

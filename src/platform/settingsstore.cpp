@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -56,12 +57,60 @@ struct Value {
     QString data;
 };
 
+// Names and key paths are looked up by their case-folded form.
+QString lookupKey(const QString& name)
+{
+    return name.toCaseFolded();
+}
+
 struct Section {
     QString keyPath;
     std::vector<Value> values;
+    QHash<QString, std::size_t> byName;
+
+    const Value* find(const QString& name) const
+    {
+        const auto it = byName.constFind(lookupKey(name));
+        return it == byName.cend() ? nullptr : &values[*it];
+    }
+    // A name set again keeps its place and takes the new text.
+    void set(const QString& name, const QString& data)
+    {
+        QString key = lookupKey(name);
+        if (const auto it = byName.constFind(key); it != byName.cend()) {
+            values[*it].data = data;
+            return;
+        }
+        byName.insert(std::move(key), values.size());
+        values.push_back(Value{name, data});
+    }
 };
 
-using Document = std::vector<Section>;
+} // namespace
+
+struct RegistryFile::Document {
+    std::vector<Section> sections;
+    QHash<QString, std::size_t> byKeyPath;
+
+    const Section* find(const QString& keyPath) const
+    {
+        const auto it = byKeyPath.constFind(lookupKey(keyPath));
+        return it == byKeyPath.cend() ? nullptr : &sections[*it];
+    }
+    Section& section(const QString& keyPath)
+    {
+        QString key = lookupKey(keyPath);
+        if (const auto it = byKeyPath.constFind(key); it != byKeyPath.cend())
+            return sections[*it];
+        byKeyPath.insert(std::move(key), sections.size());
+        sections.push_back(Section{keyPath, {}, {}});
+        return sections.back();
+    }
+};
+
+namespace {
+
+using Document = RegistryFile::Document;
 
 QString escape(const QString& text)
 {
@@ -144,23 +193,14 @@ void parseValueLine(QStringView line, Section& section)
     else
         v.data = line.mid(pos).trimmed().toString(); // a hand-written bare value
     // A later line for the same name wins, as it would when typed twice.
-    for (Value& existing : section.values) {
-        if (existing.name.compare(v.name, Qt::CaseInsensitive) == 0) {
-            existing.data = v.data;
-            return;
-        }
-    }
-    section.values.push_back(std::move(v));
+    section.set(v.name, v.data);
 }
 
-std::optional<Document> load(const QString& path)
+// One pass over the text: each line is looked at once and each name found
+// through a hash, so the time grows with the size of the file.
+Document parse(const QByteArray& bytes)
 {
-    QFile f(path);
-    if (!f.exists())
-        return Document{};
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QString text = QString::fromUtf8(f.readAll());
+    const QString text = QString::fromUtf8(bytes);
     Document doc;
     Section* current = nullptr;
     const auto lines = QStringView(text).split(QLatin1Char('\n'));
@@ -171,15 +211,7 @@ std::optional<Document> load(const QString& path)
         if (line.startsWith(QLatin1Char('['))) {
             const qsizetype close = line.lastIndexOf(QLatin1Char(']'));
             const QString keyPath = (close > 0 ? line.mid(1, close - 1) : line.mid(1)).toString();
-            current = nullptr;
-            for (Section& s : doc) {
-                if (s.keyPath.compare(keyPath, Qt::CaseInsensitive) == 0)
-                    current = &s;
-            }
-            if (current == nullptr) {
-                doc.push_back(Section{keyPath, {}});
-                current = &doc.back();
-            }
+            current = &doc.section(keyPath);
             continue;
         }
         if (current != nullptr)
@@ -191,7 +223,7 @@ std::optional<Document> load(const QString& path)
 QByteArray serialize(const Document& doc)
 {
     QString out = QStringLiteral("; Marlo per-user settings. One section per key path, one text value per line.\n");
-    for (const Section& s : doc) {
+    for (const Section& s : doc.sections) {
         out += QLatin1Char('\n');
         out += QLatin1Char('[') + headerSafe(s.keyPath) + QLatin1String("]\n");
         for (const Value& v : s.values) {
@@ -204,15 +236,6 @@ QByteArray serialize(const Document& doc)
     return out.toUtf8();
 }
 
-const Section* findSection(const Document& doc, const QString& keyPath)
-{
-    for (const Section& s : doc) {
-        if (s.keyPath.compare(keyPath, Qt::CaseInsensitive) == 0)
-            return &s;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 RegistryFile::RegistryFile(QString path)
@@ -220,18 +243,35 @@ RegistryFile::RegistryFile(QString path)
 {
 }
 
+std::shared_ptr<const Document> RegistryFile::current() const
+{
+    QFile file;
+    const RegularFileOpen opened = openRegularFile(file, path_);
+    if (opened.result == FileOpenResult::Missing) {
+        parsed_.reset();
+        return std::make_shared<const Document>();
+    }
+    if (!opened.ok()) {
+        parsed_.reset();
+        return nullptr;
+    }
+    if (parsed_ == nullptr || parsedVersion_ != opened.version) {
+        parsed_ = std::make_shared<const Document>(parse(file.readAll()));
+        parsedVersion_ = opened.version;
+    }
+    return parsed_;
+}
+
 std::optional<QString> RegistryFile::read(const QString& keyPath, const QString& valueName) const
 {
-    const auto doc = load(path_);
+    const auto doc = current();
     if (!doc)
         return std::nullopt;
-    const Section* section = findSection(*doc, keyPath);
+    const Section* section = doc->find(keyPath);
     if (section == nullptr)
         return std::nullopt;
-    for (const Value& v : section->values) {
-        if (v.name.compare(valueName, Qt::CaseInsensitive) == 0)
-            return v.data;
-    }
+    if (const Value* value = section->find(valueName))
+        return value->data;
     return std::nullopt;
 }
 
@@ -248,27 +288,13 @@ bool RegistryFile::write(const QString& keyPath, const QString& valueName, const
     if (!takeLock(lock))
         return false;
 
-    auto doc = load(path_);
-    if (!doc)
+    const auto onDisk = current();
+    if (!onDisk)
         return false;
-    Section* section = nullptr;
-    for (Section& s : *doc) {
-        if (s.keyPath.compare(keyPath, Qt::CaseInsensitive) == 0)
-            section = &s;
-    }
-    if (section == nullptr) {
-        doc->push_back(Section{keyPath, {}});
-        section = &doc->back();
-    }
-    bool found = false;
-    for (Value& v : section->values) {
-        if (v.name.compare(valueName, Qt::CaseInsensitive) == 0) {
-            v.data = data;
-            found = true;
-        }
-    }
-    if (!found)
-        section->values.push_back(Value{valueName, data});
+    auto doc = std::make_shared<Document>(*onDisk);
+    // The key path as the file will hold it, so that the document kept below
+    // is the one that reading the file back would give.
+    doc->section(headerSafe(keyPath)).set(valueName, data);
 
     QSaveFile out(path_);
     if (!out.open(QIODevice::WriteOnly))
@@ -278,7 +304,16 @@ bool RegistryFile::write(const QString& keyPath, const QString& valueName, const
         out.cancelWriting();
         return false;
     }
-    return out.commit();
+    if (!out.commit())
+        return false;
+    // What was just written is what the next read would parse.
+    if (const std::optional<FileVersion> written = regularFileVersion(path_)) {
+        parsed_ = std::move(doc);
+        parsedVersion_ = *written;
+    } else {
+        parsed_.reset();
+    }
+    return true;
 }
 
 CRegSettings::CRegSettings(const QString& storeFile)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/regularfile.h"
+
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace marlo::platform {
@@ -12,9 +15,12 @@ namespace marlo::platform {
 //   "Ext"=".png"
 //
 // Names and key paths match without regard to letter case, as registry names
-// do. Every read opens the file afresh; every write re-reads it under a lock
-// file, changes the one value and replaces the file atomically, so a crash
-// mid-write keeps the old file and two running copies keep each other's values.
+// do. Every read looks at the file afresh but parses it only when it has
+// changed since the last parse (another running copy may have written it);
+// every write re-reads it under a lock file, changes the one value and
+// replaces the file atomically, so a crash mid-write keeps the old file and two
+// running copies keep each other's values. Only a regular file is read: a
+// FIFO or a device named as the file reads as no file that can be opened.
 class RegistryFile {
 public:
     explicit RegistryFile(QString path);
@@ -29,8 +35,18 @@ public:
     // needed. False when nothing was written.
     bool write(const QString& keyPath, const QString& valueName, const QString& data);
 
+    struct Document;
+
 private:
+    // The file as it is on disk now, parsed; an empty document when there is
+    // no file, nothing when it cannot be read.
+    std::shared_ptr<const Document> current() const;
+
     QString path_;
+    // The last parse and the version of the file it came from; used by one
+    // thread at a time, like the store itself.
+    mutable std::shared_ptr<const Document> parsed_;
+    mutable FileVersion parsedVersion_;
 };
 
 // The settings store of the program: key path "Software\<Company>\<AppName>"

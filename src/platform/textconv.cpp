@@ -1,5 +1,6 @@
 #include "platform/textconv.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -91,10 +92,20 @@ long long decimalMagnitude(const std::string& s)
                 seenNonZero = true;
         }
     }
+    // An exponent of any length is read up to a bound far beyond every
+    // double and every text that fits in memory, so the sum below cannot
+    // overflow: "1e9223372036854775807" is an overflow, as "1e400" is.
+    constexpr long long kExponentBound = 1'000'000'000'000'000LL;
     long long exponent = 0;
     if (i < s.size()) {
-        const std::string e = s.substr(i + 1);
-        std::from_chars(e.data() + (e.size() > 0 && e[0] == '+' ? 1 : 0), e.data() + e.size(), exponent);
+        std::size_t j = i + 1;
+        const bool negative = j < s.size() && s[j] == '-';
+        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+            ++j;
+        for (; j < s.size() && s[j] >= '0' && s[j] <= '9'; ++j)
+            exponent = std::min(kExponentBound, exponent * 10 + (s[j] - '0'));
+        if (negative)
+            exponent = -exponent;
     }
     const long long lead = integerDigits > 0 ? integerDigits : -leadingFractionZeros;
     return lead + exponent;

@@ -322,10 +322,11 @@ TEST(ShadowControl, AFadeOutReplacesAFadeInAndRaisesOnlyItsOwnEvent)
     EXPECT_TRUE(fadedOut.wait(2000));
     EXPECT_TRUE(continued);
     EXPECT_FALSE(shadow->isBusy());
-    QTest::qWait(600);
+    // The replaced fade-in is cancelled and nothing of it is left to end.
+    EXPECT_FALSE(shadow->isFadingIn());
+    EXPECT_TRUE(QTest::qWaitFor([] { return helperWindowsAlive() == 0; }, 2000));  // strips hidden with the form, copy gone
     EXPECT_EQ(fadedIn.count(), 0);
     EXPECT_EQ(fadedOut.count(), 1);
-    EXPECT_EQ(helperWindowsAlive(), 0);  // strips hidden with the form, copy gone
 }
 
 TEST(ShadowControl, ShortFadesEndAtTheFirstTick)

@@ -342,7 +342,11 @@ TEST_F(SettingsRace, ALiveOwnerKeepsItsLockHoweverLongItHoldsIt)
 {
     const auto owner = start("SlowWriter", {}, 0, 0);
     ASSERT_TRUE(holdsTheLock(*owner));
-    QThread::msleep(1500); // older than any lock file left behind
+    // Older than any lock file left behind.
+    QFile held(file() + QStringLiteral(".lock"));
+    ASSERT_TRUE(held.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(held.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime));
+    held.close();
     CRegSettings s = raceStore(file());
     EXPECT_FALSE(s.SaveSetting("Race", "WhileHeld", "1"));
     stop(*owner);

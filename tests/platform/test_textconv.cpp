@@ -69,6 +69,28 @@ TEST(TextConv, SingleIsLocaleFree)
     EXPECT_FALSE(textToSingle(QStringLiteral("1e400")).has_value());
 }
 
+TEST(TextConv, OverlongExponentsOverflowOrUnderflowLikeShortOnes)
+{
+    // Too large for any type, however many digits the exponent has; too small
+    // reads as zero.
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"1e400", std::nullopt},
+        {"1e9223372036854775807", std::nullopt},
+        {"-1e9223372036854775807", std::nullopt},
+        {"1e99999999999999999999999999", std::nullopt},
+        {"0.0001e99999999999999999999999", std::nullopt},
+        {"1e-9223372036854775808", 0.0},
+        {"123e-99999999999999999999999", 0.0},
+        {"0e9223372036854775807", 0.0},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(textToDouble(QString::fromLatin1(text)), expected) << text;
+        EXPECT_EQ(textToInteger(QString::fromLatin1(text)).has_value(), expected.has_value()) << text;
+        EXPECT_EQ(textToSingle(QString::fromLatin1(text)).has_value(), expected.has_value()) << text;
+        EXPECT_EQ(Val(QString::fromLatin1(text)), 0.0) << text;
+    }
+}
+
 TEST(TextConv, ValReadsTheLeadingNumber)
 {
     const std::pair<const char*, double> cases[] = {

@@ -384,3 +384,28 @@ TEST_F(MainFormTest, MinimisingHidesTheGraphicToolsAndRestoringShowsThem)
     form->Form_Resize();
     EXPECT_TRUE(tools.isVisible());
 }
+
+namespace {
+
+// A background picture named by the setting that is no regular file: read
+// nothing from it, wait for nothing, say so once.
+class BackgroundNotAFile : public MainFormTest, public ::testing::WithParamInterface<marlo::test::NotAFile> {};
+
+TEST_P(BackgroundNotAFile, IsAWallpaperErrorAtOnce)
+{
+    marlo::test::NotAFilePath odd(dir.filePath("wallpaper.jpg"), GetParam());
+    ASSERT_TRUE(odd.made());
+    setSetting("PicFolder", odd.path());
+    const int before = view.backgrounds;
+    EXPECT_TRUE(marlo::test::finishesWithin(
+        std::chrono::seconds(5), [&] { form->ShowBackgroundPicture(); }, [&] { odd.release(); }));
+    EXPECT_EQ(wallpaperErrors(), 1);
+    EXPECT_EQ(view.backgrounds, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BackgroundNotAFile,
+                         ::testing::Values(marlo::test::NotAFile::Fifo, marlo::test::NotAFile::LinkToDevZero,
+                                           marlo::test::NotAFile::LinkToDevUrandom, marlo::test::NotAFile::LinkToPipe),
+                         [](const auto& param) { return marlo::test::notAFileName(param.param); });
+
+} // namespace

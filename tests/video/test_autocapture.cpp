@@ -189,7 +189,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameWalk,
                                            WalkCase{6, 0, {0, 1, 2, 3, 4}, false},   // 0 is taken as 1
                                            WalkCase{1, 10, {}, true},                // one frame: nothing to walk
                                            WalkCase{0, 10, {}, false},               // no frames: no message
-                                           WalkCase{40000, 10000, {0, 10000, 20000, 30000}, false}));
+                                           WalkCase{40000, 10000, {0, 10000, 20000, 30000}, false}),
+                         [](const auto& param) {
+                             return std::to_string(param.param.frames) + "FramesEvery" +
+                                    std::to_string(param.param.every);
+                         });
 
 TEST_F(AutoCaptureTest, ProgressLinesAndTotalsGoOnOverTwoVideos)
 {

@@ -305,7 +305,8 @@ TEST_F(Opening, FrameStepCaptureFillsTheFolderFromTheOpenCommand)
     ASSERT_TRUE(run.running());
     h.ui->videoWindowWidget()->logic().titleButtonDown(0);
     EXPECT_FALSE(run.running() && !run.StopRequested);
-    QTest::qWait(200);
+    run.frameStep(); // the step that would have made the next capture ends the run
+    EXPECT_FALSE(run.running());
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
 }
 

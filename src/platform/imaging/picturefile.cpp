@@ -6,6 +6,7 @@
 #include "platform/imaging/picturemagick.h"
 #include "platform/imaging/picturequantize.h"
 #include "platform/imaging/picturetarga.h"
+#include "platform/regularfile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -22,6 +23,7 @@ namespace {
 
 const QString kNoFile = QStringLiteral("The file does not exist.");
 const QString kCannotOpen = QStringLiteral("The file cannot be opened.");
+const QString kNotAFile = QStringLiteral("The name is not that of a file.");
 const QString kNotAPicture = QStringLiteral("The file is not a picture this program can read.");
 const QString kDamaged = QStringLiteral("The picture file is damaged or incomplete.");
 const QString kTooLarge = QStringLiteral("The picture is too large to load.");
@@ -100,16 +102,16 @@ QImage alphaPixels(const QImage& picture)
 }
 
 // The file's bytes, or an error; files larger than any picture we accept are
-// refused before reading.
+// refused before reading, and so is anything but a regular file (a FIFO
+// would wait for a writer, a device never ends).
 QByteArray readPictureBytes(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.exists()) {
-        *error = kNoFile;
-        return {};
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = kCannotOpen;
+    QFile file;
+    const RegularFileOpen opened = openRegularFile(file, path);
+    if (!opened.ok()) {
+        *error = opened.result == FileOpenResult::Missing      ? kNoFile
+                 : opened.result == FileOpenResult::NotRegular ? kNotAFile
+                                                               : kCannotOpen;
         return {};
     }
     if (file.size() > kMaxPictureBytes) {

@@ -1,12 +1,16 @@
 #include "platform/player/asxplaylist.h"
 
 #include "platform/player/sourceaddress.h"
+#include "platform/regularfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cstring>
 
 namespace marlo::platform {
 
@@ -51,6 +55,56 @@ QString playableReference(const QString& href, const QString& baseFolder)
     return info.absoluteFilePath();
 }
 
+// The most attributes on one element, found in one pass over the text: each
+// "=" outside quoted values inside a tag starts one. Comments, processing
+// instructions and character data are passed over; a document type
+// declaration ends the count (the reader refuses it as it meets it). Only
+// tags the reader would accept up to that point need to be counted right.
+int mostAttributesOnAnElement(const QByteArray& xml)
+{
+    const char* p = xml.constData();
+    const char* const end = p + xml.size();
+    int most = 0;
+    const auto skipPast = [&](const char* from, const char* closing) -> const char* {
+        const QByteArrayView rest(from, end - from);
+        const qsizetype at = rest.indexOf(QByteArrayView(closing));
+        return at < 0 ? end : from + at + qstrlen(closing);
+    };
+    while (p < end) {
+        p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+        if (p == nullptr)
+            break;
+        const QByteArrayView markup(p, end - p);
+        if (markup.startsWith("<!--")) {
+            p = skipPast(p + 4, "-->");
+        } else if (markup.startsWith("<![CDATA[")) {
+            p = skipPast(p + 9, "]]>");
+        } else if (markup.startsWith("<?")) {
+            p = skipPast(p + 2, "?>");
+        } else if (markup.startsWith("<!")) {
+            break;
+        } else {
+            int count = 0;
+            char quote = 0;
+            for (++p; p < end; ++p) {
+                const char c = *p;
+                if (quote != 0) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '=') {
+                    ++count;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            most = std::max(most, count);
+        }
+    }
+    return most;
+}
+
 } // namespace
 
 bool isAsxPlaylist(const QString& source)
@@ -63,6 +117,10 @@ AsxChoice chooseAsxEntry(const QByteArray& xml, const QString& baseFolder)
     AsxChoice choice;
     if (xml.size() > kAsxMaxBytes) {
         choice.error = QStringLiteral("The playlist is too large.");
+        return choice;
+    }
+    if (mostAttributesOnAnElement(xml) > kAsxMaxAttributes) {
+        choice.error = QStringLiteral("The playlist has an element with more than %1 attributes.").arg(kAsxMaxAttributes);
         return choice;
     }
     QXmlStreamReader reader(xml);
@@ -119,9 +177,10 @@ AsxChoice chooseAsxEntry(const QByteArray& xml, const QString& baseFolder)
 AsxChoice readAsxPlaylist(const QString& path)
 {
     AsxChoice choice;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        choice.error = QStringLiteral("The playlist cannot be read: %1").arg(file.errorString());
+    QFile file;
+    const RegularFileOpen opened = openRegularFile(file, path);
+    if (!opened.ok()) {
+        choice.error = QStringLiteral("The playlist cannot be read: %1").arg(opened.reason);
         return choice;
     }
     // One byte more than the cap tells a file over it from one just at it.

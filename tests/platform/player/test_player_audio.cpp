@@ -91,13 +91,11 @@ TEST(AudioOutput, SilentSinkRunsByWallClockTimesRate)
     mp::AudioOutput output;
     output.setTimeSource([&] { return now; });
     output.setSource(fileSource(toneVideo()));
+    // The path without a sound device, whether this machine has one or not.
+    output.setSilentOnly(true);
     output.start(2.0, 1.0);
     EXPECT_TRUE(output.isRunning());
-    // This machine has no sound device: the silent sink keeps the time.
-    if (!mp::AudioOutput::deviceAvailable()) {
-        EXPECT_FALSE(output.followsDevice());
-    }
-    output.setSilentOnly(true);
+    EXPECT_FALSE(output.followsDevice());
     output.start(2.0, 2.0);
     now += std::chrono::milliseconds(1500);
     EXPECT_NEAR(output.position(), 5.0, 1e-6);
@@ -111,9 +109,10 @@ TEST(AudioOutput, SilentSinkRunsByWallClockTimesRate)
     EXPECT_TRUE(output.isMuted());
 }
 
-TEST(AudioOutput, PlaysOnWithoutADeviceAndWithoutHanging)
+TEST(AudioOutput, PlaysOnWithoutHangingWhateverTheDevice)
 {
-    // Real time, the real device check: starting and stopping never waits.
+    // Real time, the real device check (a device or none): starting and
+    // stopping never waits, and the position moves on.
     mp::AudioOutput output;
     output.setSource(fileSource(toneVideo()));
     const auto before = std::chrono::steady_clock::now();
@@ -122,7 +121,6 @@ TEST(AudioOutput, PlaysOnWithoutADeviceAndWithoutHanging)
         output.stop();
     }
     output.start(0.0, 1.0);
-    QTest::qWait(200);
-    EXPECT_GT(output.position(), 0.05);
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return output.position() > 0.05; }, 5000));
 }

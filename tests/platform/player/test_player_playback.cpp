@@ -407,20 +407,29 @@ TEST(PlayerAddress, VideoFromALoopbackServerPlaysWithExactFrames)
 
 TEST(PlayerSound, WithoutASoundDeviceVideoPlaysAtNormalSpeed)
 {
+    // The silent sink on the wall clock: the path without a sound device,
+    // whether this machine has one or not.
     const QString tone = fixtureFile(QStringLiteral("tone25.mpg"),
                                      {"-f", "lavfi", "-i", "testsrc=size=96x64:rate=25:duration=4", "-f", "lavfi", "-i",
                                       "sine=frequency=440:duration=4", "-c:v", "mpeg1video", "-c:a", "mp2", "-shortest"});
     ASSERT_FALSE(tone.isEmpty());
     VideoPlayer player;
+    player.setTimeSource([] { return Clock::now(); });
     ASSERT_TRUE(player.setSource(tone)) << player.lastErrorDetail().toStdString();
     player.setMute(true);
     player.setMute(false);
-    const auto started = Clock::now();
     ASSERT_TRUE(player.run());
-    QTest::qWait(1000);
-    const double wall = std::chrono::duration<double>(Clock::now() - started).count();
-    EXPECT_FALSE(player.soundFollowsDevice()); // the machines that run the tests have none
-    EXPECT_NEAR(player.position(), wall, 0.25);
+    // The clock starts with the first frame shown, then runs at wall speed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.clockPosition() > 0.0; }, 10000));
+    const double clockFrom = player.clockPosition();
+    const auto wallFrom = Clock::now();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.clockPosition() >= clockFrom + 0.5; }, 10000));
+    const double clockRan = player.clockPosition() - clockFrom;
+    const double wallRan = std::chrono::duration<double>(Clock::now() - wallFrom).count();
+    EXPECT_NEAR(clockRan, wallRan, 0.05);
+    EXPECT_FALSE(player.soundFollowsDevice());
+    // The picture follows the clock.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.position() >= 1.0; }, 10000));
     EXPECT_EQ(player.state(), VideoPlayer::StateRunning);
     player.stop();
 }

@@ -19,6 +19,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +81,12 @@ struct StalledWriter {
     {
         if (fd >= 0)
             ::close(fd);
+    }
+    // The reader has taken all that was written: its next read waits.
+    bool drained() const
+    {
+        int unread = -1;
+        return fd >= 0 && ::ioctl(fd, FIONREAD, &unread) == 0 && unread == 0;
     }
     int fd = -1;
     bool written = false;
@@ -185,7 +192,8 @@ TEST(PlayerSlowSources, AStalledFifoCanBeReplacedAndClosed)
         QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 10000);
         ASSERT_EQ(opened.first().at(0).toInt(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(player->state() == VideoPlayer::StateRunning, 5000);
-        QTest::qWait(300); // playback reaches the end of what was written, and waits
+        // Playback reaches the end of what was written, and waits.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return writer.drained(); }, 10000));
         QElapsedTimer timer;
         timer.start();
         if (destroy) {

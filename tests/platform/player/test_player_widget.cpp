@@ -184,7 +184,7 @@ TEST(PlayerWhileOpening, ALocalFileSlowToOpenGoesOnLikeAnAddress)
         EXPECT_TRUE(player.setCurrentFrame(3));
         QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 20000);
         EXPECT_NE(opened.first().at(0).toInt(), 0);
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents();
         EXPECT_EQ(aborts.size(), 1);
     }
     EXPECT_EQ(player.state(), VideoPlayer::StateNotReady);
