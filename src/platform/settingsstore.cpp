@@ -237,6 +237,11 @@ std::optional<QString> RegistryFile::read(const QString& keyPath, const QString&
 
 bool RegistryFile::write(const QString& keyPath, const QString& valueName, const QString& data)
 {
+    return writeMany(keyPath, {{valueName, data}});
+}
+
+bool RegistryFile::writeMany(const QString& keyPath, const std::vector<std::pair<QString, QString>>& values)
+{
     const QFileInfo info(path_);
     if (!QDir().mkpath(info.absolutePath()))
         return false;
@@ -260,15 +265,17 @@ bool RegistryFile::write(const QString& keyPath, const QString& valueName, const
         doc->push_back(Section{keyPath, {}});
         section = &doc->back();
     }
-    bool found = false;
-    for (Value& v : section->values) {
-        if (v.name.compare(valueName, Qt::CaseInsensitive) == 0) {
-            v.data = data;
-            found = true;
+    for (const auto& [valueName, data] : values) {
+        bool found = false;
+        for (Value& v : section->values) {
+            if (v.name.compare(valueName, Qt::CaseInsensitive) == 0) {
+                v.data = data;
+                found = true;
+            }
         }
+        if (!found)
+            section->values.push_back(Value{valueName, data});
     }
-    if (!found)
-        section->values.push_back(Value{valueName, data});
 
     QSaveFile out(path_);
     if (!out.open(QIODevice::WriteOnly))
@@ -323,8 +330,16 @@ QString CRegSettings::GetSetting(const QString& Section, const QString& Key, con
 
 bool CRegSettings::SaveSetting(const QString& Section, const QString& Key, const QString& Setting)
 {
-    const QString name = Key == QLatin1String("*") ? QString() : Key;
-    return file_.write(SettingsKeyPath(Section), name, Setting);
+    return SaveSettings(Section, {{Key, Setting}});
+}
+
+bool CRegSettings::SaveSettings(const QString& Section, const std::vector<std::pair<QString, QString>>& settings)
+{
+    std::vector<std::pair<QString, QString>> named;
+    named.reserve(settings.size());
+    for (const auto& [key, setting] : settings)
+        named.emplace_back(key == QLatin1String("*") ? QString() : key, setting);
+    return file_.writeMany(SettingsKeyPath(Section), named);
 }
 
 } // namespace marlo::platform

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace marlo::platform {
 
@@ -29,6 +31,10 @@ public:
     // needed. False when nothing was written.
     bool write(const QString& keyPath, const QString& valueName, const QString& data);
 
+    // Writes several values of one key path in one locked read-modify-replace,
+    // so the file holds either all of them or none.
+    bool writeMany(const QString& keyPath, const std::vector<std::pair<QString, QString>>& values);
+
 private:
     QString path_;
 };
@@ -50,6 +56,9 @@ public:
 
     // Writes Setting as Key in Section; true when it was written.
     bool SaveSetting(const QString& Section, const QString& Key, const QString& Setting);
+
+    // Writes several (Key, Setting) pairs of Section in one write of the file.
+    bool SaveSettings(const QString& Section, const std::vector<std::pair<QString, QString>>& settings);
 
     const RegistryFile& file() const { return file_; }
 
