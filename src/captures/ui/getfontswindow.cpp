@@ -178,28 +178,26 @@ GetFonts::GetFonts(shell::AppState& state, QWidget* owner)
                                 QStringLiteral("Draw a colored outline of the font."));
     BorderBackColor = swatch(Picture1, 7920, 2880, QStringLiteral("Font outline color."));
 
-    // A list takes the focus by a click only: a list that gets the focus
-    // without a current row would otherwise choose its first row by itself.
-    for (QListWidget* list : {List1, List2, List3})
-        list->setFocusPolicy(Qt::ClickFocus);
-    connect(List1, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!refreshing_) {
-            logic_.chooseFont(row);
+    // A list that gets the focus without a current row makes its first row
+    // current by itself; only a click or a move from a row the user (or the
+    // load) chose counts as a choice.
+    const auto choose = [this](QListWidget* list, void (GetFontsForm::*handler)(int)) {
+        const auto run = [this, list, handler] {
+            if (refreshing_)
+                return;
+            (logic_.*handler)(list->currentRow());
             refresh();
-        }
-    });
-    connect(List2, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!refreshing_) {
-            logic_.chooseSize(row);
-            refresh();
-        }
-    });
-    connect(List3, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!refreshing_) {
-            logic_.chooseStyle(row);
-            refresh();
-        }
-    });
+        };
+        connect(list, &QListWidget::itemClicked, this, run);
+        connect(list, &QListWidget::currentItemChanged, this,
+                [run](QListWidgetItem*, QListWidgetItem* previous) {
+                    if (previous != nullptr)
+                        run();
+                });
+    };
+    choose(List1, &GetFontsForm::chooseFont);
+    choose(List2, &GetFontsForm::chooseSize);
+    choose(List3, &GetFontsForm::chooseStyle);
     connect(Command1, &controls::SkinnedControl::Click, this, [this] { logic_.pickTextColor(this); refresh(); });
     connect(Marlobutton1, &controls::SkinnedControl::Click, this, [this] { logic_.pickShadowColor(this); refresh(); });
     connect(Marlobutton2, &controls::SkinnedControl::Click, this, [this] { logic_.pickBorderColor(this); refresh(); });
