@@ -81,14 +81,13 @@ bool ViewerLogic::saveAtOnce(const QImage& frame)
 {
     if (frame.isNull())
         return false;
-    const QString path = shell::AutoName(platform::joinPath(state_.ProgramFolder, QStringLiteral("AutoSave")),
-                                         QStringLiteral("auto"), state_.Ext);
     // Written in the format its name says.
-    std::int16_t type = shell::formatIndexOfExt(state_.Ext).value_or(0);
-    std::int16_t factor = 0;
-    std::int16_t bits = 0;
-    shell::WhatTypeFiles(type, factor, bits);
-    return platform::savePicture(frame, path, type, bits, factor).isEmpty();
+    shell::AutoNamed where;
+    where.folder = platform::joinPath(state_.ProgramFolder, QStringLiteral("AutoSave"));
+    where.stem = QStringLiteral("auto");
+    where.ext = state_.Ext;
+    where.format = shell::captureFormatOfExt(state_.Ext);
+    return shell::saveUnderAutoName(frame, where).ok();
 }
 
 void ViewerLogic::setPicture(const QImage& picture)
