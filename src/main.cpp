@@ -1,7 +1,9 @@
 #include "captures/defaultprinter.h"
 #include "captures/ui/capturecommands.h"
+#include "captures/ui/optionswindow.h"
 #include "controls/marlobutton.h"
 #include "controls/picturebuttons.h"
+#include "platform/cursors.h"
 #include "platform/programfolder.h"
 #include "shell/appstate.h"
 #include "shell/editorstandin.h"
@@ -46,6 +48,18 @@ int main(int argc, char** argv)
         auto* window = video.videoWindowWidget();
         return window ? &window->ltmmPlay() : nullptr;
     });
+    // Toolbar "Options": the options dialog, modal to the main window; the
+    // main window's tooltips follow the setting once it closes.
+    QObject::connect(mainWindow.Cmds[7], &marlo::controls::SkinnedControl::MouseDown, &mainWindow,
+                     [&state, &mainWindow](int, int, int, int) {
+                         marlo::platform::HourglassCursor();
+                         auto* dialog = new marlo::captures::Options(state, &mainWindow);
+                         QObject::connect(dialog, &marlo::captures::Options::closed, &mainWindow, [&state, &mainWindow] {
+                             marlo::platform::DefaultCursor();
+                             mainWindow.applyToolTips(state.ToolTip);
+                         });
+                         dialog->show();
+                     });
     mainWindow.show();
     const int result = QApplication::exec();
     state.PrinterChanger.reset();

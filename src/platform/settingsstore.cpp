@@ -277,6 +277,11 @@ std::optional<QString> RegistryFile::read(const QString& keyPath, const QString&
 
 bool RegistryFile::write(const QString& keyPath, const QString& valueName, const QString& data)
 {
+    return writeMany(keyPath, {{valueName, data}});
+}
+
+bool RegistryFile::writeMany(const QString& keyPath, const std::vector<std::pair<QString, QString>>& values)
+{
     const QFileInfo info(path_);
     if (!QDir().mkpath(info.absolutePath()))
         return false;
@@ -294,7 +299,9 @@ bool RegistryFile::write(const QString& keyPath, const QString& valueName, const
     auto doc = std::make_shared<Document>(*onDisk);
     // The key path as the file will hold it, so that the document kept below
     // is the one that reading the file back would give.
-    doc->section(headerSafe(keyPath)).set(valueName, data);
+    auto& section = doc->section(headerSafe(keyPath));
+    for (const auto& [valueName, data] : values)
+        section.set(valueName, data);
 
     QSaveFile out(path_);
     if (!out.open(QIODevice::WriteOnly))
@@ -358,8 +365,16 @@ QString CRegSettings::GetSetting(const QString& Section, const QString& Key, con
 
 bool CRegSettings::SaveSetting(const QString& Section, const QString& Key, const QString& Setting)
 {
-    const QString name = Key == QLatin1String("*") ? QString() : Key;
-    return file_.write(SettingsKeyPath(Section), name, Setting);
+    return SaveSettings(Section, {{Key, Setting}});
+}
+
+bool CRegSettings::SaveSettings(const QString& Section, const std::vector<std::pair<QString, QString>>& settings)
+{
+    std::vector<std::pair<QString, QString>> named;
+    named.reserve(settings.size());
+    for (const auto& [key, setting] : settings)
+        named.emplace_back(key == QLatin1String("*") ? QString() : key, setting);
+    return file_.writeMany(SettingsKeyPath(Section), named);
 }
 
 } // namespace marlo::platform

@@ -5,6 +5,8 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace marlo::platform {
 
@@ -34,6 +36,10 @@ public:
     // Writes one value, creating the file, its folder and the key path as
     // needed. False when nothing was written.
     bool write(const QString& keyPath, const QString& valueName, const QString& data);
+
+    // Writes several values of one key path in one locked read-modify-replace,
+    // so the file holds either all of them or none.
+    bool writeMany(const QString& keyPath, const std::vector<std::pair<QString, QString>>& values);
 
     struct Document;
 
@@ -66,6 +72,9 @@ public:
 
     // Writes Setting as Key in Section; true when it was written.
     bool SaveSetting(const QString& Section, const QString& Key, const QString& Setting);
+
+    // Writes several (Key, Setting) pairs of Section in one write of the file.
+    bool SaveSettings(const QString& Section, const std::vector<std::pair<QString, QString>>& settings);
 
     const RegistryFile& file() const { return file_; }
 

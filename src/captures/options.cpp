@@ -1,0 +1,618 @@
+#include "captures/options.h"
+
+#include "captures/defaultprinter.h"
+#include "captures/printpicture.h"
+#include "platform/cursors.h"
+#include "platform/programfolder.h"
+#include "platform/textconv.h"
+#include "shell/filedialogs.h"
+#include "shell/settingsvalues.h"
+#include "shell/timeformat.h"
+
+#include <QImageReader>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace marlo::captures {
+
+namespace {
+
+using shell::AppState;
+using Writes = std::vector<std::pair<QString, QString>>;
+
+int shows(bool value)
+{
+    return value ? options::kChecked : options::kUnchecked;
+}
+
+bool isChecked(int value)
+{
+    return value == options::kChecked;
+}
+
+// The check box's own change after a click: 0 -> 2, 2 -> 0, 1 -> 0.
+int flipped(int value)
+{
+    return value == options::kUnchecked ? options::kChecked : options::kUnchecked;
+}
+
+QString text(bool value)
+{
+    return platform::booleanToText(value);
+}
+
+QString text(int value)
+{
+    return platform::numberToText(value);
+}
+
+// Reads one value with its default into its shared variable; a stored text
+// that does not convert leaves the variable as it was.
+void load(AppState& state, const char* key, const shell::SettingField& field, const QString& defaultText)
+{
+    shell::reloadSetting(state, key, field, defaultText);
+}
+
+} // namespace
+
+namespace options {
+
+QStringList alignmentEntries()
+{
+    return {
+        QStringLiteral("Top        ~  Left"),   QStringLiteral("Top        ~  Center"),
+        QStringLiteral("Top        ~  Right"),  QStringLiteral("Middle   ~  Left"),
+        QStringLiteral("Middle   ~  Center"),   QStringLiteral("Middle   ~  Right"),
+        QStringLiteral("Bottom  ~  Left"),      QStringLiteral("Bottom  ~  Center"),
+        QStringLiteral("Bottom  ~  Right"),
+    };
+}
+
+SliderRange sliderRange(Pair pair)
+{
+    switch (pair) {
+    case Pair::Frames: return {0, 1000};
+    case Pair::Seconds: return {1, 7200};
+    case Pair::Left: return {1, 1000};
+    case Pair::Top: return {1, 500};
+    }
+    return {0, 0};
+}
+
+} // namespace options
+
+OptionsForm::OptionsForm(shell::AppState& state, OptionsEnvironment environment, const QImage& samplePicture)
+    : state_(state)
+    , env_(std::move(environment))
+    , AAPrintPicture1_(std::make_unique<AAPrintPicture>(state))
+{
+    AAPrintPicture1_->setStretch(false);
+    AAPrintPicture1_->setPicture(samplePicture);
+}
+
+OptionsForm::~OptionsForm() = default;
+
+void OptionsForm::LoadOptionControls()
+{
+    AppState& s = state_;
+    const QString program = s.ProgramFolder;
+
+    load(s, "OpThumb", &AppState::OpThumb, QStringLiteral("0"));
+    c_.OpThumb = {};
+    if (s.OpThumb >= 0 && s.OpThumb <= 2)
+        c_.OpThumb[static_cast<std::size_t>(s.OpThumb)] = true;
+
+    load(s, "SpecialFolder", &AppState::SpecialFolder, QStringLiteral("False"));
+    applyFolderRule();
+    c_.check6 = shows(s.SpecialFolder);
+
+    load(s, "Ext", &AppState::Ext, QStringLiteral(".bmp"));
+    selectFormat(s.Ext);
+
+    load(s, "PositionX", &AppState::PositionX, QStringLiteral("40"));
+    sliderChanged(options::Pair::Left, static_cast<int>(s.PositionX));
+    load(s, "PositionY", &AppState::PositionY, QStringLiteral("40"));
+    sliderChanged(options::Pair::Top, static_cast<int>(s.PositionY));
+
+    load(s, "OpPic", &AppState::OpPic, QStringLiteral("0"));
+    c_.OpPic = {};
+    if (s.OpPic >= 0 && s.OpPic <= 2)
+        c_.OpPic[static_cast<std::size_t>(s.OpPic)] = true;
+
+    load(s, "SetFocusYES", &AppState::SetFocusYES, QStringLiteral("False"));
+    c_.xpcheckbox1 = shows(s.SetFocusYES);
+    load(s, "WordWrap", &AppState::WordWrap, QStringLiteral("False"));
+    c_.WordWrapCheck = shows(s.WordWrap);
+    load(s, "UseWatermark", &AppState::UseWatermark, QStringLiteral("False"));
+    c_.xpcheckbox3 = {shows(s.UseWatermark), shows(!s.UseWatermark)};
+    load(s, "UseShadows", &AppState::UseShadows, QStringLiteral("False"));
+    applyShadowLook();
+    load(s, "WatermarkBATCH", &AppState::WatermarkBATCH, QStringLiteral("False"));
+    c_.xpcheckbox4 = {shows(s.WatermarkBATCH), shows(!s.WatermarkBATCH)};
+    load(s, "OpenVidList", &AppState::OpenVidList, QStringLiteral("True"));
+    c_.xpcheckbox2 = shows(s.OpenVidList);
+    load(s, "FadeOuts", &AppState::FadeOuts, QStringLiteral("True"));
+    c_.check13 = shows(s.FadeOuts);
+    load(s, "VidWinOnly", &AppState::VidWinOnly, QStringLiteral("False"));
+    c_.check15 = shows(s.VidWinOnly);
+
+    load(s, "OldFolder", &AppState::OldFolder, platform::joinPath(program, QStringLiteral("AutoSave")));
+    c_.LblFolder = s.OldFolder.trimmed();
+    if (c_.LblFolder.isEmpty())
+        c_.LblFolder = platform::joinPath(program, QStringLiteral("AutoSave")) + QLatin1Char('/');
+
+    if (s.Settings)
+        PicturePath_ = s.Settings->GetSetting(s.SettingsSection, QStringLiteral("PicFolder"),
+                                              platform::joinPath(program, QStringLiteral("WallPaper/wpaper.jpg")));
+    c_.lblPic = PicturePath_.trimmed();
+
+    load(s, "VidSave", &AppState::VidSave, QStringLiteral("False"));
+    c_.check2 = shows(s.VidSave);
+    load(s, "NoCap", &AppState::NoCap, QStringLiteral("False"));
+    c_.check3 = shows(s.NoCap);
+    load(s, "ToolTip", &AppState::ToolTip, QStringLiteral("True"));
+    c_.check10 = shows(s.ToolTip);
+    load(s, "AutoDir", &AppState::AutoDir, QStringLiteral("False"));
+    c_.Option2 = s.AutoDir;
+    c_.Option1 = !s.AutoDir;
+    load(s, "NoWin", &AppState::NoWin, QStringLiteral("False"));
+    c_.check4 = shows(s.NoWin);
+    load(s, "LoadVid", &AppState::LoadVid, QStringLiteral("False"));
+    c_.check5 = shows(s.LoadVid);
+    load(s, "HighQ", &AppState::HighQ, QStringLiteral("True"));
+    c_.check8 = shows(s.HighQ);
+    load(s, "BW", &AppState::BW, QStringLiteral("False"));
+    c_.check9 = shows(s.BW);
+    load(s, "NameFull", &AppState::NameFull, QStringLiteral("False"));
+    c_.check12 = shows(s.NameFull);
+    load(s, "AutoCapture", &AppState::AutoCapture, QStringLiteral("False"));
+    c_.AutoCaptureOnOff = {shows(s.AutoCapture), shows(!s.AutoCapture)};
+    load(s, "AutoSave", &AppState::AutoSave, QStringLiteral("False"));
+    c_.Check1 = shows(s.AutoSave);
+    c_.check3Enabled = isChecked(c_.Check1);
+    load(s, "AutoFrame", &AppState::AutoFrame, QStringLiteral("False"));
+    c_.AutoCap2 = s.AutoFrame;
+    load(s, "AutoNumber", &AppState::AutoNumber, QStringLiteral("10"));
+    sliderChanged(options::Pair::Frames, s.AutoNumber);
+    load(s, "CaptureTime", &AppState::CaptureTime, QStringLiteral("False"));
+    c_.AutoCap1 = s.CaptureTime;
+    load(s, "UsersCaptureTime", &AppState::UsersCaptureTime, QString::fromLatin1(shell::kUsersCaptureTimeDefault));
+    sliderChanged(options::Pair::Seconds, s.UsersCaptureTime);
+
+    load(s, "SFontSize", &AppState::SFontSize, QStringLiteral("10"));
+    load(s, "SFontBold", &AppState::SFontBold, QStringLiteral("False"));
+    load(s, "SFontName", &AppState::SFontName, QStringLiteral("Arial"));
+    load(s, "SFontItalic", &AppState::SFontItalic, QStringLiteral("False"));
+    load(s, "sFontColor", &AppState::sFontColor, QStringLiteral("0"));
+    load(s, "sFontText", &AppState::sFontText, QStringLiteral("This text is using the Arial font."));
+    applyWatermarkPreview();
+    c_.Text1 = s.sFontText;
+
+    load(s, "PPosition", &AppState::PPosition, QStringLiteral("4"));
+    if (s.PPosition >= 0 && s.PPosition <= 8)
+        alignChosen(s.PPosition);
+    fillPrinters();
+    platform::DefaultCursor();
+}
+
+void OptionsForm::applyFolderRule()
+{
+    c_.OptionFolderEnabled = !state_.SpecialFolder;
+    c_.LblFolderEnabled = state_.SpecialFolder;
+}
+
+void OptionsForm::applyShadowLook()
+{
+    const bool on = state_.UseShadows;
+    c_.LabelShadow = on ? QStringLiteral("Shadow On") : QStringLiteral("Shadow Off");
+    c_.LabelShadowColor = on ? options::kShadowOnColor : options::kShadowOffColor;
+    c_.xpcheckbox5 = shows(on);
+}
+
+void OptionsForm::applyItalicRule()
+{
+    if (state_.SFontItalic && state_.SFontBold) {
+        c_.Label15 = QStringLiteral("Italic Bold");
+        c_.Label15Bold = true;
+    } else if (state_.SFontItalic) {
+        c_.Label15 = QStringLiteral("Italic");
+        c_.Label15Bold = false;
+    } else {
+        c_.Label15 = QStringLiteral("Regular");
+        c_.Label15Bold = false;
+    }
+}
+
+void OptionsForm::applyWatermarkPreview()
+{
+    c_.ColorBox = static_cast<platform::OleColor>(state_.sFontColor);
+    c_.Label14 = state_.SFontBold ? QStringLiteral("Bold") : QStringLiteral("Regular");
+    c_.Label14Bold = state_.SFontBold;
+    applyItalicRule();
+    c_.FontLabel = QStringLiteral("Font: ") + state_.SFontName + QStringLiteral("   Size: ")
+                   + platform::numberToText(state_.SFontSize);
+}
+
+void OptionsForm::selectFormat(const QString& ext)
+{
+    c_.Format = {};
+    const QString last = ext.right(3);
+    for (std::size_t i = 0; i < options::kFormatExt.size(); ++i) {
+        if (last.compare(QLatin1String(options::kFormatExt[i] + 1), Qt::CaseInsensitive) == 0)
+            c_.Format[i] = true;
+    }
+}
+
+int* OptionsForm::checkByName(const QString& name)
+{
+    struct Entry {
+        const char* name;
+        int OptionControls::* box;
+    };
+    static const Entry kBoxes[] = {
+        {"Check1", &OptionControls::Check1},       {"check2", &OptionControls::check2},
+        {"check3", &OptionControls::check3},       {"check4", &OptionControls::check4},
+        {"check5", &OptionControls::check5},       {"check6", &OptionControls::check6},
+        {"check8", &OptionControls::check8},       {"check9", &OptionControls::check9},
+        {"check10", &OptionControls::check10},     {"check12", &OptionControls::check12},
+        {"check13", &OptionControls::check13},     {"check15", &OptionControls::check15},
+        {"xpcheckbox1", &OptionControls::xpcheckbox1}, {"xpcheckbox2", &OptionControls::xpcheckbox2},
+        {"xpcheckbox5", &OptionControls::xpcheckbox5}, {"WordWrapCheck", &OptionControls::WordWrapCheck},
+    };
+    for (const Entry& e : kBoxes) {
+        if (name == QLatin1String(e.name))
+            return &(c_.*e.box);
+    }
+    return nullptr;
+}
+
+void OptionsForm::clickCheck(const QString& name)
+{
+    int* box = checkByName(name);
+    if (box == nullptr)
+        return;
+    const int before = *box;
+    if (name == QLatin1String("Check1")) {
+        c_.check3Enabled = !isChecked(before);
+    } else if (name == QLatin1String("check6")) {
+        state_.SpecialFolder = before == options::kUnchecked;
+        applyFolderRule();
+        if (state_.Settings)
+            state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("SpecialFolder"),
+                                         text(state_.SpecialFolder));
+    } else if (name == QLatin1String("xpcheckbox5")) {
+        state_.UseShadows = !state_.UseShadows;
+        applyShadowLook();
+        if (state_.Settings)
+            state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("UseShadows"), text(state_.UseShadows));
+        return; // the box now matches the switch
+    }
+    *box = flipped(before);
+}
+
+namespace {
+void clickPair(std::array<int, 2>& pair, int index)
+{
+    if (index < 0 || index > 1)
+        return;
+    const auto i = static_cast<std::size_t>(index);
+    pair[1 - i] = options::kUnchecked;
+    pair[i] = flipped(pair[i]);
+}
+} // namespace
+
+void OptionsForm::clickAutoCaptureOnOff(int index) { clickPair(c_.AutoCaptureOnOff, index); }
+void OptionsForm::clickUseWatermark(int index) { clickPair(c_.xpcheckbox3, index); }
+void OptionsForm::clickWatermarkBatch(int index) { clickPair(c_.xpcheckbox4, index); }
+
+void OptionsForm::clickOption1()
+{
+    state_.AutoDir = false;
+    c_.Option1 = true;
+    c_.Option2 = false;
+    if (state_.Settings)
+        state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("AutoDir"), text(false));
+}
+
+void OptionsForm::clickOption2()
+{
+    state_.AutoDir = true;
+    c_.Option1 = false;
+    c_.Option2 = true;
+    if (state_.Settings)
+        state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("AutoDir"), text(true));
+}
+
+void OptionsForm::clickOpThumb(int index)
+{
+    if (index < 0 || index > 2)
+        return;
+    state_.OpThumb = static_cast<std::int16_t>(index);
+    c_.OpThumb = {};
+    c_.OpThumb[static_cast<std::size_t>(index)] = true;
+    if (state_.Settings)
+        state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("OpThumb"), text(index));
+}
+
+void OptionsForm::clickOpPic(int index)
+{
+    if (index < 0 || index > 2)
+        return;
+    c_.OpPic = {};
+    c_.OpPic[static_cast<std::size_t>(index)] = true;
+}
+
+void OptionsForm::clickFormat(int index)
+{
+    if (index < 0 || index >= static_cast<int>(options::kFormatExt.size()))
+        return;
+    state_.Ext = QString::fromLatin1(options::kFormatExt[static_cast<std::size_t>(index)]);
+    c_.Format = {};
+    c_.Format[static_cast<std::size_t>(index)] = true;
+    if (state_.Settings)
+        state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("Ext"), state_.Ext);
+}
+
+void OptionsForm::clickAutoCap(int index)
+{
+    c_.AutoCap1 = index == 1;
+    c_.AutoCap2 = index == 2;
+}
+
+void OptionsForm::sliderChanged(options::Pair pair, int value)
+{
+    const auto i = static_cast<std::size_t>(pair);
+    c_.HSlider[i] = value;
+    c_.Box[i] = platform::numberToText(value);
+    if (pair == options::Pair::Seconds)
+        c_.LblTime = shell::SecondsToTime(value);
+}
+
+void OptionsForm::boxChanged(options::Pair pair, const QString& boxText)
+{
+    const auto i = static_cast<std::size_t>(pair);
+    c_.Box[i] = boxText;
+    if (boxText.trimmed().isEmpty())
+        return; // nothing to follow yet; saving skips an empty box
+    const options::SliderRange range = options::sliderRange(pair);
+    const double typed = platform::Val(boxText);
+    if (typed > range.max || typed < range.min) {
+        if (env_.beep)
+            env_.beep();
+        sliderChanged(pair, typed > range.max ? range.max : range.min);
+        return;
+    }
+    c_.HSlider[i] = static_cast<int>(typed);
+    if (pair == options::Pair::Seconds)
+        c_.LblTime = shell::SecondsToTime(c_.HSlider[i]);
+}
+
+void OptionsForm::alignChosen(int index)
+{
+    if (index < 0 || index > 8)
+        return;
+    c_.cmbAlign = index;
+    AAPrintPicture1_->setAlign(index);
+    UpdatePrintPreview();
+}
+
+void OptionsForm::UpdatePrintPreview()
+{
+    c_.preview = AAPrintPicture1_->GetPreview();
+}
+
+void OptionsForm::fillPrinters()
+{
+    c_.List1 = env_.printerNames ? env_.printerNames() : QStringList{};
+    const QString current = env_.defaultPrinter ? env_.defaultPrinter() : QString{};
+    c_.List1Index = static_cast<int>(c_.List1.indexOf(current));
+    c_.Label9 = current;
+}
+
+void OptionsForm::printerSelected(int index)
+{
+    c_.List1Index = index >= 0 && index < c_.List1.size() ? index : -1;
+}
+
+void OptionsForm::SaveOptions()
+{
+    AppState& s = state_;
+    Writes w;
+    auto put = [&](const char* key, const QString& value) { w.emplace_back(QString::fromLatin1(key), value); };
+    auto putBool = [&](const char* key, bool AppState::* field, bool value) {
+        s.*field = value;
+        put(key, text(value));
+    };
+    auto firstSelected = [](const auto& group) {
+        const auto it = std::find(group.begin(), group.end(), true);
+        return it == group.end() ? -1 : static_cast<int>(it - group.begin());
+    };
+
+    s.PositionX = static_cast<float>(c_.HSlider[static_cast<std::size_t>(options::Pair::Left)]);
+    put("PositionX", platform::numberToText(static_cast<int>(s.PositionX)));
+    s.PositionY = static_cast<float>(c_.HSlider[static_cast<std::size_t>(options::Pair::Top)]);
+    put("PositionY", platform::numberToText(static_cast<int>(s.PositionY)));
+    putBool("WordWrap", &AppState::WordWrap, isChecked(c_.WordWrapCheck));
+    putBool("AutoDir", &AppState::AutoDir, !c_.Option1);
+    s.sFontText = c_.Text1.trimmed();
+    put("sFontText", s.sFontText);
+    if (const int i = firstSelected(c_.OpPic); i >= 0)
+        s.OpPic = static_cast<std::int16_t>(i);
+    put("OpPic", text(static_cast<int>(s.OpPic)));
+    if (const int i = firstSelected(c_.OpThumb); i >= 0)
+        s.OpThumb = static_cast<std::int16_t>(i);
+    put("OpThumb", text(static_cast<int>(s.OpThumb)));
+    putBool("SetFocusYES", &AppState::SetFocusYES, isChecked(c_.xpcheckbox1));
+    putBool("OpenVidList", &AppState::OpenVidList, isChecked(c_.xpcheckbox2));
+    putBool("UseWatermark", &AppState::UseWatermark, isChecked(c_.xpcheckbox3[0]));
+    putBool("WatermarkBATCH", &AppState::WatermarkBATCH, isChecked(c_.xpcheckbox4[0]));
+    putBool("AutoSave", &AppState::AutoSave, isChecked(c_.Check1));
+    putBool("VidSave", &AppState::VidSave, isChecked(c_.check2));
+    putBool("NoCap", &AppState::NoCap, isChecked(c_.check3));
+    putBool("NoWin", &AppState::NoWin, isChecked(c_.check4));
+    putBool("LoadVid", &AppState::LoadVid, isChecked(c_.check5));
+    putBool("FadeOuts", &AppState::FadeOuts, isChecked(c_.check13));
+    putBool("VidWinOnly", &AppState::VidWinOnly, isChecked(c_.check15));
+    putBool("SpecialFolder", &AppState::SpecialFolder, isChecked(c_.check6));
+    s.OldFolder = c_.LblFolder.trimmed();
+    put("OldFolder", s.OldFolder);
+    if (const int i = firstSelected(c_.Format); i >= 0)
+        s.Ext = QString::fromLatin1(options::kFormatExt[static_cast<std::size_t>(i)]);
+    put("Ext", s.Ext);
+    putBool("HighQ", &AppState::HighQ, isChecked(c_.check8));
+    putBool("BW", &AppState::BW, isChecked(c_.check9));
+    putBool("ToolTip", &AppState::ToolTip, isChecked(c_.check10));
+    if (c_.cmbAlign >= 0)
+        s.PPosition = static_cast<std::int16_t>(c_.cmbAlign);
+    put("PPosition", text(static_cast<int>(s.PPosition)));
+    putBool("AutoCapture", &AppState::AutoCapture, isChecked(c_.AutoCaptureOnOff[0]));
+    // The frame-step choice is its own button, not whatever the time choice is not.
+    s.AutoFrame = c_.AutoCap2;
+    putBool("CaptureTime", &AppState::CaptureTime, c_.AutoCap1);
+    // A box that does not hold a 16-bit number keeps the stored value.
+    if (const auto seconds = platform::textToInteger(c_.Box[static_cast<std::size_t>(options::Pair::Seconds)])) {
+        s.UsersCaptureTime = *seconds;
+        put("UsersCaptureTime", text(static_cast<int>(*seconds)));
+    } else {
+        load(s, "UsersCaptureTime", &AppState::UsersCaptureTime, QString::fromLatin1(shell::kUsersCaptureTimeDefault));
+    }
+    put("AutoFrame", text(s.AutoFrame));
+    if (const auto frames = platform::textToInteger(c_.Box[static_cast<std::size_t>(options::Pair::Frames)])) {
+        s.AutoNumber = *frames;
+        put("AutoNumber", text(static_cast<int>(*frames)));
+    } else {
+        load(s, "AutoNumber", &AppState::AutoNumber, QStringLiteral("10"));
+    }
+    putBool("NameFull", &AppState::NameFull, isChecked(c_.check12));
+
+    if (s.Settings)
+        s.Settings->SaveSettings(s.SettingsSection, w);
+}
+
+void OptionsForm::message(QWidget* owner, const QString& title, const QString& body, std::function<void()> closed)
+{
+    if (state_.services.messages == nullptr) {
+        if (closed)
+            closed();
+        return;
+    }
+    shell::Message m;
+    m.title = title;
+    m.text = body;
+    m.owner = owner;
+    state_.services.messages->show(m, std::move(closed));
+}
+
+void OptionsForm::chooseFolder(QWidget* owner)
+{
+    platform::HourglassCursor();
+    state_.OldFolder = c_.LblFolder.trimmed();
+    QString folder = state_.OldFolder;
+    if (shell::BrowseForFolder(state_, owner, folder)) {
+        state_.OldFolder = folder.trimmed();
+        c_.LblFolder = state_.OldFolder;
+        if (state_.Settings)
+            state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("OldFolder"), state_.OldFolder);
+    }
+    platform::DefaultCursor();
+}
+
+void OptionsForm::SetDefaultPrinter(QWidget* owner)
+{
+    if (c_.List1Index < 0 || c_.List1Index >= c_.List1.size()) {
+        message(owner, QStringLiteral("Select Printer"), QStringLiteral("Please select a printer from the list."));
+        return;
+    }
+    const QString name = c_.List1.at(c_.List1Index);
+    if (!state_.PrinterChanger)
+        state_.PrinterChanger = std::make_shared<cSetDfltPrinter>(state_.Settings.get());
+    if (state_.PrinterChanger->SetPrinterAsDefault(name)) {
+        message(owner, QStringLiteral("Success!"), name + QStringLiteral(" has successfully been set as the default printer."),
+                [this] {
+                    c_.Label9 = env_.defaultPrinter ? env_.defaultPrinter() : QString{};
+                    if (env_.changed)
+                        env_.changed();
+                });
+    } else {
+        message(owner, QStringLiteral("Failed"), name + QStringLiteral(" has failed to be set as the default printer."));
+    }
+}
+
+void OptionsForm::ChooseBackgroundPicture(QWidget* owner)
+{
+    const QString start = state_.Settings
+                              ? state_.Settings->GetSetting(state_.SettingsSection, QStringLiteral("PicFolder"),
+                                                            platform::joinPath(state_.ProgramFolder,
+                                                                               QStringLiteral("WallPaper/wpaper.jpg")))
+                              : QString{};
+    QString folder;
+    const QString filter = QStringLiteral("Graphic Files (*.bmp;*.jpg;*.gif)") + QChar(u'\0')
+                           + QStringLiteral("*.bmp;*.jpg;*.gif") + QChar(u'\0');
+    QString chosen = shell::ShowFileDialog(state_, owner, 1, QStringLiteral("Select Background Picture"), start, filter,
+                                           start, QStringLiteral("jpg"), folder);
+    state_.ScratchPath = chosen;
+    if (chosen.isEmpty())
+        return;
+    if (chosen.endsWith(QChar(u'\0')))
+        chosen.chop(1);
+    platform::DefaultCursor();
+    // Only a picture the program can read becomes the background.
+    QImageReader reader(chosen);
+    if (!reader.canRead()) {
+        const QString why = reader.errorString().isEmpty() ? QStringLiteral("Not a picture.") : reader.errorString();
+        message(owner, QStringLiteral("Error"), QStringLiteral("Error Opening Graphic File.") + QStringLiteral("    ") + why);
+        return;
+    }
+    PicturePath_ = chosen;
+    if (state_.Settings)
+        state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("PicFolder"), PicturePath_);
+    c_.lblPic = PicturePath_.trimmed();
+    message(owner, QStringLiteral("Wallpaper"),
+            QStringLiteral("The new wallpaper will be used the next time Marlo is run, or resized.") + QStringLiteral("    "));
+}
+
+void OptionsForm::openFontDialog(QWidget* owner, std::function<void()> after)
+{
+    platform::HourglassCursor();
+    if (!env_.getFonts) {
+        platform::DefaultCursor();
+        return;
+    }
+    env_.getFonts(owner, [this, after = std::move(after)](const FontChoice& choice) {
+        fontDialogDone(choice);
+        if (after)
+            after();
+    });
+}
+
+void OptionsForm::fontDialogDone(const FontChoice& choice)
+{
+    AppState& s = state_;
+    if (s.FontDialogCancelled == 1) {
+        s.FontDialogCancelled = 0;
+        platform::DefaultCursor();
+        return;
+    }
+    applyShadowLook();
+    s.SFontSize = choice.size;
+    s.SFontItalic = choice.italic;
+    s.SFontName = choice.name;
+    s.SFontBold = choice.bold;
+    s.sFontColor = choice.color;
+    if (s.Settings) {
+        s.Settings->SaveSettings(s.SettingsSection, {
+                                                        {QStringLiteral("SFontSize"), platform::numberToText(s.SFontSize)},
+                                                        {QStringLiteral("SFontItalic"), text(s.SFontItalic)},
+                                                        {QStringLiteral("SFontName"), s.SFontName},
+                                                        {QStringLiteral("SFontBold"), text(s.SFontBold)},
+                                                        {QStringLiteral("sFontColor"), text(static_cast<int>(s.sFontColor))},
+                                                    });
+    }
+    // Only the look changes: text typed into the box and not yet saved stays.
+    applyWatermarkPreview();
+    platform::DefaultCursor();
+}
+
+} // namespace marlo::captures

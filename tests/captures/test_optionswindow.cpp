@@ -1,0 +1,78 @@
+#include "captures/ui/getfontswindow.h"
+#include "captures/ui/optionswindow.h"
+#include "platform/twips.h"
+#include "shell/startup.h"
+
+#include <QListWidget>
+#include <QPointer>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace marlo;
+using namespace marlo::captures;
+
+namespace {
+
+struct OptionsWindowTest : ::testing::Test {
+    QTemporaryDir dir;
+    shell::AppState state = shell::makeAppState(dir.path() + QStringLiteral("/prog"), dir.path() + QStringLiteral("/s.conf"));
+    QWidget owner;
+
+    void SetUp() override
+    {
+        shell::InitSettingsStore(state);
+        owner.resize(800, 600);
+        owner.show();
+    }
+    QString stored(const char* key) const
+    {
+        return state.Settings->GetSetting(state.SettingsSection, QString::fromLatin1(key), QStringLiteral("<none>"));
+    }
+};
+
+TEST_F(OptionsWindowTest, DesignSizeAndTabCaptions)
+{
+    auto* dialog = new Options(state, &owner);
+    EXPECT_EQ(dialog->size(), platform::twipsToPixels(QSize(9345, 5160)));
+    QStringList captions;
+    for (int i = 0; i < dialog->tabs()->count(); ++i)
+        captions << dialog->tabs()->tabText(i);
+    EXPECT_EQ(captions, (QStringList{"AutoName", " Video", " Window", "Display", "Format", "Print", "Timed Capture",
+                                     " Watermark"}));
+    EXPECT_TRUE(dialog->windowFlags() & Qt::FramelessWindowHint);
+    dialog->close();
+}
+
+TEST_F(OptionsWindowTest, EscapeClosesWithoutSaving)
+{
+    QPointer<Options> dialog = new Options(state, &owner);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    dialog->logic().clickCheck(QStringLiteral("Check1"));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
+    EXPECT_EQ(stored("AutoSave"), "<none>");
+}
+
+TEST_F(OptionsWindowTest, FontDialogSavedUntouchedKeepsTheStoredFont)
+{
+    state.SFontName = QStringLiteral("Arial");
+    state.SFontSize = 9.5f;
+    auto* dialog = new GetFonts(state, &owner);
+    std::optional<FontChoice> chosen;
+    QObject::connect(dialog, &GetFonts::finished, [&](const FontChoice& font) { chosen = font; });
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    // Giving the font list the focus chooses nothing.
+    for (QListWidget* list : dialog->findChildren<QListWidget*>())
+        list->setFocus();
+    dialog->logic().save();
+    QTest::keyClick(dialog, Qt::Key_Escape); // hides it through Cancel
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->name, "Arial");
+    EXPECT_FLOAT_EQ(chosen->size, 9.5f);
+}
+
+} // namespace
