@@ -43,6 +43,8 @@ public:
     virtual QImage picture() const = 0;
     // The copy the gallery and the editors read (`ClipPic`).
     virtual QImage clipPicture() const = 0;
+    // Replaces the picture (both copies) and shows it; the editor's commands.
+    virtual void setPicture(const QImage& picture) = 0;
     // The size the picture is drawn at, in pixels: the watermark's text box.
     virtual QSizeF destinationSize() const = 0;
     virtual void PrintMe() = 0;
