@@ -32,6 +32,13 @@ CaptureCommands::CaptureCommands(shell::AppState& state, QMdiArea* area, QObject
             state_.services.editor->UnloadLTools();
     };
     services_.saveCapture = [this](std::function<void(bool)> done) { saver_.SaveCapture(std::move(done)); };
+    state_.services.captures = &services_;
+}
+
+CaptureCommands::~CaptureCommands()
+{
+    if (state_.services.captures == &services_)
+        state_.services.captures = nullptr;
 }
 
 void CaptureCommands::attach(controls::SkinnedControl* capture, controls::SkinnedControl* saveCapture,
