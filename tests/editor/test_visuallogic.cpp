@@ -194,3 +194,76 @@ TEST(OpenGraphic, FailureGivesEmptyPictureAndReason)
     ASSERT_TRUE(filled(8, 6, qRgb(10, 200, 30)).save(good, "JPG"));
     EXPECT_EQ(loadGraphicFile(good, &error).size(), QSize(8, 6));
 }
+
+#include "editor/visualsession.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <atomic>
+
+TEST(VisualSession, OneCommandAtATimeAndOnlySuccessChangesThePictures)
+{
+    VisualSession session;
+    const QImage start = filled(8, 8, qRgb(10, 20, 30));
+    session.load(start);
+
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(session.run([&release](const QImage& picture, const Progress&) {
+        while (!release)
+            QThread::msleep(1);
+        return invert(picture);
+    }, true));
+    EXPECT_TRUE(session.busy());
+    EXPECT_FALSE(session.applyRow(0)); // refused while the first runs
+    EXPECT_FALSE(session.checkpoint(&VisualPictures::back));
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.busy(); }, 5000));
+    EXPECT_EQ(session.pictures.Effect.pixel(0, 0), qRgb(245, 235, 225));
+    EXPECT_EQ(session.pictures.Back1, start);
+
+    QSignalSpy failed(&session, &VisualSession::failed);
+    const QImage before = session.pictures.Effect;
+    ASSERT_TRUE(session.run([](const QImage&, const Progress&) {
+        return EditResult{QImage(), EditError::NotEnoughMemory};
+    }, true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.busy(); }, 5000));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), QString::fromLatin1(kNotEnoughMemoryText));
+    EXPECT_EQ(session.pictures.Effect, before);
+    EXPECT_EQ(session.pictures.Back1, start);
+}
+
+TEST(VisualSession, ACommandDuringThePreviewEndsItAndWorksOnTheWork)
+{
+    VisualSession session;
+    const QImage work = filled(8, 8, qRgb(0, 0, 0));
+    session.load(work);
+    ASSERT_TRUE(session.startPreview(filled(4, 4, qRgb(255, 0, 0))));
+    EXPECT_EQ(session.shown().size(), QSize(4, 4));
+    EXPECT_EQ(session.pictures.Effect, work);
+    ASSERT_TRUE(session.run([](const QImage& picture, const Progress& p) { return invert(picture, p); }, true));
+    EXPECT_FALSE(session.previewing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.busy(); }, 5000));
+    EXPECT_EQ(session.shown().pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(session.pictures.Back1, work);
+    EXPECT_FALSE(session.startPreview(QImage()));
+}
+
+TEST(VisualSession, RowAppliesItsValueThenReturnsAndFiltersPickTheirCode)
+{
+    VisualSession session;
+    session.load(filled(8, 8, qRgb(100, 100, 100)));
+    session.rows.setValue(4, 150);
+    ASSERT_TRUE(session.applyRow(4));
+    EXPECT_EQ(session.rows.value(4), 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.busy(); }, 5000));
+    EXPECT_EQ(session.pictures.Effect, gamma(session.pictures.Back1, 150).picture);
+
+    struct Case { int button, direction, compass, code; } cases[] = {
+        {0, 0, 3, 22}, {0, 1, 0, 23}, {1, 0, 1, 24}, {1, 1, 2, 25}, {2, 0, 2, 27}, {2, 1, 2, 28},
+        {3, 1, 0, 10}, {3, 0, 1, 14}, {3, 1, 2, 8}, {3, 0, 3, 12},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VisualSession::filterCode(c.button, c.direction, c.compass), c.code) << c.button << c.direction << c.compass;
+}
