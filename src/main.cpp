@@ -4,7 +4,7 @@
 #include "controls/picturebuttons.h"
 #include "platform/programfolder.h"
 #include "shell/appstate.h"
-#include "shell/editorstandin.h"
+#include "editor/ui/toolswindow.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/messagewindow.h"
 #include "shell/ui/qtfiledialogs.h"
@@ -26,10 +26,9 @@ int main(int argc, char** argv)
     marlo::shell::QtFileDialogs fileDialogs;
     state.services.messages = &messages;
     state.services.fileDialogs = &fileDialogs;
-    marlo::shell::EditorStandIn editor(state);
-    state.services.editor = &editor;
-
     marlo::shell::Main mainWindow(state);
+    marlo::editor::EditorWindowsImpl editor(state, &mainWindow);
+    state.services.editor = &editor;
     // A default printer that an earlier run changed and could not give back.
     if (state.Settings)
         marlo::captures::finishPendingPrinterRestore(*state.Settings);

@@ -104,6 +104,13 @@ void ToolsLogic::resetSliders()
 
 void ToolsLogic::activeChanged()
 {
+    // A window that closed takes its undo steps with it.
+    if (shell::CaptureWindows* all = windows()) {
+        for (shell::KidHandle held : history_.windows()) {
+            if (all->capture(held) == nullptr)
+                history_.forget(held);
+        }
+    }
     shell::CaptureView* view = activeCapture();
     const shell::KidHandle now = view != nullptr ? view->handle() : 0;
     if (baseWindow_ != 0 && now != baseWindow_)

@@ -60,7 +60,8 @@ public:
     bool resize(int width, int height, bool resample, std::function<void(const QString& error)> failed = {});
 
     // The active capture window changed (or may have): the sliders reset when
-    // it is another window than the one they worked on.
+    // it is another window than the one they worked on, and the undo steps of
+    // windows that have closed go.
     void activeChanged();
     // A capture window closed: its undo steps go.
     void windowClosed(shell::KidHandle window) { history_.forget(window); }

@@ -51,6 +51,14 @@ int UndoHistory::count(shell::KidHandle window) const
     return found == steps_.end() ? 0 : static_cast<int>(found->second.size());
 }
 
+std::vector<shell::KidHandle> UndoHistory::windows() const
+{
+    std::vector<shell::KidHandle> held;
+    for (const auto& [window, steps] : steps_)
+        held.push_back(window);
+    return held;
+}
+
 void UndoHistory::forget(shell::KidHandle window)
 {
     const auto found = steps_.find(window);

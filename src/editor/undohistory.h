@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <vector>
 
 namespace marlo::editor {
 
@@ -27,6 +28,8 @@ public:
     QImage pop(shell::KidHandle window);
     int count(shell::KidHandle window) const;
     void forget(shell::KidHandle window);
+    // The windows that hold steps.
+    std::vector<shell::KidHandle> windows() const;
     std::int64_t bytes() const { return bytes_; }
 
 private:
