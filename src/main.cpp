@@ -4,7 +4,7 @@
 #include "controls/picturebuttons.h"
 #include "platform/programfolder.h"
 #include "shell/appstate.h"
-#include "editor/ui/toolswindow.h"
+#include "editor/ui/visualwindow.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/messagewindow.h"
 #include "shell/ui/qtfiledialogs.h"
@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     state.services.messages = &messages;
     state.services.fileDialogs = &fileDialogs;
     marlo::shell::Main mainWindow(state);
-    marlo::editor::EditorWindowsImpl editor(state, &mainWindow);
+    marlo::editor::VisualEditorWindows editor(state, &mainWindow);
     state.services.editor = &editor;
     // A default printer that an earlier run changed and could not give back.
     if (state.Settings)
