@@ -251,12 +251,12 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
             });
 
     // Clipboard.
-    connect(button(QStringLiteral("&Copy"), QString(), QRect(4440, 6240, 700, 300)), &QPushButton::clicked, this,
+    connect(button(QStringLiteral("&Copy"), QString(), QRect(240, 4220, 700, 300)), &QPushButton::clicked, this,
             [this] {
                 QGuiApplication::clipboard()->setImage(session_.pictures.Effect);
                 session_.pictures.Lead1 = session_.pictures.Effect;
             });
-    Command3 = button(QStringLiteral("&Paste"), QString(), QRect(5200, 6240, 700, 300));
+    Command3 = button(QStringLiteral("&Paste"), QString(), QRect(980, 4220, 700, 300));
     connect(Command3, &QPushButton::clicked, this, [this] {
         const QImage under = clipboardPicture();
         const int mode = Option3[0]->isChecked() ? 0 : 1;
@@ -265,8 +265,8 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
                          true);
     });
     auto* tile = new QButtonGroup(this);
-    Option3[0] = placed(new QRadioButton(QStringLiteral("Tile"), this), QRect(5960, 6240, 700, 300));
-    Option3[1] = placed(new QRadioButton(QStringLiteral("Stretch"), this), QRect(6660, 6240, 900, 300));
+    Option3[0] = placed(new QRadioButton(QStringLiteral("Tile"), this), QRect(1760, 4220, 700, 300));
+    Option3[1] = placed(new QRadioButton(QStringLiteral("Stretch"), this), QRect(2460, 4220, 1000, 300));
     tile->addButton(Option3[0]);
     tile->addButton(Option3[1]);
     Option3[0]->setChecked(true);
@@ -274,9 +274,9 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
     connect(ViewClip_Button, &QPushButton::clicked, this, [this] { session_.startPreview(clipboardPicture()); });
 
     connect(button(QStringLiteral("Open Different &Graphic File To Edit"), QStringLiteral("Load new graphic to edit."),
-                   QRect(4440, 7080, 3000, 330)),
+                   QRect(3000, 7080, 3600, 330)),
             &QPushButton::clicked, this, [this] { OpenGraphic(); });
-    LblFolder = label(this, QString(), QRect(240, 7140, 4100, 285));
+    LblFolder = label(this, QString(), QRect(240, 7140, 2700, 285));
 
     connect(&session_, &VisualSession::changed, this, [this] { showPictures(); });
     connect(&session_, &VisualSession::busyChanged, this, [this](bool busy) { setBusy(busy); });
