@@ -78,6 +78,7 @@ Viewer::Viewer(shell::AppState& state, shell::CaptureServices& services, shell::
     dragger->watch(this);
     dragger->watch(TopPic);
     dragger->watch(LblTitle);
+    dragger->watchGrip(Image2, QSize(120, 60));
 
     resize(platform::twipsToPixels(viewer::kDesignSize));
 }

@@ -876,6 +876,18 @@ double VideoDecoder::duration() const
     return 0.0;
 }
 
+double VideoDecoder::nominalFrameRate() const
+{
+    if (!format_ || stream_ < 0)
+        return 0.0;
+    const AVStream* stream = format_->streams[stream_];
+    for (const AVRational rate : {stream->avg_frame_rate, stream->r_frame_rate}) {
+        if (rate.num > 0 && rate.den > 0)
+            return av_q2d(rate);
+    }
+    return 0.0;
+}
+
 double VideoDecoder::framePosition(std::int64_t frame) const
 {
     if (counted_ && frame >= 0 && frame < index_.count())

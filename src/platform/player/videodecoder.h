@@ -86,6 +86,8 @@ public:
     // Picture size with the sample aspect ratio applied.
     QSize displaySize() const { return displaySize_; }
     double duration() const;
+    // Frames per second the video stream declares; 0 when it declares none.
+    double nominalFrameRate() const;
     std::int64_t frameCount() const { return index_.count(); }
     std::int64_t currentFrame() const { return currentIndex_; }
     // Seconds from frame 0 to this frame.
