@@ -6,7 +6,7 @@
 #include "platform/cursors.h"
 #include "platform/programfolder.h"
 #include "shell/appstate.h"
-#include "shell/editorstandin.h"
+#include "editor/ui/visualwindow.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/messagewindow.h"
 #include "shell/ui/qtfiledialogs.h"
@@ -28,10 +28,9 @@ int main(int argc, char** argv)
     marlo::shell::QtFileDialogs fileDialogs;
     state.services.messages = &messages;
     state.services.fileDialogs = &fileDialogs;
-    marlo::shell::EditorStandIn editor(state);
-    state.services.editor = &editor;
-
     marlo::shell::Main mainWindow(state);
+    marlo::editor::VisualEditorWindows editor(state, &mainWindow);
+    state.services.editor = &editor;
     // A default printer that an earlier run changed and could not give back.
     if (state.Settings)
         marlo::captures::finishPendingPrinterRestore(*state.Settings);

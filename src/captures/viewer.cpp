@@ -56,7 +56,7 @@ void ViewerLogic::Load(CaptureOrigin origin, const QImage& handed)
     }
     if (loaded) {
         QImage picture;
-        if (origin == CaptureOrigin::Player)
+        if (origin == CaptureOrigin::Player || origin == CaptureOrigin::Editor)
             picture = handed;
         else if (platform::clipboardHasPicture())
             picture = platform::pictureFromClipboard();

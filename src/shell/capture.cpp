@@ -57,40 +57,46 @@ bool ManualCapture::CaptureStill()
     return true;
 }
 
+int placeNewPicture(AppState& state, CaptureServices& services, const QImage& picture, CaptureOrigin origin)
+{
+    reloadSetting(state, "OpThumb", &AppState::OpThumb, QStringLiteral("1"));
+    MainHost* main = state.services.main;
+    CaptureWindows* windows = services.windows;
+    if (windows == nullptr)
+        return state.OpThumb;
+    switch (state.OpThumb) {
+    case 0:
+        windows->addToGallery(picture);
+        break;
+    case 1:
+    case 2:
+        windows->openCaptureWindow(origin, picture);
+        if (main != nullptr)
+            main->setCmdsEnabled(kCmdSaveCapture, true);
+        if (state.OpThumb == 2)
+            break;
+        if (CaptureView* view = windows->activeCapture())
+            windows->addToGallery(view->clipPicture());
+        if (services.setFrontVisible)
+            services.setFrontVisible(true);
+        break;
+    default:
+        break; // the picture stays on the clipboard, nothing else happens
+    }
+    return state.OpThumb;
+}
+
 void ManualCapture::place(const QImage& frame)
 {
-    reloadSetting(state_, "OpThumb", &AppState::OpThumb, QStringLiteral("1"));
-    MainHost* main = state_.services.main;
-    CaptureWindows* windows = services_.windows;
-    if (windows == nullptr) {
+    if (services_.windows == nullptr) {
         fail();
         return;
     }
-    switch (state_.OpThumb) {
-    case 0:
-        // The gallery only, from ThumbHold. The frame went onto the clipboard
-        // above, so ThumbHold takes that same picture without reading the
-        // clipboard back (which another program may own by now).
+    // With OpThumb 0 the gallery takes ThumbHold's picture. The frame went
+    // onto the clipboard above, so ThumbHold takes that same picture without
+    // reading the clipboard back (which another program may own by now).
+    if (placeNewPicture(state_, services_, frame, CaptureOrigin::Player) == 0)
         thumbHold_ = frame;
-        windows->addToGallery(thumbHold_);
-        break;
-    case 1:
-        windows->openCaptureWindow(CaptureOrigin::Player, frame);
-        if (main != nullptr)
-            main->setCmdsEnabled(kCmdSaveCapture, true);
-        if (CaptureView* view = windows->activeCapture())
-            windows->addToGallery(view->clipPicture());
-        if (services_.setFrontVisible)
-            services_.setFrontVisible(true);
-        break;
-    case 2:
-        windows->openCaptureWindow(CaptureOrigin::Player, frame);
-        if (main != nullptr)
-            main->setCmdsEnabled(kCmdSaveCapture, true);
-        break;
-    default:
-        break; // the frame stays on the clipboard, nothing else happens
-    }
     finish();
 }
 

@@ -31,6 +31,14 @@ private:
     Lookup lookup_;
 };
 
+// Where a new picture goes, by OpThumb read again from the store (key
+// "OpThumb", default "1"): 0 the gallery only, 1 a new capture window (which
+// becomes the active one) and the gallery, with "Save Capture" enabled and the
+// "Bring video to front" button shown, 2 a new capture window only. Any other
+// value places nothing. `origin` tells the new window where its picture came
+// from. Returns the OpThumb read.
+int placeNewPicture(AppState& state, CaptureServices& services, const QImage& picture, CaptureOrigin origin);
+
 // The main window's "Capture": the frame on screen goes onto the clipboard and
 // then, by OpThumb (read again from the store each time), into the gallery,
 // a new capture window, or both.

@@ -30,7 +30,8 @@ public:
 enum class CaptureOrigin {
     Player,   // a manual capture: the frame handed over
     Gallery,  // the highlighted thumbnail (ThumbBitmap)
-    Clipboard // whatever picture the clipboard holds (the editor's hand-back)
+    Clipboard, // whatever picture the clipboard holds
+    Editor     // a picture the image editor hands back, handed over as a value
 };
 
 // One open capture window, as the commands see it.
@@ -42,6 +43,8 @@ public:
     virtual QImage picture() const = 0;
     // The copy the gallery and the editors read (`ClipPic`).
     virtual QImage clipPicture() const = 0;
+    // Replaces the picture (both copies) and shows it; the editor's commands.
+    virtual void setPicture(const QImage& picture) = 0;
     // The size the picture is drawn at, in pixels: the watermark's text box.
     virtual QSizeF destinationSize() const = 0;
     virtual void PrintMe() = 0;
@@ -61,8 +64,8 @@ public:
     // The open capture window with this handle; null once it has closed.
     virtual CaptureView* capture(KidHandle handle) = 0;
     // Makes, loads and shows a new capture window, which becomes the active
-    // child. `picture` is the frame handed over from the player (origin
-    // Player); the other origins find their own picture.
+    // child. `picture` is the picture handed over (origins Player and
+    // Editor); the other origins find their own picture.
     virtual void openCaptureWindow(CaptureOrigin origin, const QImage& picture = {}) = 0;
     // Loads the gallery when needed, adds the picture as its newest thumbnail
     // and shows the gallery behind the other child windows.

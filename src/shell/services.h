@@ -12,6 +12,8 @@ class QWidget;
 
 namespace marlo::shell {
 
+struct CaptureServices;
+
 // One message for the message window.
 struct Message {
     QString title;
@@ -133,6 +135,9 @@ struct Services {
     FileDialogs* fileDialogs = nullptr;
     MainHost* main = nullptr;
     EditorWindows* editor = nullptr;
+    // The capture windows and the gallery, set while the main window's capture
+    // commands exist (the image editor hands its new pictures there).
+    CaptureServices* captures = nullptr;
 };
 
 } // namespace marlo::shell

@@ -63,8 +63,9 @@ TEST_F(ViewerTest, PictureSources)
     const QImage thumb = test::testFrame(60, 30, QColor(9, 9, 9));
     ASSERT_TRUE(platform::putPictureOnClipboard(onClipboard));
 
-    // The editor's hand-back pastes the clipboard.
     EXPECT_EQ(open(CaptureOrigin::Clipboard).picture().convertToFormat(QImage::Format_RGB32), onClipboard);
+    // The editor hands its picture over as a value, whatever the clipboard holds.
+    EXPECT_EQ(open(CaptureOrigin::Editor, thumb).picture(), thumb);
 
     // The gallery's thumbnail wins over the clipboard, once.
     f.state.ThumbBitmap = thumb;

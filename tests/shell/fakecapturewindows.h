@@ -17,6 +17,7 @@ struct FakeCaptureView : shell::CaptureView {
     shell::KidHandle handle() const override { return id; }
     QImage picture() const override { return lead1; }
     QImage clipPicture() const override { return lead1; }
+    void setPicture(const QImage& picture) override { lead1 = picture; }
     QSizeF destinationSize() const override { return QSizeF(lead1.size()); }
     void PrintMe() override { ++printed; }
     void closeWindow() override { closed = true; }

@@ -35,6 +35,13 @@ CaptureCommands::CaptureCommands(shell::AppState& state, QMdiArea* area, QObject
     services_.saveCapture = [this](std::function<void(bool)> done) { saver_.SaveCapture(std::move(done)); };
     services_.saveAsBackground = [this](const QImage& picture) { wallpaper_.SaveAsBackground(picture); };
     services_.setAsSystemWallpaper = [this](const QImage& picture) { wallpaper_.SetAsSystemWallpaper(picture); };
+    state_.services.captures = &services_;
+}
+
+CaptureCommands::~CaptureCommands()
+{
+    if (state_.services.captures == &services_)
+        state_.services.captures = nullptr;
 }
 
 void CaptureCommands::attach(controls::SkinnedControl* capture, controls::SkinnedControl* saveCapture,

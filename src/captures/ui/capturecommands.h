@@ -29,6 +29,7 @@ class CaptureCommands : public QObject {
     Q_OBJECT
 public:
     CaptureCommands(shell::AppState& state, QMdiArea* area, QObject* parent = nullptr);
+    ~CaptureCommands() override;
 
     // Connects the toolbar's "Capture", "Save Capture" and "Print Frame"
     // (they act on mouse-down, any button), and the "Bring video to front"

@@ -38,7 +38,7 @@ public:
     bool isClosed() const { return closed_; }
     platform::ImagingControl* lead1() const { return Lead1; }
     // Writes both copies of the picture and shows it.
-    void setPicture(const QImage& picture);
+    void setPicture(const QImage& picture) override;
 
     // shell::CaptureView
     shell::KidHandle handle() const override { return logic_.handle(); }

@@ -1,0 +1,191 @@
+#include "editor/visuallogic.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <limits>
+
+namespace marlo::editor {
+
+void VisualPictures::load(const QImage& picture)
+{
+    Original = picture;
+    Undos = picture;
+    Effect = picture;
+    Back1 = picture;
+}
+
+void VisualPictures::commit(const QImage& result, bool keepStepBack)
+{
+    if (keepStepBack)
+        Back1 = Effect;
+    Effect = result;
+}
+
+QRect effectPlacement(QSize picture, QSize view)
+{
+    if (picture.width() > view.width() || picture.height() > view.height())
+        return QRect(QPoint(0, 0), view);
+    return QRect(QPoint(0, 0), picture);
+}
+
+QString blankSigned(int value)
+{
+    return value < 0 ? QString::number(value) : QLatin1Char(' ') + QString::number(value);
+}
+
+namespace {
+
+int saturate(std::int64_t value)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                      std::numeric_limits<int>::max()));
+}
+
+// Optional minus, then digits; saturating. Nothing else is a number.
+std::optional<int> plainNumber(QStringView text)
+{
+    bool negative = false;
+    if (text.startsWith(QLatin1Char('-'))) {
+        negative = true;
+        text = text.mid(1);
+    }
+    if (text.isEmpty())
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        value = std::min<std::int64_t>(value * 10 + (c.unicode() - '0'), std::int64_t{1} << 40);
+    }
+    return saturate(negative ? -value : value);
+}
+
+} // namespace
+
+int readLeadingNumber(const QString& text)
+{
+    QStringView rest = QStringView(text).trimmed();
+    bool negative = false;
+    if (rest.startsWith(QLatin1Char('-')) || rest.startsWith(QLatin1Char('+'))) {
+        negative = rest.front() == QLatin1Char('-');
+        rest = rest.mid(1);
+    }
+    std::int64_t value = 0;
+    for (QChar c : rest) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            break;
+        value = std::min<std::int64_t>(value * 10 + (c.unicode() - '0'), std::int64_t{1} << 40);
+    }
+    return saturate(negative ? -value : value);
+}
+
+AdjustmentValues::AdjustmentValues()
+{
+    for (int i = 0; i < kAdjustmentRows; ++i)
+        values_[i] = defaults_[i] = kRows[i].start;
+}
+
+void AdjustmentValues::setValue(int row, int value)
+{
+    values_[row] = std::clamp(value, kRows[row].minimum, kRows[row].maximum);
+}
+
+void AdjustmentValues::setFromText(int row, const QString& text)
+{
+    setValue(row, readLeadingNumber(text));
+}
+
+EditResult applyRow(int row, const QImage& picture, int value, int compass, const Progress& progress)
+{
+    switch (row) {
+    case 0: return contrast(picture, value, progress);
+    case 1: return brightness(picture, value, progress);
+    case 2: return hue(picture, value, progress);
+    case 3: return saturation(picture, value, progress);
+    case 4: return gamma(picture, value, progress);
+    case 5: return sharpen(picture, value, progress);
+    case 6: return oilPaint(picture, value, progress);
+    case 7: return emboss(picture, compass, value, progress);
+    case 8: return mosaic(picture, value, progress);
+    case 9: return posterize(picture, value, progress);
+    case 10: return median(picture, value, progress);
+    case 11: return solarize(picture, value, progress);
+    default: return {QImage(), EditError::BadArgument};
+    }
+}
+
+std::array<std::optional<int>, kAdjustmentRows> readAdjustmentSettings(const QString& path)
+{
+    std::array<std::optional<int>, kAdjustmentRows> read{};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return read;
+    QByteArray bytes = file.read(kSettingsReadLimit);
+    // A line cut off by the limit is not a value.
+    if (file.size() > kSettingsReadLimit)
+        bytes.truncate(bytes.lastIndexOf('\n') + 1);
+    int n = 0;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (n >= kAdjustmentRows)
+            break;
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        read[n++] = plainNumber(QString::fromLatin1(trimmed));
+    }
+    return read;
+}
+
+void applyLoadedSettings(AdjustmentValues& rows, const std::array<std::optional<int>, kAdjustmentRows>& read)
+{
+    for (int i = 0; i < kAdjustmentRows; ++i)
+        if (read[i])
+            rows.setValue(i, *read[i]);
+    rows.showAnswer();
+}
+
+bool writeAdjustmentSettings(const QString& path, const std::array<int, kAdjustmentRows>& values,
+                             QString* error)
+{
+    QByteArray text;
+    for (int value : values)
+        text += QByteArray::number(value) + "\r\n";
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+ColorResChoice::ColorResChoice(int depth)
+{
+    const auto next = std::find_if(kBits.begin(), kBits.end(), [depth](int bits) { return bits >= depth; });
+    bits_ = next != kBits.end() && depth > 0 ? *next : 24;
+    dither_ = bits_ <= 8 ? dither::kFloydSteinberg : dither::kNone;
+}
+
+QImage loadGraphicFile(const QString& path, QString* error)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    if (size.isValid() && !sizeAllowed(size.width(), size.height())) {
+        if (error)
+            *error = QString::fromLatin1(kNotEnoughMemoryText);
+        return {};
+    }
+    QImage picture = reader.read();
+    if (picture.isNull()) {
+        if (error)
+            *error = reader.errorString();
+        return {};
+    }
+    return picture.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace marlo::editor

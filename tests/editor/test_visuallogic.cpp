@@ -1,0 +1,269 @@
+#include "editor/visuallogic.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QTemporaryDir>
+
+using namespace marlo::editor;
+
+namespace {
+
+QImage filled(int w, int h, QRgb colour)
+{
+    QImage picture(w, h, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(VisualDisplay, LargerIsStretchedOtherwiseActualSize)
+{
+    const QSize view(265, 184);
+    struct Case { QSize picture; QRect expected; } cases[] = {
+        {{400, 100}, QRect(0, 0, 265, 184)},
+        {{265, 184}, QRect(0, 0, 265, 184)},
+        {{100, 300}, QRect(0, 0, 265, 184)},
+        {{100, 50}, QRect(0, 0, 100, 50)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(effectPlacement(c.picture, view), c.expected) << c.picture.width() << "x" << c.picture.height();
+}
+
+TEST(VisualPictures, BackTwiceAndUndoToThenBack)
+{
+    const QImage start = filled(4, 4, qRgb(1, 1, 1)), a = filled(4, 4, qRgb(2, 2, 2)),
+                 b = filled(4, 4, qRgb(3, 3, 3));
+    VisualPictures p;
+    p.load(start);
+    p.commit(a, true);
+    p.commit(b, true);
+    p.back();
+    EXPECT_EQ(p.Effect, a);
+    p.back();
+    EXPECT_EQ(p.Effect, a);
+
+    p.commit(b, true);
+    p.undoTo(); // the checkpoint is still the loaded picture
+    EXPECT_EQ(p.Effect, start);
+    p.back();
+    EXPECT_EQ(p.Effect, a);
+
+    p.set();
+    EXPECT_EQ(p.Undos, a);
+    p.original();
+    EXPECT_EQ(p.Undos, start);
+    p.commit(b, false); // a rotation keeps no step back
+    EXPECT_EQ(p.Back1, a);
+}
+
+TEST(AdjustmentRows, ClampRememberAndBlankSigned)
+{
+    AdjustmentValues rows;
+    EXPECT_EQ(rows.value(4), 100);
+    rows.setFromText(0, QStringLiteral("2000"));
+    EXPECT_EQ(rows.value(0), 1000);
+    rows.setFromText(4, QString());
+    EXPECT_EQ(rows.value(4), 1);
+    rows.setFromText(10, QStringLiteral("19")); // typed freely, clamped at the end
+    EXPECT_EQ(rows.value(10), 19);
+    rows.reAnswer(0);
+    EXPECT_EQ(rows.value(0), 0);
+    rows.showAnswer();
+    rows.setValue(4, 150);
+    rows.reAnswer(4);
+    EXPECT_EQ(rows.value(4), 1);
+    EXPECT_EQ(blankSigned(0), QStringLiteral(" 0"));
+    EXPECT_EQ(blankSigned(-45), QStringLiteral("-45"));
+}
+
+TEST(AdjustmentSettings, LoadsByTheRules)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromLatin1(kSettingsFileName));
+    QByteArray twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve += QByteArray::number(kRows[i].minimum + 1) + "\n";
+    QByteArray big(10 * 1024 * 1024, '7');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int row;
+        std::optional<int> expected; // after clamping; nullopt: row unchanged
+    } cases[] = {
+        {"blank lines", "\n  \n 300 \n\n" + twelve, 0, 300},
+        {"eleven lines", twelve.left(twelve.lastIndexOf('\n', twelve.size() - 2) + 1), 11, std::nullopt},
+        {"thirteen lines", twelve + "99\n", 11, 1},
+        {"5000", "5000\n", 0, 1000},
+        {"1e5", "1e5\n", 0, std::nullopt},
+        {"gamma 0", "0\n0\n0\n0\n0\n", 4, 1},
+        {"crlf", "-45\r\n-46\r\n-47\r\n", 2, -47},
+        {"10 MB", big, 0, std::nullopt},
+        {"binary", QByteArray("\x01\xff\x00\x80zz", 6), 0, std::nullopt},
+        {"saturates", "-99999999999999999999\n", 0, -1000},
+    };
+    for (const Case& c : cases) {
+        writeFile(path, c.bytes);
+        AdjustmentValues rows;
+        rows.setValue(c.row, kRows[c.row].start);
+        applyLoadedSettings(rows, readAdjustmentSettings(path));
+        EXPECT_EQ(rows.value(c.row), c.expected.value_or(kRows[c.row].start)) << c.name;
+        EXPECT_EQ(rows.remembered(c.row), rows.value(c.row)) << c.name;
+    }
+}
+
+TEST(AdjustmentSettings, SaveRoundTripsAndFailureKeepsOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromLatin1(kSettingsFileName));
+    AdjustmentValues rows;
+    rows.setValue(2, -45);
+    QString error;
+    ASSERT_TRUE(writeAdjustmentSettings(path, rows.values(), &error));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("0\r\n0\r\n-45\r\n0\r\n100\r\n100\r\n2\r\n2\r\n3\r\n2\r\n3\r\n3\r\n"));
+    file.close();
+
+    // A folder that cannot be made: the save fails and says why.
+    const QString notAFolder = dir.filePath(QStringLiteral("file"));
+    writeFile(notAFolder, "x");
+    EXPECT_FALSE(writeAdjustmentSettings(notAFolder + QStringLiteral("/Settings.Ini"), rows.values(), &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkdir(locked));
+    const QString inLocked = locked + QStringLiteral("/Settings.Ini");
+    writeFile(inLocked, "old");
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (QFile(locked + QStringLiteral("/probe")).open(QIODevice::WriteOnly))
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    error.clear();
+    EXPECT_FALSE(writeAdjustmentSettings(inLocked, rows.values(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    QFile old(inLocked);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old"));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST(ColorResChoice, OpensOnTheDepthAndPassesTheChoice)
+{
+    struct Case { int depth; int bits, palette, dither, colours; } cases[] = {
+        {24, 24, 4, 0, 0}, {8, 8, 1, 1, 256}, {2, 4, 1, 1, 16}, {12, 16, 4, 0, 0}, {48, 24, 4, 0, 0}, {1, 1, 1, 1, 2},
+    };
+    for (const Case& c : cases) {
+        ColorResChoice choice(c.depth);
+        EXPECT_EQ(choice.bits(), c.bits) << c.depth;
+        EXPECT_EQ(choice.palette(), c.palette) << c.depth;
+        EXPECT_EQ(choice.dither(), c.dither) << c.depth;
+        EXPECT_EQ(choice.colours(), c.colours) << c.depth;
+    }
+    ColorResChoice choice(8);
+    choice.selectBits(16);
+    choice.selectHighPalette(0);
+    EXPECT_EQ(choice.palette(), 0);
+    EXPECT_EQ(choice.dither(), 0); // above 8 bits no dithering is passed
+    choice.selectBits(4);
+    choice.selectLowPalette(2);
+    choice.selectDither(4);
+    EXPECT_EQ(choice.palette(), 2);
+    EXPECT_EQ(choice.dither(), 4);
+    EXPECT_EQ(choice.colours(), 16);
+}
+
+TEST(OpenGraphic, FailureGivesEmptyPictureAndReason)
+{
+    QTemporaryDir dir;
+    const QString bad = dir.filePath(QStringLiteral("bad.JPG"));
+    writeFile(bad, "not a picture");
+    QString error;
+    EXPECT_TRUE(loadGraphicFile(bad, &error).isNull());
+    EXPECT_FALSE(error.isEmpty());
+    const QString good = dir.filePath(QStringLiteral("good.JPEG"));
+    ASSERT_TRUE(filled(8, 6, qRgb(10, 200, 30)).save(good, "JPG"));
+    EXPECT_EQ(loadGraphicFile(good, &error).size(), QSize(8, 6));
+}
+
+#include "editor/visualsession.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <atomic>
+
+TEST(VisualSession, OneCommandAtATimeAndOnlySuccessChangesThePictures)
+{
+    VisualSession session;
+    const QImage start = filled(8, 8, qRgb(10, 20, 30));
+    session.load(start);
+
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(session.run([&release](const QImage& picture, const Progress&) {
+        while (!release)
+            QThread::msleep(1);
+        return invert(picture);
+    }, true));
+    EXPECT_TRUE(session.busy());
+    EXPECT_FALSE(session.applyRow(0)); // refused while the first runs
+    EXPECT_FALSE(session.checkpoint(&VisualPictures::back));
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.busy(); }, 5000));
+    EXPECT_EQ(session.pictures.Effect.pixel(0, 0), qRgb(245, 235, 225));
+    EXPECT_EQ(session.pictures.Back1, start);
+
+    QSignalSpy failed(&session, &VisualSession::failed);
+    const QImage before = session.pictures.Effect;
+    ASSERT_TRUE(session.run([](const QImage&, const Progress&) {
+        return EditResult{QImage(), EditError::NotEnoughMemory};
+    }, true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.busy(); }, 5000));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), QString::fromLatin1(kNotEnoughMemoryText));
+    EXPECT_EQ(session.pictures.Effect, before);
+    EXPECT_EQ(session.pictures.Back1, start);
+}
+
+TEST(VisualSession, ACommandDuringThePreviewEndsItAndWorksOnTheWork)
+{
+    VisualSession session;
+    const QImage work = filled(8, 8, qRgb(0, 0, 0));
+    session.load(work);
+    ASSERT_TRUE(session.startPreview(filled(4, 4, qRgb(255, 0, 0))));
+    EXPECT_EQ(session.shown().size(), QSize(4, 4));
+    EXPECT_EQ(session.pictures.Effect, work);
+    ASSERT_TRUE(session.run([](const QImage& picture, const Progress& p) { return invert(picture, p); }, true));
+    EXPECT_FALSE(session.previewing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.busy(); }, 5000));
+    EXPECT_EQ(session.shown().pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(session.pictures.Back1, work);
+    EXPECT_FALSE(session.startPreview(QImage()));
+}
+
+TEST(VisualSession, RowAppliesItsValueThenReturnsAndFiltersPickTheirCode)
+{
+    VisualSession session;
+    session.load(filled(8, 8, qRgb(100, 100, 100)));
+    session.rows.setValue(4, 150);
+    ASSERT_TRUE(session.applyRow(4));
+    EXPECT_EQ(session.rows.value(4), 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.busy(); }, 5000));
+    EXPECT_EQ(session.pictures.Effect, gamma(session.pictures.Back1, 150).picture);
+
+    struct Case { int button, direction, compass, code; } cases[] = {
+        {0, 0, 3, 22}, {0, 1, 0, 23}, {1, 0, 1, 24}, {1, 1, 2, 25}, {2, 0, 2, 27}, {2, 1, 2, 28},
+        {3, 1, 0, 10}, {3, 0, 1, 14}, {3, 1, 2, 8}, {3, 0, 3, 12},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VisualSession::filterCode(c.button, c.direction, c.compass), c.code) << c.button << c.direction << c.compass;
+}
