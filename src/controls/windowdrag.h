@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QPoint>
 
+#include <functional>
+#include <initializer_list>
+
 class QMdiSubWindow;
 class QWidget;
 
@@ -32,5 +35,10 @@ private:
     QPoint grab_;
     bool dragging_ = false;
 };
+
+// Brings the host window of `window` to the top and gives it the focus when
+// the pointer moves onto `window` or one of `parts`, while `enabled` says so
+// (asked at each move, as the setting may change while the window is open).
+void focusOnHover(QWidget* window, std::function<bool()> enabled, std::initializer_list<QWidget*> parts = {});
 
 } // namespace marlo::controls

@@ -59,7 +59,7 @@ bool ManualCapture::CaptureStill()
 
 void ManualCapture::place(const QImage& frame)
 {
-    reloadSetting(state_, "OpThumb", &AppState::OpThumb, QStringLiteral("1"));
+    reloadUnlessToggled(state_, "OpThumb", &AppState::OpThumb, QString::fromLatin1(kOpThumbDefault));
     MainHost* main = state_.services.main;
     CaptureWindows* windows = services_.windows;
     if (windows == nullptr) {

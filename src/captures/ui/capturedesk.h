@@ -36,10 +36,11 @@ public:
     QuickShots* gallery() const;
     // The open capture windows, oldest first.
     std::vector<Viewer*> viewers() const;
+    // Puts the gallery behind the other windows of the client area.
+    void sendGalleryToBack();
 
 private:
     QuickShots* loadGallery();
-    void sendGalleryToBack();
 
     shell::AppState& state_;
     shell::CaptureServices& services_;

@@ -2,9 +2,12 @@
 
 #include "controls/cells.h"
 #include "controls/picturebuttons.h"
+#include "controls/windowdrag.h"
+#include "controls/windoweffects.h"
 #include "platform/player/videoplayer.h"
 #include "platform/tooltips.h"
 #include "platform/twips.h"
+#include "shell/menus.h"
 #include "video/playercommands.h"
 
 #include <QCloseEvent>
@@ -157,6 +160,12 @@ VideoWindow::VideoWindow(shell::AppState& state, PlayerCommands& commands, QWidg
     } else {
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     }
+    // The fades of the frame (fade-in off while FadeOuts is off; with it on
+    // the close fades out over 400 ms and goes on after the fade).
+    controls::applyWindowEffects(frame(), controls::WindowKind::VideoWindow, state_.FadeOuts);
+    // With SetFocusYES on, the pointer over the window brings it up.
+    shell::AppState* shared = &state_;
+    controls::focusOnHover(this, [shared] { return shared->SetFocusYES; }, {LblTitle_, ltmmPlay_});
 
     // Creation and load.
     logic_.initialize();
@@ -311,8 +320,12 @@ void VideoWindow::dragTo(QPoint global)
 
 void VideoWindow::mousePressEvent(QMouseEvent* event)
 {
-    if (Image1_->geometry().contains(event->position().toPoint()))
-        return; // the size menu belongs to the popup panel
+    if (Image1_->geometry().contains(event->position().toPoint())) {
+        // The size menu: the popup panel in its video-window mode.
+        if (shell::PopupMenus* menus = state_.services.menus)
+            menus->openMenu(shell::MenuModes::Video, this, Image1_);
+        return;
+    }
     startDrag(event->globalPosition().toPoint(), false);
 }
 
