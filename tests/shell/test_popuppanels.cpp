@@ -83,6 +83,12 @@ TEST_F(PopupPanelsTest, TheMenuIconOpensThePanelAndARowRunsItsCommandAndClosesIt
     EXPECT_EQ(panel->size(), QSize(119, 129));
     EXPECT_EQ(panel->pos(), main->pos() + platform::twipsToPixels(QPoint(2840, 500)));
 
+    // The row under the pointer shows as a bar.
+    QTest::mouseMove(panel->row(1), QPoint(10, 5));
+    EXPECT_EQ(panel->logic().highlighted(), 1);
+    EXPECT_TRUE(panel->row(1)->autoFillBackground());
+    EXPECT_FALSE(panel->row(0)->autoFillBackground());
+
     QPointer<Menus> guard(panel);
     QTest::mousePress(panel->row(2), Qt::RightButton); // any button
     EXPECT_EQ(actions.closeAll, 1);

@@ -65,7 +65,7 @@ Menus::Menus(AppState& state, MenuActions& actions, QWidget* owner)
     setMask(QRegion(outline.toFillPolygon().toPolygon()));
 
     QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
+    font.setPixelSize(10);
     for (int i = 0; i < kMenuRows; ++i) {
         auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("Label1_%1").arg(i));
@@ -163,6 +163,8 @@ bool Menus::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
             if (logic_.highlighted() != i)
                 logic_.hover(i);
+            // Taken here: the panel's own move handling would light no row.
+            return event->type() == QEvent::MouseMove;
         } else if (event->type() == QEvent::MouseButtonPress) {
             logic_.press(i);
             return true;

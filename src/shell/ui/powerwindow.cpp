@@ -63,9 +63,10 @@ Power::Power(AppState& state, QWidget* mainWindow)
 
     LblTitle = new QLabel(QStringLiteral("Control"), this);
     LblTitle->setObjectName(QStringLiteral("LblTitle"));
-    LblTitle->setGeometry(twipsRect(360, 60, 495, 195));
+    // Up to the close button: the design's 495 twips fit Tahoma only.
+    LblTitle->setGeometry(twipsRect(360, 60, 640, 195));
     QFont titleFont(QStringLiteral("Tahoma"));
-    titleFont.setPixelSize(11);
+    titleFont.setPixelSize(10);
     titleFont.setBold(true);
     LblTitle->setFont(titleFont);
     QPalette captionPalette = LblTitle->palette();
@@ -85,7 +86,7 @@ Power::Power(AppState& state, QWidget* mainWindow)
     Picture1->setGeometry(twipsRect(80, 420, 1095, 3135));
 
     QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
+    font.setPixelSize(9);
     for (int i = 0; i < kToggleCount; ++i) {
         auto* box = new controls::xpcheckbox(Picture1);
         box->setObjectName(QStringLiteral("Control_%1").arg(i));
