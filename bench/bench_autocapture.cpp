@@ -5,7 +5,8 @@
 // Two-minute .mpg (MPEG-1) and .avi (MPEG-4) files, key frames every 12;
 // with --long also the twenty-minute ones, to show the cost grows with the
 // length and not with the position in the file.
-// Prints "<figure> ours=<ms> ref=<ms> ratio=<ours/ref>".
+// Prints "<figure> ours=<ms> ref=<ms> ratio=<ours/ref>", the medians of
+// --runs N runs of each (3 unless given).
 
 #include "benchfigures.h"
 #include "fixture_video.h"
@@ -20,9 +21,11 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 using namespace marlo;
 using namespace marlo::test;
@@ -100,8 +103,14 @@ int main(int argc, char** argv)
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    const bool longToo = argc > 1 && std::strcmp(argv[1], "--long") == 0;
-
+    bool longToo = false;
+    int runs = 3;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--long") == 0)
+            longToo = true;
+        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+    }
     const QList<FixtureVideo> videos = {
         {QStringLiteral(".mpg"), {"-c:v", "mpeg1video", "-bf", "2", "-b:v", "6M"}, {}},
         {QStringLiteral(".avi"), {"-c:v", "mpeg4", "-bf", "2", "-b:v", "4M"}, {}},
@@ -116,13 +125,21 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "ffmpeg could not make the %d-minute %s file\n", length, qPrintable(video.suffix));
                 return 1;
             }
+            // Ours and ffmpeg's in turn, so that a busy spell of the machine
+            // weighs on both; the medians are compared.
             int ours = 0;
             int theirs = 0;
-            const double ref = ffmpegRun(path, &theirs);
-            const double mine = ourRun(path, &ours);
+            std::vector<double> refs;
+            std::vector<double> mine;
+            for (int run = 0; run < runs; ++run) {
+                refs.push_back(ffmpegRun(path, &theirs));
+                mine.push_back(ourRun(path, &ours));
+            }
+            const double ref = bench::median(refs);
             std::printf("framestep_%dmin_%s_files ours=%d ref=%d ratio=%.3f\n", length, qPrintable(video.suffix.mid(1)),
                         ours, theirs, theirs > 0 ? static_cast<double>(ours) / theirs : 0.0);
-            bench::printFigure(QStringLiteral("framestep_%1min_%2").arg(length).arg(video.suffix.mid(1)), mine, ref);
+            bench::printFigure(QStringLiteral("framestep_%1min_%2").arg(length).arg(video.suffix.mid(1)),
+                               bench::median(mine), ref);
             std::fflush(stdout);
         }
     }

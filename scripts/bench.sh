@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+bash scripts/print-queues.sh
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 cmake --preset default >/dev/null
 cmake --build --preset default -j"$(nproc)"

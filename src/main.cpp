@@ -1,3 +1,4 @@
+#include "captures/defaultprinter.h"
 #include "captures/ui/capturecommands.h"
 #include "controls/marlobutton.h"
 #include "controls/picturebuttons.h"
@@ -31,6 +32,9 @@ int main(int argc, char** argv)
     state.services.editor = &editor;
 
     marlo::shell::Main mainWindow(state);
+    // A default printer that an earlier run changed and could not give back.
+    if (state.Settings)
+        marlo::captures::finishPendingPrinterRestore(*state.Settings);
     marlo::video::MainVideoHost mainHost(state, mainWindow);
     state.services.main = &mainHost;
     marlo::video::VideoUi video(state);
@@ -50,6 +54,7 @@ int main(int argc, char** argv)
     state.services.menus = &panels;
     mainWindow.show();
     const int result = QApplication::exec();
+    state.PrinterChanger.reset();
     state.services = {};
     return result;
 }

@@ -9,17 +9,34 @@
 #include "shell/kids.h"
 #include "shell/settingsvalues.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <algorithm>
 
 namespace marlo::captures {
 
 using shell::CaptureOrigin;
 
+QString printedText(const platform::PrintResult& result)
+{
+    return QStringLiteral("Printed on %1, job %2").arg(result.printer).arg(result.jobId);
+}
+
+QString printErrorText(const platform::PrintResult& result)
+{
+    QString text = QStringLiteral("Error with printing. Check printer, cables, and printer settings.");
+    if (!result.error.isEmpty())
+        text += QStringLiteral("\n\n") + result.error;
+    return text;
+}
+
 ViewerLogic::ViewerLogic(shell::AppState& state, shell::CaptureServices& services, shell::KidHandle self)
     : state_(state)
     , services_(services)
     , self_(self)
     , title_(QStringLiteral("Capture Window"))
+    , AAPrintPicture1(state)
 {
 }
 
@@ -64,14 +81,13 @@ bool ViewerLogic::saveAtOnce(const QImage& frame)
 {
     if (frame.isNull())
         return false;
-    const QString path = shell::AutoName(platform::joinPath(state_.ProgramFolder, QStringLiteral("AutoSave")),
-                                         QStringLiteral("auto"), state_.Ext);
     // Written in the format its name says.
-    std::int16_t type = shell::formatIndexOfExt(state_.Ext).value_or(0);
-    std::int16_t factor = 0;
-    std::int16_t bits = 0;
-    shell::WhatTypeFiles(type, factor, bits);
-    return platform::savePicture(frame, path, type, bits, factor).isEmpty();
+    shell::AutoNamed where;
+    where.folder = platform::joinPath(state_.ProgramFolder, QStringLiteral("AutoSave"));
+    where.stem = QStringLiteral("auto");
+    where.ext = state_.Ext;
+    where.format = shell::captureFormatOfExt(state_.Ext);
+    return shell::saveUnderAutoName(frame, where).ok();
 }
 
 void ViewerLogic::setPicture(const QImage& picture)
@@ -118,8 +134,32 @@ void ViewerLogic::PrintMe(QWidget* owner)
     shell::reloadSetting(state_, "HighQ", &shell::AppState::HighQ, QStringLiteral("True"));
     shell::reloadSetting(state_, "BW", &shell::AppState::BW, QStringLiteral("False"));
     state_.PrintingNow = true;
-    showMessage(QStringLiteral("Print Error!"),
-                QStringLiteral("Error with printing. Check printer, cables, and printer settings."), owner);
+    AAPrintPicture1.setAlign(state_.PPosition);
+    AAPrintPicture1.setPicture(clipPic_);
+
+    // Nothing else may start a print while this page is being built.
+    shell::AppState& state = state_;
+    if (shell::MainHost* main = state.services.main)
+        main->setCmdsEnabled(shell::kCmdPrintFrame, false);
+    // The outcome is told even when this window has closed in the meantime.
+    QPointer<QWidget> ownerWindow(owner);
+    AAPrintPicture1.PrintPicture(nullptr, [&state, ownerWindow](const platform::PrintResult& result) {
+        shell::MainHost* main = state.services.main;
+        if (main != nullptr && state.KidCount > 0)
+            main->setCmdsEnabled(shell::kCmdPrintFrame, true);
+        if (result.ok) {
+            if (main != nullptr)
+                main->setStatus(0, printedText(result));
+            return;
+        }
+        if (shell::Messages* messages = state.services.messages) {
+            shell::Message message;
+            message.title = QStringLiteral("Print Error!");
+            message.text = printErrorText(result);
+            message.owner = ownerWindow.data();
+            messages->show(message);
+        }
+    });
 }
 
 void ViewerLogic::QueryUnload()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "captures/printpicture.h"
 #include "shell/appstate.h"
 #include "shell/capturehost.h"
 
@@ -26,6 +27,11 @@ inline constexpr int kButtonSize = 165;
 inline constexpr int kZoomStep = 10;
 inline constexpr int kBackColor = 0x5C5C5C;
 } // namespace viewer
+
+// What the status line says after a page went to the printer, and the text
+// of "Print Error!" with the reason.
+QString printedText(const platform::PrintResult& result);
+QString printErrorText(const platform::PrintResult& result);
 
 // The capture window's own work: registering, taking its picture, the title,
 // zoom, printing and closing. The window (`Viewer`) shows what this decides.
@@ -60,9 +66,12 @@ public:
 
     // The title-bar save button: "Save Capture", then "Frame Saved".
     void saveButton();
-    // Prints the picture; until page layout exists this reports that
-    // printing is not available.
+    // Prints the picture on the default printer at the page position
+    // PPosition, with HighQ and BW read again from the store. "Print Frame"
+    // stays disabled while the page is being built and sent; the status line
+    // tells the job, a failure shows "Print Error!" with its reason.
     void PrintMe(QWidget* owner);
+    AAPrintPicture& printPicture() { return AAPrintPicture1; }
     // Every close: unregisters and, for the last capture window, resets the
     // main window's capture buttons and closes the graphic tools.
     void QueryUnload();
@@ -81,6 +90,7 @@ private:
     bool zoomed_ = false;
     int zoomFactor_ = 100;
     bool unloaded_ = false;
+    AAPrintPicture AAPrintPicture1;
 };
 
 } // namespace marlo::captures

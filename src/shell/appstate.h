@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+namespace marlo::captures {
+class cSetDfltPrinter;
+}
+
 namespace marlo::shell {
 
 // Identity of an open capture window in the registry; 0 marks a free slot.
@@ -143,6 +147,11 @@ struct AppState {
     // the commands that read a value again from the store before use keep
     // the switched value of these until the panel's Restore or reopening.
     QStringList QuickToggled;
+
+    // The options dialog's default-printer changer: made on its first use and
+    // kept to the end of the run, when releasing it gives the old default
+    // printer back.
+    std::shared_ptr<captures::cSetDfltPrinter> PrinterChanger;
 
     // The windows' services, owned by the application (not by the state).
     Services services;

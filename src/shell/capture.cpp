@@ -117,7 +117,7 @@ void PrintFrame(CaptureServices& services)
 {
     if (services.windows == nullptr)
         return;
-    if (CaptureView* view = services.windows->activeCapture())
+    if (CaptureView* view = services.windows->printTarget())
         view->PrintMe();
 }
 

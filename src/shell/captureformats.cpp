@@ -1,5 +1,6 @@
 #include "shell/captureformats.h"
 
+#include "platform/imaging/picturefile.h"
 #include "platform/programfolder.h"
 #include "shell/marlobas.h"
 
@@ -49,6 +50,14 @@ void WhatTypeFiles(std::int16_t& AutoType, std::int16_t& AutoFactor, std::int16_
     AutoBits = f.bits;
 }
 
+CaptureFormat captureFormatOfExt(const QString& ext)
+{
+    CaptureFormat format;
+    format.code = formatIndexOfExt(ext).value_or(0);
+    WhatTypeFiles(format.code, format.factor, format.bits);
+    return format;
+}
+
 QString AutoName(const QString& folder, const QString& stem, const QString& ext, std::int64_t start,
                  std::int64_t* number)
 {
@@ -59,6 +68,26 @@ QString AutoName(const QString& folder, const QString& stem, const QString& ext,
                 *number = n;
             return path;
         }
+    }
+}
+
+AutoSaved saveUnderAutoName(const QImage& picture, const AutoNamed& where)
+{
+    AutoSaved saved;
+    saved.path = AutoName(where.folder, where.stem, where.ext, where.start, &saved.number);
+    QByteArray file;
+    const QString reason =
+        platform::encodePicture(picture, where.format.code, where.format.bits, where.format.factor, &file);
+    if (!reason.isEmpty()) {
+        saved.error = platform::cannotWrite(saved.path, reason);
+        return saved;
+    }
+    for (;;) {
+        bool taken = false;
+        saved.error = platform::commitNewFile(saved.path, file, &taken, where.sync);
+        if (!taken)
+            return saved;
+        saved.path = AutoName(where.folder, where.stem, where.ext, saved.number + 1, &saved.number);
     }
 }
 

@@ -55,6 +55,9 @@ public:
     virtual ~CaptureWindows() = default;
     // The main window's active child when it is a capture window, else null.
     virtual CaptureView* activeCapture() = 0;
+    // The capture window "Print Frame" prints: the active one, or with the
+    // gallery in front the capture window that was in front last.
+    virtual CaptureView* printTarget() { return activeCapture(); }
     // The open capture window with this handle; null once it has closed.
     virtual CaptureView* capture(KidHandle handle) = 0;
     // Makes, loads and shows a new capture window, which becomes the active

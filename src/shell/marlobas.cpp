@@ -2,9 +2,11 @@
 
 #include "platform/programfolder.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 
 namespace marlo::shell {
@@ -45,6 +47,24 @@ void ClassifyVideoFile(AppState& state, const QString& path)
             return;
         }
     }
+}
+
+QStringList AcceptedVideoPaths(AppState& state)
+{
+    QStringList accepted;
+    const int count = std::min<int>(state.SelectedFileCount, static_cast<int>(state.SelectedFiles.size()));
+    for (int i = 0; i < count; ++i) {
+        const QString entry = state.SelectedFiles.at(i);
+        if (entry.trimmed().isEmpty())
+            continue;
+        ClassifyVideoFile(state, entry);
+        if (state.NotAVideo) {
+            state.NotAVideo = false;
+            continue;
+        }
+        accepted.append(QDir::isAbsolutePath(entry) ? entry : platform::joinPath(state.CurrentFolder, entry));
+    }
+    return accepted;
 }
 
 void SplitVideoPath(AppState& state, const QString& path)

@@ -16,6 +16,11 @@ bool FileExists(const QString& path);
 // "mpeg", ".mpg", ".avi", ".swf", ".mpa", ".wmv" and ".asx" are videos.
 void ClassifyVideoFile(AppState& state, const QString& path);
 
+// The accepted videos of the open-videos choice (the first SelectedFileCount
+// entries of SelectedFiles): every entry that is not blank and is a video,
+// made full with the current folder.
+QStringList AcceptedVideoPaths(AppState& state);
+
 // Splits a path at its last "\" or "/" into CurrentVideoName (cut at the first
 // NUL) and ScratchPath (without the separator). A path without a separator,
 // and a URL ("scheme://..."), change neither.

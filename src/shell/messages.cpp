@@ -29,6 +29,13 @@ void ShowMessage(AppState& state, const Message& message, std::function<void()> 
     state.services.messages->show(message, std::move(closed));
 }
 
+QString textWithReason(const QString& text, const QString& reason)
+{
+    if (reason.isEmpty())
+        return text;
+    return text + QStringLiteral("\r\n") + reason;
+}
+
 MessageForm::MessageForm(AppState& state)
     : state_(state)
     , checkBoxVisible_(state.MessageHasCheckBox)

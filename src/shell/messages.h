@@ -23,6 +23,11 @@ void ShowMessage(AppState& state, QWidget* owner, const QString& title, const QS
                  bool modal = true, std::function<void()> closed = {});
 void ShowMessage(AppState& state, const Message& message, std::function<void()> closed = {});
 
+// An error message's own text, then on a line of its own what went wrong
+// (which file and the system's reason); the text alone when there is no
+// reason.
+QString textWithReason(const QString& text, const QString& reason);
+
 // The state of one message window, from load to close; the window calls it
 // and tests drive it without a screen.
 class MessageForm {

@@ -6,6 +6,7 @@
 #include "shell/captureformats.h"
 #include "shell/filedialogs.h"
 #include "shell/marlobas.h"
+#include "shell/messages.h"
 #include "shell/settingsvalues.h"
 #include "shell/watermark.h"
 
@@ -19,6 +20,12 @@ const char* const kSaveCaptureFilter =
     "|BMP Files (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg|TGA Files (*.tga)|*.tga|GIF Files (*.gif)|*.gif"
     "|TIF Files (*.tif)|*.tif|PNG Files (*.png)|*.png|PSD Files (*.psd)|*.psd";
 
+namespace {
+
+const QString kNoCaptureWindow = QStringLiteral("The capture window is no longer open.");
+
+} // namespace
+
 QString savePathWithExt(const QString& chosen, const QString& ext)
 {
     if (chosen.right(4).toLower() == ext)
@@ -30,6 +37,9 @@ QString savePathWithExt(const QString& chosen, const QString& ext)
 struct CaptureSaver::Run {
     QString storedExt;
     QString path;
+    // The folder of an automatic name; the number is claimed when the file
+    // is written, so `path` may move on to a later number then.
+    QString autoFolder;
     KidHandle target = 0;
     std::function<void(bool)> done;
 };
@@ -57,21 +67,20 @@ void CaptureSaver::SaveCapture(std::function<void(bool saved)> done)
 
 void CaptureSaver::choosePath(const std::shared_ptr<Run>& run)
 {
-    const QString stem = QStringLiteral("auto");
     bool ask = false;
     if (state_.SpecialFolder && state_.AutoSave) {
-        run->path = AutoName(state_.OldFolder, stem, state_.Ext);
+        run->autoFolder = state_.OldFolder;
     } else if (state_.SpecialFolder) {
         state_.CurrentFolder = state_.OldFolder;
         ask = true;
     } else if (state_.AutoSave) {
-        const QString folder = state_.AutoDir ? platform::joinPath(state_.ProgramFolder, QStringLiteral("AutoSave"))
-                                              : state_.CurrentFolder;
-        run->path = AutoName(folder, stem, state_.Ext);
+        run->autoFolder = state_.AutoDir ? platform::joinPath(state_.ProgramFolder, QStringLiteral("AutoSave"))
+                                         : state_.CurrentFolder;
     } else {
         ask = true;
     }
     if (!ask) {
+        run->path = AutoName(run->autoFolder, QStringLiteral("auto"), state_.Ext);
         write(run);
         return;
     }
@@ -112,8 +121,12 @@ void CaptureSaver::write(const std::shared_ptr<Run>& run)
     if (state_.VidSave) {
         platform::HourglassCursor();
         const QImage frame = services_.frames != nullptr ? services_.frames->stillAsPicture(kStillTimeoutMs) : QImage();
-        if (frame.isNull() || !platform::savePicture(frame, run->path, platform::format::kBmp, 24, 0).isEmpty()) {
-            fail(run);
+        if (frame.isNull()) {
+            fail(run, QStringLiteral("The video shows no frame to save."));
+            return;
+        }
+        if (const QString error = save(run, frame, captureFormatOfExt(QStringLiteral(".bmp"))); !error.isEmpty()) {
+            fail(run, error);
             return;
         }
         succeed(run);
@@ -126,7 +139,7 @@ void CaptureSaver::write(const std::shared_ptr<Run>& run)
     WhatTypeFiles(AutoType, AutoFactor, AutoBits);
 
     if (services_.windows == nullptr || services_.windows->capture(run->target) == nullptr) {
-        fail(run);
+        fail(run, kNoCaptureWindow);
         return;
     }
     if (state_.UseWatermark && !state_.WatermarkBATCH) {
@@ -141,7 +154,7 @@ void CaptureSaver::writeCapture(const std::shared_ptr<Run>& run)
     platform::HourglassCursor();
     CaptureView* view = services_.windows->capture(run->target);
     if (view == nullptr) {
-        fail(run);
+        fail(run, kNoCaptureWindow);
         return;
     }
     // The watermark goes into the picture that is written, never into the
@@ -149,13 +162,27 @@ void CaptureSaver::writeCapture(const std::shared_ptr<Run>& run)
     // leaves the window as it was.
     QImage picture = view->picture();
     DrawWatermark(state_, picture, view->destinationSize());
-    if (picture.isNull() || !platform::savePicture(picture, run->path, AutoType, AutoBits, AutoFactor).isEmpty()) {
-        fail(run);
+    if (const QString error = save(run, picture, CaptureFormat{AutoType, AutoFactor, AutoBits}); !error.isEmpty()) {
+        fail(run, error);
         return;
     }
     if (MainHost* main = state_.services.main)
         main->setStatus(0, QStringLiteral("Capture Saved"));
     succeed(run);
+}
+
+QString CaptureSaver::save(const std::shared_ptr<Run>& run, const QImage& picture, const CaptureFormat& format)
+{
+    if (run->autoFolder.isEmpty())
+        return platform::savePicture(picture, run->path, format.code, format.bits, format.factor);
+    AutoNamed where;
+    where.folder = run->autoFolder;
+    where.stem = QStringLiteral("auto");
+    where.ext = state_.Ext;
+    where.format = format;
+    const AutoSaved saved = saveUnderAutoName(picture, where);
+    run->path = saved.path;
+    return saved.error;
 }
 
 void CaptureSaver::succeed(const std::shared_ptr<Run>& run)
@@ -170,13 +197,13 @@ void CaptureSaver::succeed(const std::shared_ptr<Run>& run)
     end(run, true);
 }
 
-void CaptureSaver::fail(const std::shared_ptr<Run>& run)
+void CaptureSaver::fail(const std::shared_ptr<Run>& run, const QString& reason)
 {
     platform::DefaultCursor();
     if (Messages* messages = state_.services.messages) {
         Message message;
         message.title = QStringLiteral("Error!");
-        message.text = QStringLiteral("Error saving captured video frame.");
+        message.text = textWithReason(QStringLiteral("Error saving captured video frame."), reason);
         message.owner = state_.services.main != nullptr ? state_.services.main->window() : nullptr;
         messages->show(message);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/appstate.h"
+#include "shell/captureformats.h"
 #include "shell/capturehost.h"
 
 #include <QString>
@@ -41,8 +42,11 @@ private:
     void choosePath(const std::shared_ptr<Run>& run);
     void write(const std::shared_ptr<Run>& run);
     void writeCapture(const std::shared_ptr<Run>& run);
+    // Writes the picture under the run's name; empty, or why it failed.
+    QString save(const std::shared_ptr<Run>& run, const QImage& picture, const CaptureFormat& format);
     void succeed(const std::shared_ptr<Run>& run);
-    void fail(const std::shared_ptr<Run>& run);
+    // The error message, with the file and the reason (`reason`) after it.
+    void fail(const std::shared_ptr<Run>& run, const QString& reason);
     void end(const std::shared_ptr<Run>& run, bool saved);
 
     AppState& state_;

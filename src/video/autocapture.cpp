@@ -7,6 +7,7 @@
 #include "platform/textconv.h"
 #include "shell/captureformats.h"
 #include "shell/marlobas.h"
+#include "shell/messages.h"
 #include "shell/services.h"
 #include "shell/settingsvalues.h"
 #include "shell/timeformat.h"
@@ -65,39 +66,13 @@ bool VideoPlayerCapture::stop() { return player_.stop(); }
 int VideoPlayerCapture::trackingRange() const { return player_.trackingRange(); }
 QImage VideoPlayerCapture::still(int timeoutMs) { return player_.stillAsPicture(timeoutMs); }
 
-QString nextAutoCaptureFile(const QString& folder, const QString& ext, std::int64_t& lastNumber)
+shell::AutoSaved writeAutoCapture(const QImage& still, const QString& folder, const QString& ext,
+                                  std::int64_t& lastNumber)
 {
-    std::int64_t n = lastNumber;
-    return shell::AutoName(folder, QStringLiteral("auto"), ext, n + 1, &lastNumber);
-}
-
-QString writeAutoCapture(const QImage& still, const QString& path, const QString& ext)
-{
-    if (still.isNull())
-        return QStringLiteral("No picture was on screen.");
-    std::int16_t type = shell::formatIndexOfExt(ext).value_or(0);
-    std::int16_t factor = 0;
-    std::int16_t bits = 0;
-    shell::WhatTypeFiles(type, factor, bits);
-    return platform::savePicture(still, path, type, bits, factor);
-}
-
-QStringList acceptedVideoPaths(shell::AppState& state)
-{
-    QStringList accepted;
-    const int count = std::min<int>(state.SelectedFileCount, static_cast<int>(state.SelectedFiles.size()));
-    for (int i = 0; i < count; ++i) {
-        const QString entry = state.SelectedFiles.at(i);
-        if (entry.trimmed().isEmpty())
-            continue;
-        shell::ClassifyVideoFile(state, entry);
-        if (state.NotAVideo) {
-            state.NotAVideo = false;
-            continue;
-        }
-        accepted.append(QDir::isAbsolutePath(entry) ? entry : platform::joinPath(state.CurrentFolder, entry));
-    }
-    return accepted;
+    shell::AutoSaved saved = shell::saveUnderAutoName(still, autoCaptureName(folder, ext, lastNumber));
+    if (saved.ok())
+        lastNumber = saved.number;
+    return saved;
 }
 
 QString timedProgressText(std::int64_t videoCaptureCount, std::int64_t captureCount, int intervalSeconds)
@@ -147,21 +122,43 @@ QString AutoCapture::readExt() const
     return state_.Settings->GetSetting(state_.SettingsSection, QStringLiteral("Ext"), QStringLiteral(".bmp"));
 }
 
-void AutoCapture::endRun()
+QString AutoCapture::collectFiles()
 {
+    const CaptureFiles::Batch batch = files_.finish();
+    CaptureCount -= batch.unwritten;
+    VideoCaptureCount = std::max<std::int64_t>(0, VideoCaptureCount - batch.unwritten);
+    if (!batch.lastPath.isEmpty()) {
+        AutoFileNumber = batch.lastNumber;
+        state_.CurrentFileName = batch.lastPath;
+    }
+    return batch.failure;
+}
+
+void AutoCapture::endRun(QString failure)
+{
+    // A run is over once its files are; one that could not be written is
+    // told, whenever the writer found out.
+    if (const QString late = collectFiles(); failure.isEmpty())
+        failure = late;
     const bool was = mode_ != Mode::None;
     mode_ = Mode::None;
     capTimer_.stop();
     stepTimer_.stop();
     waitingForEnd_ = false;
     dueMs_ = -1;
+    if (!failure.isEmpty()) {
+        flashTimer_.stop();
+        view_.hideModeLabel();
+        view_.showMessage(QStringLiteral("Error!"),
+                          shell::textWithReason(QStringLiteral("Error saving captured video frame."), failure));
+    }
     if (was)
         emit finished();
 }
 
 void AutoCapture::takeVideoList()
 {
-    videos_ = acceptedVideoPaths(state_);
+    videos_ = shell::AcceptedVideoPaths(state_);
     state_.AcceptedVideos = videos_;
     state_.AcceptedVideoCount = static_cast<std::int32_t>(videos_.size());
     state_.CurrentVideo.clear();
@@ -169,11 +166,7 @@ void AutoCapture::takeVideoList()
 
 void AutoCapture::writeFailed(const QString& reason)
 {
-    flashTimer_.stop();
-    view_.hideModeLabel();
-    endRun();
-    view_.showMessage(QStringLiteral("Error!"),
-                      QStringLiteral("Error saving captured video frame.") + QStringLiteral("    ") + reason);
+    endRun(reason);
 }
 
 void AutoCapture::requestStop()
@@ -264,15 +257,15 @@ void AutoCapture::captureTick()
         return;
     }
     view_.setModeLabel(QStringLiteral("Auto"));
-    const QString path = nextAutoCaptureFile(folder(), ext_, AutoFileNumber);
-    state_.CurrentFileName = path;
     const QImage still = player_.still(kStillTimeoutMs);
     if (still.isNull()) {
         tickFailed();
         return;
     }
-    if (const QString error = writeAutoCapture(still, path, ext_); !error.isEmpty()) {
-        writeFailed(error);
+    const shell::AutoSaved saved = writeAutoCapture(still, folder(), ext_, AutoFileNumber);
+    state_.CurrentFileName = saved.path;
+    if (!saved.ok()) {
+        writeFailed(saved.error);
         return;
     }
     ++CaptureCount;
@@ -399,20 +392,15 @@ bool AutoCapture::frameStep()
         return true;
     }
     cursor_ = frame;
-    const QString path = nextAutoCaptureFile(folder(), ext_, AutoFileNumber);
-    state_.CurrentFileName = path;
     QImage still;
     if (player_.setCurrentFrame(cursor_))
         still = player_.still(kStillTimeoutMs);
-    const QString error = still.isNull() ? QString() : writeAutoCapture(still, path, ext_);
-    if (still.isNull() || !error.isEmpty()) {
-        // The number found is free again for the next capture.
-        AutoFileNumber = std::max<std::int64_t>(0, AutoFileNumber - 1);
+    // The file is written beside the walk, which goes on to the next frame.
+    // Without a picture the run goes on with the next video; a capture that
+    // could not be written ends it.
+    if (still.isNull() || !files_.write(still, folder(), ext_, AutoFileNumber)) {
         finishFrameVideo();
-        if (error.isEmpty())
-            return true; // no picture: the run goes on with the next video
-        writeFailed(error);
-        return false;
+        return mode_ == Mode::Frames;
     }
     ++CaptureCount;
     ++VideoCaptureCount;
@@ -478,6 +466,8 @@ void AutoCapture::beginFrameWalk()
 
 void AutoCapture::finishFrameVideo()
 {
+    // The video's captures are on disk before the next video opens.
+    const QString failure = collectFiles();
     const QString path = videos_.at(videoIndex_);
     view_.enablePause();
     view_.enableSound();
@@ -490,6 +480,8 @@ void AutoCapture::finishFrameVideo()
     view_.setStatus(QStringLiteral("Video #:") + QString::number(videoIndex_ + 1));
     ++videoIndex_;
     walk_ = Walk::Load;
+    if (!failure.isEmpty())
+        writeFailed(failure);
 }
 
 } // namespace marlo::video

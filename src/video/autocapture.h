@@ -1,6 +1,8 @@
 #pragma once
 
 #include "shell/appstate.h"
+#include "shell/captureformats.h"
+#include "video/capturefiles.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -81,18 +83,12 @@ public:
     virtual void showMessage(const QString& title, const QString& text) = 0;
 };
 
-// The automatic-capture files: "auto" & n & ext in the folder, n the first
-// number after `lastNumber` whose file is absent or empty. `lastNumber` takes
-// the number used.
-QString nextAutoCaptureFile(const QString& folder, const QString& ext, std::int64_t& lastNumber);
-
-// Writes an automatic capture in the format its extension names, through a
-// temporary file renamed into place. Empty on success, else the reason.
-QString writeAutoCapture(const QImage& still, const QString& path, const QString& ext);
-
-// The accepted videos of the open-videos choice: every entry that is not blank
-// and is a video, made full with the program's current folder.
-QStringList acceptedVideoPaths(shell::AppState& state);
+// Writes an automatic capture, in the format its extension names, as
+// "auto" & n & ext in the folder: n is the first number after `lastNumber`
+// whose file is absent or empty and that no other program claims first.
+// `lastNumber` takes the number written.
+shell::AutoSaved writeAutoCapture(const QImage& still, const QString& folder, const QString& ext,
+                                  std::int64_t& lastNumber);
 
 // The progress line after a capture.
 QString timedProgressText(std::int64_t videoCaptureCount, std::int64_t captureCount, int intervalSeconds);
@@ -163,7 +159,12 @@ signals:
 private:
     QString folder() const;
     QString readExt() const;
-    void endRun();
+    // Ends the run once its files are written; a capture that could not be
+    // written (`failure`, or one the writer reports now) is told.
+    void endRun(QString failure = {});
+    // Waits for the frame walk's files and takes their last number; returns
+    // which file failed and why ("" when none).
+    QString collectFiles();
     // The rebuilt list of a run's step 2, kept in the shared video list.
     void takeVideoList();
     // A capture file could not be written: the message, and the run ends.
@@ -201,6 +202,7 @@ private:
     int autoNumber_ = 1;
     qint64 countWaitStartMs_ = 0;
     QTimer stepTimer_;
+    CaptureFiles files_;
     std::function<qint64()> clock_;
     QElapsedTimer elapsed_;
 };

@@ -312,22 +312,8 @@ void VideoWindowLogic::OpenVideo()
                 return;
             }
         }
-        state_.AcceptedVideoCount = 0;
-        state_.CurrentVideo.clear();
-        state_.AcceptedVideos.clear();
-        const QDir folder(state_.CurrentFolder);
-        for (int i = 0; i < state_.SelectedFileCount && i < state_.SelectedFiles.size(); ++i) {
-            const QString name = state_.SelectedFiles.at(i);
-            if (name.trimmed().isEmpty())
-                continue;
-            shell::ClassifyVideoFile(state_, name);
-            if (state_.NotAVideo) {
-                state_.NotAVideo = false;
-                continue;
-            }
-            ++state_.AcceptedVideoCount;
-            state_.AcceptedVideos.append(folder.filePath(name));
-        }
+        state_.AcceptedVideos = shell::AcceptedVideoPaths(state_);
+        state_.AcceptedVideoCount = static_cast<std::int32_t>(state_.AcceptedVideos.size());
         state_.CurrentVideo = state_.AcceptedVideos.value(0);
     }
 
@@ -392,7 +378,11 @@ void VideoWindowLogic::openFailed(const QString& description)
     if (state_.services.messages) {
         shell::Message message;
         message.title = QStringLiteral("Error");
-        message.text = QStringLiteral("Error Opening Video File.") + QStringLiteral("    ") + description;
+        // The player's reason names no file (a file deleted since it was
+        // chosen only says "No such file or directory"): the video comes first.
+        const QString file = state_.CurrentVideo.trimmed();
+        message.text = QStringLiteral("Error Opening Video File.") + QStringLiteral("    ")
+                       + (file.isEmpty() ? description : file + QStringLiteral(": ") + description);
         state_.services.messages->show(message);
     }
     EnableVideoButtons(false);

@@ -138,6 +138,26 @@ TEST_F(CaptureWindowsTest, ClosingTheLastCaptureWindowDisablesPrintAndSave)
     EXPECT_EQ(f.toolsClosed, 1);
 }
 
+TEST_F(CaptureWindowsTest, PrintFrameWithTheGalleryInFrontTakesTheLastCaptureWindowInFront)
+{
+    Viewer* first = captureWith("1");
+    Viewer* second = captureWith("1");
+    ASSERT_NE(desk.gallery(), nullptr);
+    area.setActiveSubWindow(subWindow(first));
+    EXPECT_EQ(desk.printTarget(), first);
+    area.setActiveSubWindow(subWindow(desk.gallery()));
+    EXPECT_EQ(desk.activeCapture(), nullptr);
+    EXPECT_EQ(desk.printTarget(), first);
+    area.setActiveSubWindow(subWindow(second));
+    area.setActiveSubWindow(subWindow(desk.gallery()));
+    EXPECT_EQ(desk.printTarget(), second);
+    // Once it has closed, the one in front before it.
+    second->closeWindow();
+    QApplication::processEvents();
+    area.setActiveSubWindow(subWindow(desk.gallery()));
+    EXPECT_EQ(desk.printTarget(), first);
+}
+
 TEST_F(CaptureWindowsTest, GalleryOpensTheHighlightedThumbnail)
 {
     captureWith("0");

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -167,17 +168,23 @@ TEST_F(ViewerTest, SaveButtonReportsFrameSavedOnlyForAWrittenFile)
     EXPECT_EQ(f.main.status(0), "");
 }
 
-TEST_F(ViewerTest, PrintingIsNotAvailableYet)
+TEST_F(ViewerTest, PrintMeHandsThePageLayoutItsPictureAndPosition)
 {
+    setenv("CUPS_SERVER", "127.0.0.1:9", 1); // nothing is printed
     f.store("HighQ", QStringLiteral("False"));
+    f.store("BW", QStringLiteral("True"));
     f.state.HighQ = true;
+    f.state.PPosition = 7;
     ViewerLogic& viewer = open();
     viewer.PrintMe(nullptr);
     EXPECT_FALSE(f.state.HighQ);
-    EXPECT_TRUE(f.state.PrintingNow);
-    ASSERT_EQ(f.messages.shown.size(), 1u);
-    EXPECT_EQ(f.messages.shown[0].title, "Print Error!");
-    EXPECT_EQ(f.messages.shown[0].text, "Error with printing. Check printer, cables, and printer settings.");
+    EXPECT_TRUE(f.state.BW);
+    EXPECT_EQ(viewer.printPicture().Align(), 7);
+    EXPECT_EQ(viewer.printPicture().Picture(), viewer.clipPic());
+    // The layout of the print has taken and cleared the flag.
+    EXPECT_FALSE(f.state.PrintingNow);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.messages.shown.empty(); }, 30000));
+    unsetenv("CUPS_SERVER");
 }
 
 } // namespace

@@ -11,6 +11,9 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace marlo;
 using namespace marlo::shell;
 
@@ -54,10 +57,15 @@ struct SaveCaptureTest : ::testing::Test {
         f.state.AutoSave = true;
         f.state.AutoDir = autoDir;
     }
+    // The error message: its own text first, then on the next line why.
     bool errorShown() const
     {
         return !f.messages.shown.empty() && f.messages.shown.back().title == "Error!" &&
-               f.messages.shown.back().text == "Error saving captured video frame.";
+               f.messages.shown.back().text.startsWith("Error saving captured video frame.\r\n");
+    }
+    QString errorReason() const
+    {
+        return errorShown() ? f.messages.shown.back().text.section(QStringLiteral("\r\n"), 1) : QString();
     }
 };
 
@@ -204,10 +212,11 @@ TEST_F(SaveCaptureTest, AFolderThatCannotBeWrittenGivesTheErrorAndNoFile)
     struct Case {
         QString folder;
         QString name;
+        int error; // the system's reason
     };
-    std::vector<Case> cases = {{f.dir.path() + "/missing", "missing folder"}, {plainFile, "a file"}};
+    std::vector<Case> cases = {{f.dir.path() + "/missing", "missing folder", ENOENT}, {plainFile, "a file", ENOTDIR}};
     if (lockHolds)
-        cases.push_back({locked, "read-only folder"});
+        cases.push_back({locked, "read-only folder", EACCES});
     useExt(QStringLiteral(".jpg"));
     f.state.NoWin = true;
     f.state.SpecialFolder = true;
@@ -218,6 +227,9 @@ TEST_F(SaveCaptureTest, AFolderThatCannotBeWrittenGivesTheErrorAndNoFile)
         f.state.OldFolder = c.folder;
         EXPECT_FALSE(save()) << c.name.toStdString();
         EXPECT_TRUE(errorShown()) << c.name.toStdString();
+        // Which file and why.
+        EXPECT_EQ(errorReason(), QStringLiteral("Cannot write ") + c.folder + QStringLiteral("/auto1.jpg: ")
+                                     + QString::fromLocal8Bit(std::strerror(c.error)));
         EXPECT_FALSE(view->closed) << c.name.toStdString(); // NoWin closes only after a save
         EXPECT_EQ(view->lead1, before);
         EXPECT_EQ(f.hintShown, 0);

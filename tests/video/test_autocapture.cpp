@@ -326,7 +326,7 @@ TEST_F(AutoCaptureTest, AFailedWriteSaysWhyAndEndsTheRunWithoutAHalfFile)
         EXPECT_EQ(player.opened, QStringList({"a.mpg"})); // no later video is started
         ASSERT_EQ(view.messages, QStringList({"Error!"}));
         const QString text = view.messageTexts.at(0);
-        EXPECT_TRUE(text.startsWith("Error saving captured video frame.    ")) << text.toStdString();
+        EXPECT_TRUE(text.startsWith("Error saving captured video frame.\r\n")) << text.toStdString();
         EXPECT_TRUE(text.contains(QDir(dir.filePath("AutoFrame")).filePath("auto1.png"))) << text.toStdString();
         EXPECT_TRUE(text.contains(qt_error_string(ENOTDIR))) << text.toStdString();
         EXPECT_EQ(test::readFile(dir.filePath("AutoFrame")), QByteArray("not a folder"));

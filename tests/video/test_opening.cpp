@@ -26,7 +26,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 using namespace marlo;
@@ -156,19 +158,38 @@ TEST_F(Opening, CancelKeepsTheCurrentVideoPlaying)
     EXPECT_EQ(h.player().state(), platform::VideoPlayer::StateRunning);
 }
 
-TEST_F(Opening, AFileThePlayerCannotOpenShowsTheErrorAndDisablesTheButtons)
+TEST_F(Opening, AFileThePlayerCannotOpenShowsTheErrorWithTheFileAndDisablesTheButtons)
 {
-    h.place(notes, QStringLiteral("broken.avi"));
     ASSERT_TRUE(test::writeFile(QDir(h.folder).filePath("broken.avi"), QByteArray(4096, 'x')));
-    h.open({QStringLiteral("broken.avi")});
-    ASSERT_EQ(h.messages.shown.size(), 1U);
-    EXPECT_EQ(h.messages.shown[0].title, "Error");
-    EXPECT_TRUE(h.messages.shown[0].text.startsWith("Error Opening Video File.    ")) << h.messages.shown[0].text.toStdString();
-    EXPECT_GT(h.messages.shown[0].text.size(), QString("Error Opening Video File.    ").size());
-    EXPECT_FALSE(h.messages.shown[0].hasCheckBox);
-    for (bool on : h.host.cmd2)
-        EXPECT_FALSE(on);
-    EXPECT_FALSE(h.host.cmds[8]); // Capture
+    // Chosen, then deleted before the player opens it.
+    const QString gone = h.place(test::aviVideo(), QStringLiteral("gone.avi"));
+    const struct {
+        const char* name;
+        QString reason; // empty: any reason the player gives
+    } cases[] = {{"broken.avi", {}}, {"gone.avi", QString::fromLocal8Bit(std::strerror(ENOENT))}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.messages.shown.clear();
+        if (QLatin1String(c.name) == QLatin1String("gone.avi")) {
+            ASSERT_TRUE(QFile::remove(gone));
+        }
+        h.open({QString::fromLatin1(c.name)});
+        ASSERT_EQ(h.messages.shown.size(), 1U);
+        EXPECT_EQ(h.messages.shown[0].title, "Error");
+        // The message's own text, then which file and why.
+        const QString lead = QStringLiteral("Error Opening Video File.    ") + QDir(h.folder).filePath(QString::fromLatin1(c.name))
+                             + QStringLiteral(": ");
+        const QString& text = h.messages.shown[0].text;
+        EXPECT_TRUE(text.startsWith(lead)) << text.toStdString();
+        EXPECT_GT(text.size(), lead.size());
+        if (!c.reason.isEmpty()) {
+            EXPECT_EQ(text.mid(lead.size()), c.reason);
+        }
+        EXPECT_FALSE(h.messages.shown[0].hasCheckBox);
+        for (bool on : h.host.cmd2)
+            EXPECT_FALSE(on);
+        EXPECT_FALSE(h.host.cmds[8]); // Capture
+    }
 }
 
 // A FIFO opens on the worker: the open command comes back at once, and a

@@ -46,6 +46,23 @@ shell::CaptureView* CaptureDesk::activeCapture()
     return viewer != nullptr && !viewer->isClosed() ? viewer : nullptr;
 }
 
+shell::CaptureView* CaptureDesk::printTarget()
+{
+    if (shell::CaptureView* active = activeCapture())
+        return active;
+    QMdiSubWindow* sub = area_ != nullptr ? area_->currentSubWindow() : nullptr;
+    if (sub == nullptr || qobject_cast<QuickShots*>(sub->widget()) == nullptr)
+        return nullptr;
+    // With the gallery in front: the capture window that was in front last.
+    const QList<QMdiSubWindow*> history = area_->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = history.rbegin(); it != history.rend(); ++it) {
+        auto* viewer = qobject_cast<Viewer*>((*it)->widget());
+        if (viewer != nullptr && !viewer->isClosed())
+            return viewer;
+    }
+    return nullptr;
+}
+
 shell::CaptureView* CaptureDesk::capture(shell::KidHandle handle)
 {
     for (Viewer* viewer : viewers()) {

@@ -26,6 +26,7 @@ public:
 
     // shell::CaptureWindows
     shell::CaptureView* activeCapture() override;
+    shell::CaptureView* printTarget() override;
     shell::CaptureView* capture(shell::KidHandle handle) override;
     void openCaptureWindow(shell::CaptureOrigin origin, const QImage& picture = {}) override;
     void addToGallery(const QImage& picture) override;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,14 +55,80 @@ QString followLinks(const QString& path, int* error)
     return {};
 }
 
-// Permissions for the new file: a replaced file keeps its own, a new one gets
-// read and write for the owner and read for everyone else.
-mode_t modeFor(const QByteArray& target)
+// Gives the new file the permissions of the file it replaces. A new name
+// keeps what the umask left of read and write for everyone when the
+// temporary file was made. Some file systems (a FAT memory stick) cannot
+// hold these bits; the picture matters more than its permissions there.
+void keepModeOf(const QByteArray& target, int fd)
 {
     struct stat status {};
     if (::stat(target.constData(), &status) == 0)
-        return status.st_mode & 07777;
-    return S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
+        ::fchmod(fd, status.st_mode & 07777);
+}
+
+// Opens a new hidden file in `folder` for writing, made with read and write
+// for everyone so that the system applies the user's umask (and a folder's
+// default access list) as to any new file. *name receives its path.
+int createTemporary(const QByteArray& folder, QByteArray* name)
+{
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        *name = folder + "/.marlo-save-"
+                + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool isEmptyFile(const char* path)
+{
+    struct stat status {};
+    return ::lstat(path, &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
+}
+
+// Gives the finished temporary file the target's name without ever
+// replacing a file with content; an empty file there is replaced. Sets
+// *taken when the name holds something else. Returns 0 or -1 with errno.
+int claimName(const char* temporary, const char* target, bool* taken)
+{
+    if (::renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+        // A file system that cannot rename that way; a hard link never
+        // replaces either.
+        if (::link(temporary, target) == 0) {
+            ::unlink(temporary);
+            return 0;
+        }
+    }
+    if (errno != EEXIST)
+        return -1;
+    if (isEmptyFile(target)
+        && ::renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_EXCHANGE) == 0) {
+        // The temporary name now holds what the target held. Another
+        // program may have claimed the name a moment before: its file is
+        // then put back.
+        if (isEmptyFile(temporary)) {
+            ::unlink(temporary);
+            return 0;
+        }
+        ::renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_EXCHANGE);
+    }
+    *taken = true;
+    errno = EEXIST;
+    return -1;
+}
+
+void syncFolderNamed(const QByteArray& folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 // Runs one system call unless a test makes it fail; returns its result with
@@ -88,25 +155,31 @@ CommitFaultForTesting::~CommitFaultForTesting()
     tFault = std::move(previous_);
 }
 
-QString commitFile(const QString& path, const QByteArray& bytes)
+namespace {
+
+// One commit; with `taken` the name is claimed as a new file.
+QString commit(const QString& path, const QByteArray& bytes, bool* taken, FolderSync sync)
 {
     const auto failed = [&](int error) {
-        return QStringLiteral("Cannot write %1: %2").arg(path, qt_error_string(error));
+        return cannotWrite(path, qt_error_string(error));
     };
     int linkError = 0;
     const QString target = followLinks(path, &linkError);
     if (target.isEmpty())
         return failed(linkError);
     const QFileInfo targetInfo(target);
-    if (targetInfo.isDir())
-        return QStringLiteral("Cannot write %1: it is a folder.").arg(path);
+    if (targetInfo.isDir()) {
+        if (taken != nullptr)
+            *taken = true;
+        return cannotWrite(path, QStringLiteral("it is a folder."));
+    }
     const QByteArray targetName = QFile::encodeName(target);
     const QByteArray folderName = QFile::encodeName(targetInfo.absolutePath());
 
     // A hidden name in the same folder, so the rename never crosses file
     // systems.
-    QByteArray tempName = folderName + "/.marlo-save-XXXXXX";
-    const int fd = guarded(CommitStep::Create, [&] { return ::mkostemp(tempName.data(), O_CLOEXEC); });
+    QByteArray tempName;
+    const int fd = guarded(CommitStep::Create, [&] { return createTemporary(folderName, &tempName); });
     if (fd < 0)
         return failed(errno);
 
@@ -130,9 +203,7 @@ QString commitFile(const QString& path, const QByteArray& bytes)
             return abandon(EIO);
         done += written;
     }
-    // Some file systems (a FAT memory stick) cannot hold these bits; the
-    // picture matters more than its permissions there.
-    ::fchmod(fd, modeFor(targetName));
+    keepModeOf(targetName, fd);
     if (guarded(CommitStep::Sync, [&] { return ::fsync(fd); }) != 0)
         return abandon(errno);
     // A failed close can be the first sign of a lost write (network file
@@ -145,17 +216,41 @@ QString commitFile(const QString& path, const QByteArray& bytes)
     }
     if (closed != 0)
         return abandon(errno);
-    if (guarded(CommitStep::Rename,
-                [&] { return ::rename(tempName.constData(), targetName.constData()); }) != 0)
+    const int renamed = guarded(CommitStep::Rename, [&] {
+        return taken != nullptr ? claimName(tempName.constData(), targetName.constData(), taken)
+                                : ::rename(tempName.constData(), targetName.constData());
+    });
+    if (renamed != 0)
         return abandon(errno);
-
-    // The new name reaches the disk with the folder.
-    const int folder = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    if (sync == FolderSync::Now)
+        syncFolderNamed(folderName);
     return {};
+}
+
+} // namespace
+
+QString commitFile(const QString& path, const QByteArray& bytes, FolderSync sync)
+{
+    return commit(path, bytes, nullptr, sync);
+}
+
+QString commitNewFile(const QString& path, const QByteArray& bytes, bool* taken, FolderSync sync)
+{
+    bool claimed = false;
+    QString error = commit(path, bytes, &claimed, sync);
+    if (taken != nullptr)
+        *taken = claimed;
+    return error;
+}
+
+QString cannotWrite(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Cannot write %1: %2").arg(path, reason);
+}
+
+void syncFolder(const QString& folder)
+{
+    syncFolderNamed(QFile::encodeName(folder));
 }
 
 } // namespace marlo::platform

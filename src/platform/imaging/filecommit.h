@@ -7,19 +7,43 @@
 
 // Puts a whole file on disk in one step: the bytes go to a hidden temporary
 // file in the target's folder, every write, the sync and the close are
-// checked, and only then is the temporary file renamed over the target. On
+// checked, and only then does the temporary file take the target's name. On
 // any failure the temporary file is removed and the target is left exactly
 // as it was, whatever the reason (a full disk, a quota, an I/O error).
 //
-// A target that is a symbolic link is written through: the file the link
-// points to is replaced and the link stays a link.
+// A new file gets the permissions the user's umask gives; a replaced file
+// keeps its own. A target that is a symbolic link is written through: the
+// file the link points to is written and the link stays a link.
 
 namespace marlo::platform {
 
-// Writes `bytes` as the file at `path`. Returns an empty string on success,
-// otherwise "Cannot write <path>: <reason>" with the system's own reason,
-// naming the path as the caller gave it.
-QString commitFile(const QString& path, const QByteArray& bytes);
+// When the folder learns the new name for good. The file's bytes always
+// reach the disk before the name does, so after a crash a name holds either
+// the whole new file or what it held before; a deferred folder sync only
+// risks that the newest names are missing after a crash.
+enum class FolderSync {
+    Now,   // the folder is synced before the commit returns
+    Later, // the caller calls syncFolder once for a batch of commits
+};
+
+// Writes `bytes` as the file at `path`, replacing what is there. Returns an
+// empty string on success, otherwise "Cannot write <path>: <reason>" with
+// the system's own reason, naming the path as the caller gave it.
+QString commitFile(const QString& path, const QByteArray& bytes, FolderSync sync = FolderSync::Now);
+
+// Writes `bytes` as a new file at `path`, claiming the name in one step
+// that never replaces a file with content: when another program (or
+// another copy of this one) holds the name, nothing is written and *taken
+// is set. An empty file counts as free, as automatic names treat it, and
+// is replaced. Otherwise as commitFile.
+QString commitNewFile(const QString& path, const QByteArray& bytes, bool* taken,
+                      FolderSync sync = FolderSync::Now);
+
+// "Cannot write <path>: <reason>", the form of every failed save.
+QString cannotWrite(const QString& path, const QString& reason);
+
+// Makes the names committed in `folder` with FolderSync::Later durable.
+void syncFolder(const QString& folder);
 
 // The system calls of a commit, in order. Tests make any one of them fail.
 enum class CommitStep { Create, Write, Sync, Close, Rename };

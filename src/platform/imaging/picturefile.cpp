@@ -260,26 +260,24 @@ int jpegQualityFromFactor(int factor)
     return kBest - (factor - kBestFactor) * (kBest - kWorst) / (kWorstFactor - kBestFactor);
 }
 
-QString savePicture(const QImage& picture, const QString& path, int formatCode, int bits,
-                    int quality)
+QString encodePicture(const QImage& picture, int formatCode, int bits, int quality, QByteArray* file)
 {
     keepPictureMemory();
+    file->clear();
     if (picture.isNull())
-        return QStringLiteral("There is no picture to save.");
+        return QStringLiteral("there is no picture to save.");
     const int defaultBits = defaultBitsForFormat(formatCode);
     if (defaultBits == 0)
-        return QStringLiteral("Unknown picture file format %1.").arg(formatCode);
+        return QStringLiteral("unknown picture file format %1.").arg(formatCode);
     const int wanted = bits == 0 ? defaultBits : bits;
     if (!bitsAllowed(formatCode, wanted))
-        return QStringLiteral("This file format cannot be saved with %1 bits per pixel.")
-            .arg(wanted);
+        return QStringLiteral("this file format cannot be saved with %1 bits per pixel.").arg(wanted);
     if (!pictureSizeFits(picture.size()))
-        return QStringLiteral("The picture is too large to save.");
+        return QStringLiteral("the picture is too large to save.");
 
-    QByteArray file;
     QString error;
     const auto withQt = [&](const QImage& pixels, const char* qtFormat, int qtQuality) {
-        QBuffer buffer(&file);
+        QBuffer buffer(file);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, qtFormat);
         if (qtQuality >= 0)
@@ -304,21 +302,29 @@ QString savePicture(const QImage& picture, const QString& path, int formatCode, 
                "tiff", -1);
         break;
     case format::kTarga:
-        file = encodeTarga(picture, wanted);
+        *file = encodeTarga(picture, wanted);
         break;
     case format::kGif:
-        error = magickEncode(picture, "GIF", wanted, &file);
+        error = magickEncode(picture, "GIF", wanted, file);
         break;
     case format::kPsd:
-        error = magickEncode(picture, "PSD", wanted, &file);
+        error = magickEncode(picture, "PSD", wanted, file);
         break;
     default:
-        return QStringLiteral("Unknown picture file format %1.").arg(formatCode);
+        return QStringLiteral("unknown picture file format %1.").arg(formatCode);
     }
-    if (error.isEmpty() && file.isEmpty())
+    if (error.isEmpty() && file->isEmpty())
         error = QStringLiteral("the picture could not be encoded.");
+    return error;
+}
+
+QString savePicture(const QImage& picture, const QString& path, int formatCode, int bits,
+                    int quality)
+{
+    QByteArray file;
+    const QString error = encodePicture(picture, formatCode, bits, quality, &file);
     if (!error.isEmpty())
-        return QStringLiteral("Cannot write %1: %2").arg(path, error);
+        return cannotWrite(path, error);
     // Every format reaches the disk the one checked way.
     return commitFile(path, file);
 }

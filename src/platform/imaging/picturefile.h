@@ -40,11 +40,15 @@ int defaultBitsForFormat(int formatCode);
 // the default) on libjpeg's quality scale (100 best).
 int jpegQualityFromFactor(int factor);
 
-// Writes the picture. Returns an empty string on success, otherwise a message
-// that names the file and says what went wrong (for a refused write, the
-// system's own reason); the target file is then left as it was.
+// Writes the picture. Returns an empty string on success, otherwise
+// "Cannot write <path>: <reason>" (for a refused write, the system's own
+// reason); the target file is then left as it was.
 QString savePicture(const QImage& picture, const QString& path, int formatCode, int bits = 0,
                     int quality = 0);
+
+// The file savePicture writes, in memory. Returns an empty string on
+// success, otherwise the reason, to follow "Cannot write <path>: ".
+QString encodePicture(const QImage& picture, int formatCode, int bits, int quality, QByteArray* file);
 
 struct PictureLoad {
     QImage picture; // null on failure

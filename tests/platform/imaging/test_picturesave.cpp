@@ -320,16 +320,67 @@ TEST(CommitFile, WritesEveryByteAndKeepsThePermissions)
     };
     ASSERT_EQ(commitFile(path, bytes), QString());
     EXPECT_EQ(readFile(path), bytes);
-    EXPECT_EQ(mode(), 0644u);
 
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0604), 0);
     ASSERT_EQ(commitFile(path, "shorter"), QString());
     EXPECT_EQ(readFile(path), "shorter");
-    EXPECT_EQ(mode(), 0600u);
+    EXPECT_EQ(mode(), 0604u); // a replaced file keeps its mode
 
     const QString folder = dir.filePath(QStringLiteral("folder"));
     QDir(dir.path()).mkdir(QStringLiteral("folder"));
     EXPECT_EQ(commitFile(folder, bytes), QStringLiteral("Cannot write %1: it is a folder.").arg(folder));
+}
+
+// A new file gets what the user's umask leaves of read and write for
+// everyone, as any program's new file does, written as a new name or not.
+TEST(CommitFile, NewFilesFollowTheUmask)
+{
+    QTemporaryDir dir;
+    const struct {
+        mode_t umask;
+        unsigned mode;
+    } cases[] = {{022, 0644}, {077, 0600}, {027, 0640}, {002, 0664}};
+    const mode_t before = ::umask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.umask));
+        ::umask(c.umask);
+        for (const bool claimed : {false, true}) {
+            const QString path = dir.filePath(QStringLiteral("new%1%2").arg(c.umask).arg(claimed));
+            bool taken = false;
+            ASSERT_EQ(claimed ? commitNewFile(path, "bytes", &taken) : commitFile(path, "bytes"), QString());
+            struct stat status {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, c.mode);
+        }
+    }
+    ::umask(before);
+}
+
+// A new name is claimed without ever replacing a file with content; an empty
+// file counts as free. Nothing is left behind either way.
+TEST(CommitFile, ANewFileNeverReplacesOneWithContent)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("auto1.bmp"));
+    bool taken = true;
+    ASSERT_EQ(commitNewFile(path, "first", &taken), QString());
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(readFile(path), "first");
+
+    const QString refused = commitNewFile(path, "second", &taken);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(refused, QStringLiteral("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(EEXIST))));
+    EXPECT_EQ(readFile(path), "first");
+
+    ASSERT_TRUE(writeFile(path, ""));
+    ASSERT_EQ(commitNewFile(path, "third", &taken), QString());
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(readFile(path), "third");
+
+    QDir(dir.path()).mkdir(QStringLiteral("auto2.bmp"));
+    EXPECT_FALSE(commitNewFile(dir.filePath(QStringLiteral("auto2.bmp")), "x", &taken).isEmpty());
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("auto1.bmp")});
 }
 
 } // namespace
