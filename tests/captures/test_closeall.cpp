@@ -122,6 +122,23 @@ TEST_P(CloseAllTest, ClosesTheThreeCaptureWindowsOnlyAndKeepsTheGalleryAndTheVid
     EXPECT_EQ(area.subWindowList().size(), 2);
 }
 
+TEST_P(CloseAllTest, WithSetFocusYesThePointerBringsACaptureWindowUp)
+{
+    capture->CaptureStill();
+    capture->CaptureStill();
+    ASSERT_EQ(desk->viewers().size(), 2U);
+    Viewer* back = desk->viewers().front();
+    auto* backFrame = qobject_cast<QMdiSubWindow*>(back->parentWidget());
+    ASSERT_NE(area.activeSubWindow(), backFrame);
+    QEvent enter(QEvent::Enter);
+    f.state.SetFocusYES = false;
+    QCoreApplication::sendEvent(back, &enter);
+    EXPECT_NE(area.activeSubWindow(), backFrame);
+    f.state.SetFocusYES = true; // read at each move: the options may change it
+    QCoreApplication::sendEvent(back, &enter);
+    EXPECT_EQ(area.activeSubWindow(), backFrame);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fades, CloseAllTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "On" : "Off"; });
 

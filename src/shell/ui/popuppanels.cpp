@@ -97,7 +97,8 @@ bool PopupPanels::eventFilter(QObject* watched, QEvent* event)
 {
     // The pointer over the main window's client area or a window in it
     // closes the panel without running a command.
-    if (event->type() == QEvent::Enter && menus_ && menus_->isVisible()) {
+    Menus* panel = event->type() == QEvent::Enter ? menus_.data() : nullptr;
+    if (panel != nullptr && panel->isVisible()) {
         auto* widget = qobject_cast<QWidget*>(watched);
         QMdiArea* area = main_.mdiArea();
         if (widget != nullptr && area != nullptr && (widget == area || area->isAncestorOf(widget)))
