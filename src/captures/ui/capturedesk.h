@@ -1,5 +1,6 @@
 #pragma once
 
+#include "captures/saveall.h"
 #include "shell/appstate.h"
 #include "shell/capturehost.h"
 
@@ -39,6 +40,8 @@ public:
     std::vector<Viewer*> viewers() const;
     // Puts the gallery behind the other windows of the client area.
     void sendGalleryToBack();
+    // The gallery's "Save ALL pictures to the AutoFolder".
+    SaveAllThumbs& saveAll() { return saveAll_; }
 
 private:
     QuickShots* loadGallery();
@@ -49,6 +52,7 @@ private:
     QPointer<QuickShots> gallery_;
     std::vector<QPointer<Viewer>> viewers_;
     shell::KidHandle nextHandle_ = 1;
+    SaveAllThumbs saveAll_;
 };
 
 } // namespace marlo::captures

@@ -79,6 +79,7 @@ Viewer::Viewer(shell::AppState& state, shell::CaptureServices& services, shell::
     // With SetFocusYES on, the pointer over the window brings it up.
     shell::AppState* shared = &state_;
     controls::focusOnHover(this, [shared] { return shared->SetFocusYES; }, {TopPic, LblTitle, Picture1});
+    dragger->watchGrip(Image2, QSize(120, 60));
 
     resize(platform::twipsToPixels(viewer::kDesignSize));
 }
@@ -148,11 +149,19 @@ void Viewer::buttonClicked(int index)
         if (services_.openTools)
             services_.openTools(handle());
         break;
+    case 4:
+        if (services_.saveAsBackground)
+            services_.saveAsBackground(picture());
+        break;
+    case 5:
+        if (services_.setAsSystemWallpaper)
+            services_.setAsSystemWallpaper(picture());
+        break;
     case 6:
         logic_.saveButton();
         break;
     default:
-        break; // the wallpaper commands come with the wallpaper windows
+        break;
     }
 }
 

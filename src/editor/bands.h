@@ -1,0 +1,98 @@
+#pragma once
+
+// What the operations share inside the editor library: the memory guard's
+// allocation, the working pixel format, row bands over the cores, and the
+// progress meter that the bands report through.
+
+#include "editor/operations.h"
+
+#include <QImage>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace marlo::editor::detail {
+
+// A new picture of this size and format, or nothing when the guard refuses
+// it or it cannot be allocated. The pixels are not initialised.
+std::optional<QImage> newPicture(std::int64_t width, std::int64_t height, QImage::Format format);
+
+// The picture as 32-bit pixels: Format_ARGB32 when it carries alpha,
+// otherwise Format_RGB32 (a shared copy when it already is one). Empty when
+// the conversion could not allocate.
+QImage working(const QImage& picture);
+
+// Reports rising percentages of work done, from any thread: 0 at the start,
+// then each whole percent reached once, in order.
+class ProgressMeter {
+public:
+    ProgressMeter(const Progress& progress, std::int64_t total);
+    // `units` more of the total are done.
+    void advance(std::int64_t units);
+    void finish();
+
+private:
+    void report(int percent);
+
+    const Progress& progress_;
+    std::int64_t total_;
+    std::atomic<std::int64_t> done_{0};
+    std::mutex mutex_;
+    int last_ = -1;
+};
+
+// How many bands of at least `minRows` rows `rows` splits into, at most one
+// per core.
+int bandCount(int rows, int minRows);
+
+// Runs body(first, last) over [0, rows) split into row bands, each on its own
+// thread (the calling thread takes the first). Bands hold at least `minRows`
+// rows; small jobs run on the calling thread alone.
+void forBands(int rows, int minRows, const std::function<void(int first, int last)>& body);
+
+inline int clampByte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+inline std::uint32_t* rowOf(QImage& image, int y) { return reinterpret_cast<std::uint32_t*>(image.scanLine(y)); }
+inline const std::uint32_t* rowOf(const QImage& image, int y)
+{
+    return reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+}
+
+// Applies one table per channel (R, G, B) to every pixel; alpha is kept.
+EditResult mapChannels(const QImage& picture, const std::uint8_t (&red)[256],
+                       const std::uint8_t (&green)[256], const std::uint8_t (&blue)[256],
+                       const Progress& progress);
+// The same table for all three channels.
+EditResult mapChannels(const QImage& picture, const std::uint8_t (&table)[256], const Progress& progress);
+
+// Band sizes for work that costs little per pixel (memory moves, table
+// look-ups): bands small enough that every core takes a share of the memory
+// traffic, large enough that handing them out costs nothing in comparison.
+inline constexpr int kMoveRows = 64;
+inline constexpr int kTableRows = 64;
+
+// Applies body(source row, destination row, y) to every row of a new picture of
+// the same size and format, in bands of at least `minRows` rows.
+EditResult mapRows(const QImage& picture, const Progress& progress,
+                   const std::function<void(const std::uint32_t* in, std::uint32_t* out, int y)>& body,
+                   int minRows = 64);
+
+// The error result for a refused allocation.
+inline EditResult noMemory() { return {QImage(), EditError::NotEnoughMemory}; }
+
+// The working copy of a picture and a new picture of its size and format to
+// write into; `error` tells why there are none.
+struct Canvas {
+    QImage in;
+    QImage out;
+    EditError error = EditError::None;
+
+    EditResult failed() const { return {QImage(), error}; }
+    EditResult result() { return {std::move(out), EditError::None}; }
+};
+Canvas canvasFor(const QImage& picture);
+
+} // namespace marlo::editor::detail

@@ -1,0 +1,249 @@
+// Filters over an n x n window: median and oil paint. Both keep histograms
+// that slide along the row, so their cost does not grow with n x n. Window
+// offsets run from -n/2 to n - 1 - n/2; pixels beyond the border repeat it.
+
+#include "editor/bands.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace marlo::editor {
+
+using namespace detail;
+
+namespace {
+
+// Clamped source indexes for offsets from -pad up to size + pad.
+std::vector<int> clampedIndexes(int size, int pad)
+{
+    std::vector<int> indexes(static_cast<std::size_t>(size + 2 * pad));
+    for (int i = -pad; i < size + pad; ++i)
+        indexes[static_cast<std::size_t>(i + pad)] = std::clamp(i, 0, size - 1);
+    return indexes;
+}
+
+// Perreault and Hebert's constant-time median for one channel of one band:
+// a 256-bin histogram per column over the window's rows, and the window's
+// histogram moved along the row by adding the column that enters and taking
+// away the one that leaves. The window keeps a 16-bin coarse level up to date
+// at every step and its 256 fine bins only where the median falls.
+class ChannelMedian {
+public:
+    ChannelMedian(const QImage& in, QImage& out, int size)
+        : in_(in), out_(out), w_(in.width()), h_(in.height()), size_(size),
+          lo_(-(size / 2)), hi_(size - 1 - size / 2), rank_((size * size - 1) / 2),
+          columns_(clampedIndexes(w_, size)),
+          fine_(static_cast<std::size_t>(w_) * 256), coarse_(static_cast<std::size_t>(w_) * 16)
+    {
+    }
+
+    void run(int channel, int first, int last, ProgressMeter& meter)
+    {
+        std::fill(fine_.begin(), fine_.end(), 0);
+        std::fill(coarse_.begin(), coarse_.end(), 0);
+        for (int dy = lo_; dy <= hi_; ++dy)
+            addRow(channel, std::clamp(first + dy, 0, h_ - 1), 1);
+        for (int y = first; y < last; ++y) {
+            if (y > first) {
+                addRow(channel, std::clamp(y - 1 + lo_, 0, h_ - 1), -1);
+                addRow(channel, std::clamp(y + hi_, 0, h_ - 1), 1);
+            }
+            filterRow(channel, y);
+            meter.advance(1);
+        }
+    }
+
+private:
+    void addRow(int channel, int y, int sign)
+    {
+        const auto* row = in_.constScanLine(y);
+        for (int x = 0; x < w_; ++x) {
+            const int v = row[4 * x + channel];
+            const auto column = static_cast<std::size_t>(x);
+            fine_[column * 256 + static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(fine_[column * 256 + static_cast<std::size_t>(v)] + sign);
+            coarse_[column * 16 + static_cast<std::size_t>(v >> 4)] = static_cast<std::uint8_t>(coarse_[column * 16 + static_cast<std::size_t>(v >> 4)] + sign);
+        }
+    }
+
+    // Column x of the window's offset dx, repeated at the borders.
+    std::size_t column(int x, int dx) const { return static_cast<std::size_t>(columns_[static_cast<std::size_t>(x + dx + size_)]); }
+
+    // Brings the fine counts of one coarse bin up to the window at x: the
+    // moves since it was last brought up when there were fewer than the
+    // window is wide, else a fresh sum of the window's columns. Only the bins
+    // that the median falls into are ever brought up to date.
+    void refreshSegment(std::array<std::uint16_t, 256>& fine, std::array<int, 16>& lastUpdate, int bin, int x) const
+    {
+        std::uint16_t* segment = fine.data() + bin * 16;
+        const int since = lastUpdate[static_cast<std::size_t>(bin)];
+        const auto offset = static_cast<std::size_t>(bin * 16);
+        if (x - since < size_) {
+            for (int j = since; j < x; ++j) {
+                const std::uint8_t* leaving = fine_.data() + column(j, lo_) * 256 + offset;
+                const std::uint8_t* entering = fine_.data() + column(j + 1, hi_) * 256 + offset;
+                for (std::size_t i = 0; i < 16; ++i)
+                    segment[i] = static_cast<std::uint16_t>(segment[i] + entering[i] - leaving[i]);
+            }
+        } else {
+            std::fill(segment, segment + 16, std::uint16_t{0});
+            for (int dx = lo_; dx <= hi_; ++dx) {
+                const std::uint8_t* counts = fine_.data() + column(x, dx) * 256 + offset;
+                for (std::size_t i = 0; i < 16; ++i)
+                    segment[i] = static_cast<std::uint16_t>(segment[i] + counts[i]);
+            }
+        }
+        lastUpdate[static_cast<std::size_t>(bin)] = x;
+    }
+
+    void filterRow(int channel, int y)
+    {
+        std::array<std::uint16_t, 256> fine{};
+        std::array<std::uint16_t, 16> coarse{};
+        std::array<int, 16> lastUpdate;
+        lastUpdate.fill(-2 * size_); // never: the first use sums the window
+        for (int dx = lo_; dx <= hi_; ++dx) {
+            const std::uint8_t* counts = coarse_.data() + column(0, dx) * 16;
+            for (std::size_t i = 0; i < 16; ++i)
+                coarse[i] = static_cast<std::uint16_t>(coarse[i] + counts[i]);
+        }
+        std::uint8_t* row = out_.scanLine(y);
+        for (int x = 0; x < w_; ++x) {
+            int seen = 0;
+            int bin = 0;
+            while (seen + coarse[static_cast<std::size_t>(bin)] <= rank_)
+                seen += coarse[static_cast<std::size_t>(bin++)];
+            refreshSegment(fine, lastUpdate, bin, x);
+            int value = bin * 16;
+            while (seen + fine[static_cast<std::size_t>(value)] <= rank_)
+                seen += fine[static_cast<std::size_t>(value++)];
+            row[4 * x + channel] = static_cast<std::uint8_t>(value);
+            if (x + 1 < w_) {
+                const std::uint8_t* leaving = coarse_.data() + column(x, lo_) * 16;
+                const std::uint8_t* entering = coarse_.data() + column(x + 1, hi_) * 16;
+                for (std::size_t i = 0; i < 16; ++i)
+                    coarse[i] = static_cast<std::uint16_t>(coarse[i] + entering[i] - leaving[i]);
+            }
+        }
+    }
+
+    const QImage& in_;
+    QImage& out_;
+    int w_;
+    int h_;
+    int size_;
+    int lo_;
+    int hi_;
+    int rank_;
+    std::vector<int> columns_;
+    std::vector<std::uint8_t> fine_;   // per column, counts of up to `size` rows
+    std::vector<std::uint8_t> coarse_; // per column, 16 bins of 16 values
+};
+
+template <typename BandBody>
+EditResult windowFilter(const QImage& picture, int size, int minSize, int maxSize, const Progress& progress,
+                        std::int64_t work, BandBody body)
+{
+    if (!picture.isNull() && (size < minSize || size > maxSize))
+        return {QImage(), EditError::BadArgument};
+    Canvas canvas = canvasFor(picture);
+    if (canvas.error != EditError::None)
+        return canvas.failed();
+    ProgressMeter meter(progress, work);
+    body(canvas.in, canvas.out, meter);
+    meter.finish();
+    return canvas.result();
+}
+
+} // namespace
+
+EditResult median(const QImage& picture, int size, const Progress& progress)
+{
+    const int h = picture.height();
+    return windowFilter(picture, size, 2, 25, progress, std::int64_t{3} * h,
+                        [size](const QImage& in, QImage& out, ProgressMeter& meter) {
+        forBands(in.height(), 16, [&](int first, int last) {
+            ChannelMedian filter(in, out, size);
+            for (int channel = 0; channel < 3; ++channel) // bytes B, G, R
+                filter.run(channel, first, last, meter);
+            for (int y = first; y < last; ++y) {
+                const std::uint32_t* src = rowOf(in, y);
+                std::uint32_t* dst = rowOf(out, y);
+                for (int x = 0; x < in.width(); ++x)
+                    dst[x] = (dst[x] & 0x00ffffffu) | (src[x] & 0xff000000u);
+            }
+        });
+    });
+}
+
+EditResult oilPaint(const QImage& picture, int size, const Progress& progress)
+{
+    return windowFilter(picture, size, 2, 20, progress, picture.height(),
+                        [size](const QImage& in, QImage& out, ProgressMeter& meter) {
+        const int w = in.width();
+        const int h = in.height();
+        const int lo = -(size / 2);
+        const int hi = size - 1 - size / 2;
+        // 64 luma levels, one byte a pixel.
+        std::vector<std::uint8_t> levels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        forBands(h, 64, [&](int first, int last) {
+            for (int y = first; y < last; ++y) {
+                const std::uint32_t* row = rowOf(in, y);
+                std::uint8_t* level = levels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+                for (int x = 0; x < w; ++x) {
+                    const std::uint32_t p = row[x];
+                    const int luma = (299 * static_cast<int>((p >> 16) & 0xff) + 587 * static_cast<int>((p >> 8) & 0xff)
+                                      + 114 * static_cast<int>(p & 0xff) + 500) / 1000;
+                    level[x] = static_cast<std::uint8_t>(luma >> 2);
+                }
+            }
+        });
+        const std::vector<int> columns = clampedIndexes(w, size);
+        forBands(h, 8, [&](int first, int last) {
+            std::vector<const std::uint32_t*> rows(static_cast<std::size_t>(size));
+            std::vector<const std::uint8_t*> levelRows(rows.size());
+            for (int y = first; y < last; ++y) {
+                for (int dy = lo; dy <= hi; ++dy) {
+                    const int sy = std::clamp(y + dy, 0, h - 1);
+                    rows[static_cast<std::size_t>(dy - lo)] = rowOf(in, sy);
+                    levelRows[static_cast<std::size_t>(dy - lo)] = levels.data() + static_cast<std::size_t>(sy) * static_cast<std::size_t>(w);
+                }
+                std::array<int, 64> count{};
+                std::array<std::array<int, 3>, 64> sums{};
+                auto column = [&](int x, int sign) {
+                    for (std::size_t r = 0; r < rows.size(); ++r) {
+                        const int l = levelRows[r][x];
+                        const std::uint32_t p = rows[r][x];
+                        count[static_cast<std::size_t>(l)] += sign;
+                        auto& s = sums[static_cast<std::size_t>(l)];
+                        s[0] += sign * static_cast<int>((p >> 16) & 0xff);
+                        s[1] += sign * static_cast<int>((p >> 8) & 0xff);
+                        s[2] += sign * static_cast<int>(p & 0xff);
+                    }
+                };
+                for (int dx = lo; dx <= hi; ++dx)
+                    column(columns[static_cast<std::size_t>(dx + size)], 1);
+                const std::uint32_t* src = rowOf(in, y);
+                std::uint32_t* dst = rowOf(out, y);
+                for (int x = 0; x < w; ++x) {
+                    int n = 0;
+                    for (int c : count)
+                        n = std::max(n, c);
+                    std::size_t best = 0;
+                    while (count[best] != n) // the lowest level of the most pixels
+                        ++best;
+                    const auto& s = sums[best];
+                    dst[x] = (src[x] & 0xff000000u) | (static_cast<std::uint32_t>((s[0] + n / 2) / n) << 16)
+                        | (static_cast<std::uint32_t>((s[1] + n / 2) / n) << 8) | static_cast<std::uint32_t>((s[2] + n / 2) / n);
+                    if (x + 1 < w) {
+                        column(columns[static_cast<std::size_t>(x + lo + size)], -1);
+                        column(columns[static_cast<std::size_t>(x + 1 + hi + size)], 1);
+                    }
+                }
+                meter.advance(1);
+            }
+        });
+    });
+}
+
+} // namespace marlo::editor
