@@ -9,6 +9,8 @@
 #include "editor/ui/visualwindow.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/messagewindow.h"
+#include "shell/ui/popuppanels.h"
+#include "menuactions.h"
 #include "shell/ui/qtfiledialogs.h"
 #include "video/ui/mainwiring.h"
 #include "video/ui/videowindow.h"
@@ -59,6 +61,11 @@ int main(int argc, char** argv)
                          });
                          dialog->show();
                      });
+    // The popup menu panel of the three windows and the quick-toggle panel.
+    marlo::AppMenuActions menuActions(state, mainWindow, video, captures);
+    marlo::shell::PopupPanels panels(state, mainWindow, menuActions);
+    menuActions.setPanels(&panels);
+    state.services.menus = &panels;
     mainWindow.show();
     const int result = QApplication::exec();
     state.PrinterChanger.reset();

@@ -440,6 +440,20 @@ void ucShadow::detectCapabilities()
     isLayered_ = env_.perPixelAlpha(formScreen());
 }
 
+void ucShadow::setEnvironment(const ShadowEnvironment& environment)
+{
+    if (environment.perPixelAlpha)
+        env_.perPixelAlpha = environment.perPixelAlpha;
+    if (environment.animationsEnabled)
+        env_.animationsEnabled = environment.animationsEnabled;
+    if (environment.tickCount)
+        env_.tickCount = environment.tickCount;
+    if (environment.grabScreen)
+        env_.grabScreen = environment.grabScreen;
+    if (started_)
+        redetect();
+}
+
 void ucShadow::redetect()
 {
     const bool wasLayered = isLayered_;

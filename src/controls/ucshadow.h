@@ -103,6 +103,10 @@ public:
     explicit ucShadow(QWidget* form, ShadowEnvironment environment = {});
     ~ucShadow() override;
 
+    // Replaces the answers of the desktop that `environment` gives (members
+    // left empty keep theirs) and looks at the desktop again.
+    void setEnvironment(const ShadowEnvironment& environment);
+
     // Sets the stored values as the window does when it loads, and starts
     // the control: it looks at the desktop and, with per-pixel alpha, makes
     // the two strips. A second load only sets the values.

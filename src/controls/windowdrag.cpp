@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QWindow>
@@ -66,6 +67,58 @@ bool WindowDragger::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+namespace {
+
+class FocusOnHover : public QObject {
+public:
+    FocusOnHover(QWidget* window, std::function<bool()> enabled)
+        : QObject(window)
+        , window_(window)
+        , enabled_(std::move(enabled))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) && enabled_ && enabled_())
+            bringUp();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void bringUp()
+    {
+        QWidget* host = hostWindow(window_);
+        if (QMdiSubWindow* sub = subWindow(window_)) {
+            if (QMdiArea* area = sub->mdiArea(); area != nullptr && area->activeSubWindow() != sub)
+                area->setActiveSubWindow(sub);
+            return;
+        }
+        if (!host->isActiveWindow()) {
+            host->raise();
+            host->activateWindow();
+        }
+    }
+
+    QWidget* window_;
+    std::function<bool()> enabled_;
+};
+
+} // namespace
+
+void focusOnHover(QWidget* window, std::function<bool()> enabled, std::initializer_list<QWidget*> parts)
+{
+    if (window == nullptr)
+        return;
+    auto* filter = new FocusOnHover(window, std::move(enabled));
+    window->installEventFilter(filter);
+    for (QWidget* part : parts) {
+        if (part != nullptr)
+            part->installEventFilter(filter);
+    }
 }
 
 bool WindowDragger::press(QWidget* widget, QMouseEvent* mouse)

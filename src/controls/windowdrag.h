@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include <functional>
+#include <initializer_list>
 
 class QMdiSubWindow;
 class QMouseEvent;
@@ -71,5 +72,10 @@ private:
     QPoint pressGlobal_;
     QRect startGeometry_;
 };
+
+// Brings the host window of `window` to the top and gives it the focus when
+// the pointer moves onto `window` or one of `parts`, while `enabled` says so
+// (asked at each move, as the setting may change while the window is open).
+void focusOnHover(QWidget* window, std::function<bool()> enabled, std::initializer_list<QWidget*> parts = {});
 
 } // namespace marlo::controls

@@ -141,6 +141,13 @@ struct AppState {
     bool PrintingNow = false;
     std::int16_t FontDialogCancelled = 0;
 
+    // Whose menu the popup panel shows (MenuModes in shell/menus.h).
+    std::int16_t MenuMode = 0;
+    // The settings keys the quick-toggle panel switched for this run only:
+    // the commands that read a value again from the store before use keep
+    // the switched value of these until the panel's Restore or reopening.
+    QStringList QuickToggled;
+
     // The options dialog's default-printer changer: made on its first use and
     // kept to the end of the run, when releasing it gives the old default
     // printer back.

@@ -59,7 +59,7 @@ bool ManualCapture::CaptureStill()
 
 int placeNewPicture(AppState& state, CaptureServices& services, const QImage& picture, CaptureOrigin origin)
 {
-    reloadSetting(state, "OpThumb", &AppState::OpThumb, QStringLiteral("1"));
+    reloadUnlessToggled(state, "OpThumb", &AppState::OpThumb, QString::fromLatin1(kOpThumbDefault));
     MainHost* main = state.services.main;
     CaptureWindows* windows = services.windows;
     if (windows == nullptr)

@@ -129,6 +129,16 @@ public:
     virtual void unloadVisual() = 0;
 };
 
+// The popup menu panel as the windows open it from their menu icons: `mode`
+// is whose menu (MenuModes), `window` the window it serves (the video window
+// or the capture window; none for the main window's), `icon` the icon pressed.
+class PopupMenus {
+public:
+    virtual ~PopupMenus() = default;
+    virtual void openMenu(int mode, QWidget* window, QWidget* icon) = 0;
+    virtual void closeMenu() = 0;
+};
+
 // The services the application owns and hands to its windows with the state.
 struct Services {
     Messages* messages = nullptr;
@@ -138,6 +148,7 @@ struct Services {
     // The capture windows and the gallery, set while the main window's capture
     // commands exist (the image editor hands its new pictures there).
     CaptureServices* captures = nullptr;
+    PopupMenus* menus = nullptr;
 };
 
 } // namespace marlo::shell

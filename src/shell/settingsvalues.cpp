@@ -34,7 +34,7 @@ const std::array<SettingValue, 42> kStartupSettings = {{
     {"NameFull", &S::NameFull, "False"},
     {"AutoNumber", &S::AutoNumber, "10"},
     {"PPosition", &S::PPosition, "4"},
-    {"OpThumb", &S::OpThumb, "0"},
+    {"OpThumb", &S::OpThumb, kOpThumbDefault},
     {"OpPic", &S::OpPic, "0"},
     {"OpenVidList", &S::OpenVidList, "True"},
     {"PositionX", &S::PositionX, "40"},
@@ -136,6 +136,13 @@ bool reloadSetting(AppState& state, const char* key, const SettingField& field, 
         return false;
     const QString text = state.Settings->GetSetting(state.SettingsSection, QString::fromUtf8(key), defaultText);
     return assignSetting(state, field, text);
+}
+
+bool reloadUnlessToggled(AppState& state, const char* key, const SettingField& field, const QString& defaultText)
+{
+    if (state.QuickToggled.contains(QString::fromUtf8(key)))
+        return true;
+    return reloadSetting(state, key, field, defaultText);
 }
 
 } // namespace marlo::shell

@@ -27,6 +27,11 @@ struct SettingValue {
 // this default.
 inline constexpr const char* kUsersCaptureTimeDefault = "10";
 
+// Where a new picture goes while no "OpThumb" is stored: capture window and
+// gallery, so that a first run shows what captures do. Every reader of
+// "OpThumb" takes this default.
+inline constexpr const char* kOpThumbDefault = "1";
+
 // The values read at start-up, in the order they are read.
 std::span<const SettingValue> startupSettings();
 
@@ -43,5 +48,9 @@ QString settingText(const AppState& state, const SettingField& field);
 // Reads one value again from the store into its variable, with the given
 // default; true when the variable took the stored (or default) value.
 bool reloadSetting(AppState& state, const char* key, const SettingField& field, const QString& defaultText);
+
+// As reloadSetting, except that a value the quick-toggle panel switched for
+// this run (AppState::QuickToggled) keeps its switched value; true then.
+bool reloadUnlessToggled(AppState& state, const char* key, const SettingField& field, const QString& defaultText);
 
 } // namespace marlo::shell

@@ -426,7 +426,7 @@ void VideoWindowLogic::reloadCaptureSettings()
 {
     shell::reloadSetting(state_, "AutoFrame", &shell::AppState::AutoFrame, QStringLiteral("False"));
     shell::reloadSetting(state_, "CaptureTime", &shell::AppState::CaptureTime, QStringLiteral("False"));
-    shell::reloadSetting(state_, "AutoCapture", &shell::AppState::AutoCapture, QStringLiteral("False"));
+    shell::reloadUnlessToggled(state_, "AutoCapture", &shell::AppState::AutoCapture, QStringLiteral("False"));
     shell::reloadSetting(state_, "AutoNumber", &shell::AppState::AutoNumber, QStringLiteral("10"));
     shell::reloadSetting(state_, "Ext", &shell::AppState::Ext, QStringLiteral(".bmp"));
 }

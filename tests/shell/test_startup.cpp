@@ -39,7 +39,7 @@ TEST_F(StartupTest, FirstRunTakesTheDefaultsMakesTheFoldersAndWritesNoSettings)
     EXPECT_TRUE(state.HighQ);
     EXPECT_EQ(state.AutoNumber, 10);
     EXPECT_EQ(state.PPosition, 4);
-    EXPECT_EQ(state.OpThumb, 0);
+    EXPECT_EQ(state.OpThumb, 1); // a first run shows the capture window and the thumbnail
     EXPECT_TRUE(state.OpenVidList);
     EXPECT_FLOAT_EQ(state.PositionX, 40.0f);
     EXPECT_FLOAT_EQ(state.SFontSize, 10.0f);
@@ -122,12 +122,18 @@ TEST_F(StartupTest, SettingsTableIsInLoadOrderAndRoundTripsThroughText)
         EXPECT_EQ(settingText(again, v.Field), settingText(state, v.Field)) << v.Key;
 }
 
-TEST_F(StartupTest, ReloadSettingUsesTheReadersDefault)
+TEST_F(StartupTest, ReloadSettingUsesTheReadersDefaultAndKeepsQuickToggles)
 {
     LoadSettings(state);
-    EXPECT_EQ(state.OpThumb, 0);
-    // A manual capture reads OpThumb again with the default "1".
-    ASSERT_TRUE(reloadSetting(state, "OpThumb", &AppState::OpThumb, QStringLiteral("1")));
+    ASSERT_TRUE(reloadSetting(state, "AutoNumber", &AppState::AutoNumber, QStringLiteral("25")));
+    EXPECT_EQ(state.AutoNumber, 25);
+    // A value switched for this run keeps its switched value.
+    state.OpThumb = 2;
+    state.QuickToggled << QStringLiteral("OpThumb");
+    ASSERT_TRUE(reloadUnlessToggled(state, "OpThumb", &AppState::OpThumb, QStringLiteral("1")));
+    EXPECT_EQ(state.OpThumb, 2);
+    state.QuickToggled.clear();
+    ASSERT_TRUE(reloadUnlessToggled(state, "OpThumb", &AppState::OpThumb, QStringLiteral("1")));
     EXPECT_EQ(state.OpThumb, 1);
 }
 

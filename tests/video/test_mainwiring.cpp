@@ -15,6 +15,8 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QSlider>
 #include <gtest/gtest.h>
@@ -109,6 +111,36 @@ TEST(MainWiring, TheToolbarTransportAndSliderOfTheMainWindowDriveTheVideo)
         QCoreApplication::sendEvent(&main, &fileDrop);
         EXPECT_EQ(player.source(), a);
 
+        state.services.main = nullptr;
+    }
+    state.services = {};
+}
+
+TEST(MainWiring, BringVideoToFrontWithNoVideoWindowOpensAnEmptyOne)
+{
+    QTemporaryDir dir;
+    shell::AppState state =
+        shell::makeAppState(dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("config/m.conf")));
+    test::RecordingMessages messages(state);
+    state.services.messages = &messages;
+    {
+        shell::Main main(state);
+        video::MainVideoHost host(state, main);
+        state.services.main = &host;
+        video::VideoUi ui(state);
+        video::connectVideoCommands(main, ui);
+        main.show();
+        ASSERT_EQ(ui.videoWindowWidget(), nullptr);
+
+        main.form().front1_Click();
+        video::VideoWindow* window = ui.videoWindowWidget();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->frame()->isVisible());
+        EXPECT_EQ(main.mdiArea()->activeSubWindow(), window->frame());
+        EXPECT_TRUE(window->titleLabel()->text().isEmpty());
+        // Pressed again, the same window comes to the front.
+        main.form().front1_Click();
+        EXPECT_EQ(ui.videoWindowWidget(), window);
         state.services.main = nullptr;
     }
     state.services = {};

@@ -5,6 +5,7 @@
 #include "captures/ui/quickshotswindow.h"
 #include "captures/ui/viewerwindow.h"
 #include "captures/ui/watermarkwindow.h"
+#include "controls/windoweffects.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -80,6 +81,9 @@ void CaptureDesk::openCaptureWindow(shell::CaptureOrigin origin, const QImage& p
     viewers_.emplace_back(viewer);
     QMdiSubWindow* sub = area_->addSubWindow(viewer, Qt::FramelessWindowHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The fades of the frame: in when shown, out over 400 ms when it closes
+    // with FadeOuts on (its close goes on once the fade has ended).
+    controls::applyWindowEffects(sub, controls::WindowKind::Viewer, state_.FadeOuts);
     sub->resize(viewer->size());
     viewer->Load(origin, picture);
     sub->show();
@@ -103,6 +107,8 @@ QuickShots* CaptureDesk::loadGallery()
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->resize(gallery->size());
     connect(gallery, &QuickShots::sendToBack, this, &CaptureDesk::sendGalleryToBack);
+    shell::AppState* shared = &state_;
+    controls::focusOnHover(gallery, [shared] { return shared->SetFocusYES; });
     gallery->openCapture = [this] { openCaptureWindow(shell::CaptureOrigin::Gallery); };
     gallery->showFullScreen = [this](const QImage& picture, std::function<void()> closed) {
         openFullScreen(picture, area_ != nullptr ? area_->window() : nullptr, std::move(closed));

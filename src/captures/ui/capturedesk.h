@@ -38,12 +38,13 @@ public:
     QuickShots* gallery() const;
     // The open capture windows, oldest first.
     std::vector<Viewer*> viewers() const;
+    // Puts the gallery behind the other windows of the client area.
+    void sendGalleryToBack();
     // The gallery's "Save ALL pictures to the AutoFolder".
     SaveAllThumbs& saveAll() { return saveAll_; }
 
 private:
     QuickShots* loadGallery();
-    void sendGalleryToBack();
 
     shell::AppState& state_;
     shell::CaptureServices& services_;

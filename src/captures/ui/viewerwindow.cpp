@@ -6,13 +6,11 @@
 #include "platform/imaging/imagingcontrol.h"
 #include "platform/tooltips.h"
 #include "platform/twips.h"
-#include "shell/marlobas.h"
+
+#include "shell/menus.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QMdiSubWindow>
-#include <QMenu>
-#include <QUrl>
 
 namespace marlo::captures {
 
@@ -78,6 +76,9 @@ Viewer::Viewer(shell::AppState& state, shell::CaptureServices& services, shell::
     dragger->watch(this);
     dragger->watch(TopPic);
     dragger->watch(LblTitle);
+    // With SetFocusYES on, the pointer over the window brings it up.
+    shell::AppState* shared = &state_;
+    controls::focusOnHover(this, [shared] { return shared->SetFocusYES; }, {TopPic, LblTitle, Picture1});
     dragger->watchGrip(Image2, QSize(120, 60));
 
     resize(platform::twipsToPixels(viewer::kDesignSize));
@@ -166,21 +167,10 @@ void Viewer::buttonClicked(int index)
 
 void Viewer::showMenu()
 {
-    // The capture window's menu: save, the graphic tools, help, close.
-    QMenu menu(this);
-    menu.setStyleSheet(darkMenuStyle());
-    menu.addAction(QStringLiteral("  Save"), this, [this] { logic_.saveButton(); });
-    menu.addAction(QStringLiteral("  Edit Tools"), this, [this] {
-        if (services_.openTools)
-            services_.openTools(handle());
-    });
-    menu.addSeparator();
-    QAction* help = menu.addAction(QStringLiteral("  Help"), this, [this] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(state_.HelpFilePath));
-    });
-    help->setEnabled(shell::FileExists(state_.HelpFilePath));
-    menu.addAction(QStringLiteral("  Exit Viewer"), this, [this] { closeWindow(); });
-    menu.exec(Image1->mapToGlobal(QPoint(0, Image1->height())));
+    // The popup menu panel serves this window: save, the graphic tools, help,
+    // close.
+    if (shell::PopupMenus* menus = state_.services.menus)
+        menus->openMenu(shell::MenuModes::Capture, this, Image1);
 }
 
 void Viewer::zoom(int button)

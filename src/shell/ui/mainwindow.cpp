@@ -240,6 +240,9 @@ protected:
         for (int i = 0; i < 3; ++i)
             p.fillRect(QRectF(x, height() * (0.28 + i * 0.2), w, 2), bar);
     }
+    // Taken here, so that the press does not reach the title area below and
+    // start moving the window.
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && clicked)

@@ -203,10 +203,8 @@ void connectVideoCommands(shell::Main& main, VideoUi& ui)
     QObject::connect(open, &QShortcut::activated, &ui, [&commands] { commands.OpenVideoNow_Click(); });
 
     main.installEventFilter(new DropFilter(commands, &ui));
-    main.form().bringVideoToFront = [&ui] {
-        if (ui.videoWindow())
-            ui.showVideoWindow();
-    };
+    // With no video window, an empty one is made and shown.
+    main.form().bringVideoToFront = [&ui] { ui.showVideoWindow(); };
 }
 
 } // namespace marlo::video

@@ -3,9 +3,11 @@
 #include "controls/cells.h"
 #include "controls/picturebuttons.h"
 #include "controls/windowdrag.h"
+#include "controls/windoweffects.h"
 #include "platform/player/videoplayer.h"
 #include "platform/tooltips.h"
 #include "platform/twips.h"
+#include "shell/menus.h"
 #include "video/playercommands.h"
 
 #include <QCloseEvent>
@@ -156,6 +158,12 @@ VideoWindow::VideoWindow(shell::AppState& state, PlayerCommands& commands, QWidg
     } else {
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     }
+    // The fades of the frame (fade-in off while FadeOuts is off; with it on
+    // the close fades out over 400 ms and goes on after the fade).
+    controls::applyWindowEffects(frame(), controls::WindowKind::VideoWindow, state_.FadeOuts);
+    // With SetFocusYES on, the pointer over the window brings it up.
+    shell::AppState* shared = &state_;
+    controls::focusOnHover(this, [shared] { return shared->SetFocusYES; }, {LblTitle_, ltmmPlay_});
 
     // Presses on the background, the title and the player move the window;
     // the grip sizes it.
@@ -303,10 +311,16 @@ void VideoWindow::closeWindow() { frame()->close(); }
 
 bool VideoWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // The size-menu icon keeps its presses: they never move the window.
+    // The size-menu icon keeps its presses: they never move the window. A
+    // press opens the popup panel in its video-window mode.
     if (watched == Image1_ && (event->type() == QEvent::MouseButtonPress ||
-                               event->type() == QEvent::MouseButtonDblClick))
+                               event->type() == QEvent::MouseButtonDblClick)) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            if (shell::PopupMenus* menus = state_.services.menus)
+                menus->openMenu(shell::MenuModes::Video, this, Image1_);
+        }
         return true;
+    }
     // A press on the player also gives it the keyboard.
     if (watched == ltmmPlay_ && event->type() == QEvent::MouseButtonPress)
         ltmmPlay_->setFocus();
