@@ -67,7 +67,8 @@ TEST(VisualWindow, AcceptHandsTheEditedPictureBackByOpThumb)
         ASSERT_TRUE(QTest::qWaitFor([&] { return editors.visual() == nullptr; }, 5000)) << c.opThumb;
         ASSERT_EQ(windows.views.size() - before, c.newWindows) << c.opThumb;
         ASSERT_EQ(windows.gallery.size() - galleryBefore, c.thumbnails) << c.opThumb;
-        if (c.newWindows == 1)
+        if (c.newWindows == 1) {
             EXPECT_EQ(windows.views.back()->lead1.convertToFormat(QImage::Format_RGB32), edited) << c.opThumb;
+        }
     }
 }
