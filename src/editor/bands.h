@@ -86,7 +86,9 @@ inline EditResult noMemory() { return {QImage(), EditError::NotEnoughMemory}; }
 // The working copy of a picture and a new picture of its size and format to
 // write into; `error` tells why there are none.
 struct Canvas {
-    QImage in;
+    // Read from several threads at once: const, so that a row access never
+    // detaches a picture the caller still shares.
+    const QImage in;
     QImage out;
     EditError error = EditError::None;
 

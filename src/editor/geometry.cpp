@@ -15,7 +15,7 @@ using namespace detail;
 namespace {
 
 struct Prepared {
-    QImage in;
+    const QImage in; // read from several threads: never detached by a row access
     EditError error = EditError::None;
 };
 
