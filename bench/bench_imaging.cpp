@@ -3,6 +3,7 @@
 //
 // Prints: save_<fmt>_1080p ours=<ms> ref=<ms> ratio=<ours/ref>
 
+#include "benchfigures.h"
 #include "benchstill.h"
 #include "platform/imaging/picturefile.h"
 
@@ -24,15 +25,6 @@ using namespace marlo::platform;
 namespace {
 
 constexpr int kRounds = 5;
-
-// The real convert, not a wrapper script that may stand in front of it.
-QString convertProgram()
-{
-    for (const char* candidate : {"/usr/bin/convert-im6.q16", "/usr/bin/convert"})
-        if (QFile::exists(QString::fromLatin1(candidate)))
-            return QString::fromLatin1(candidate);
-    return QStringLiteral("convert");
-}
 
 double median(std::vector<double> values)
 {
@@ -62,7 +54,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write the source picture\n");
         return 1;
     }
-    const QString convert = convertProgram();
+    const QString convert = marlo::bench::convertProgram();
     const std::vector<Format> formats = {
         {"bmp", format::kBmp, 24, 0, {}, "BMP3:"},
         {"jpg", format::kJpeg, 24, 2, {QStringLiteral("-quality"), QStringLiteral("95")}, ""},

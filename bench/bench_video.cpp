@@ -79,7 +79,7 @@ void measure(const QString& name, const QString& path)
     const qint64 count = player.frameCount();
 
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> tracking(0, 10000);
+    std::uniform_int_distribution<int> tracking(0, player.trackingRange());
     std::uniform_int_distribution<qint64> frame(1, count - 1);
     std::vector<double> sliderOurs, sliderRef, stepOurs, stepRef;
     QElapsedTimer timer;

@@ -4,6 +4,7 @@
 // figure, "<figure> ours=<value> ref=<value> ratio=<ours/ref>".
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 
 #include <algorithm>
@@ -25,6 +26,15 @@ inline void printFigure(const QString& figure, double ours, double ref)
 {
     std::printf("%s ours=%.2f ref=%.2f ratio=%.3f\n", qPrintable(figure), ours, ref, ref > 0 ? ours / ref : 0.0);
     std::fflush(stdout);
+}
+
+// The real convert, not a wrapper script that may stand in front of it.
+inline QString convertProgram()
+{
+    for (const char* candidate : {"/usr/bin/convert-im6.q16", "/usr/bin/convert"})
+        if (QFile::exists(QString::fromLatin1(candidate)))
+            return QString::fromLatin1(candidate);
+    return QStringLiteral("convert");
 }
 
 inline double milliseconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }

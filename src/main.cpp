@@ -40,6 +40,7 @@ int main(int argc, char** argv)
     // looked up at every capture since the video window comes and goes.
     marlo::captures::CaptureCommands captures(state, mainWindow.mdiArea());
     captures.attach(mainWindow.Cmds[8], mainWindow.Cmds[9], mainWindow.Cmds[6], mainWindow.front1, mainWindow.Label2);
+    captures.wallpaper().showBackground = [&mainWindow] { mainWindow.form().ShowBackgroundPicture(); };
     captures.setPlayerLookup([&video]() -> marlo::platform::VideoPlayer* {
         auto* window = video.videoWindowWidget();
         return window ? &window->ltmmPlay() : nullptr;

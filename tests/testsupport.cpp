@@ -1,5 +1,9 @@
 #include "testsupport.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
 #include <QFile>
 
 namespace marlo::test {
@@ -18,6 +22,19 @@ QByteArray readFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+void sendMouse(QWidget* widget, QEvent::Type type, QPoint global, Qt::MouseButton button,
+               Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(widget->mapFromGlobal(global)), QPointF(global), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void tap(QWidget* widget, QPoint global, Qt::MouseButton button)
+{
+    sendMouse(widget, QEvent::MouseButtonPress, global, button, button);
+    sendMouse(widget, QEvent::MouseButtonRelease, global, button, Qt::NoButton);
 }
 
 } // namespace marlo::test

@@ -65,6 +65,15 @@ bool QuickShotsLogic::openHighlighted()
     return true;
 }
 
+const QImage* QuickShotsLogic::highlightedPicture() const
+{
+    const int index = state_.SelectedThumb;
+    if (index < 0 || index >= static_cast<int>(thumbs_.size()))
+        return nullptr;
+    const Thumb& t = thumbs_[static_cast<std::size_t>(index)];
+    return t.frame == gallery::kHighlightFrame && !t.picture.isNull() ? &t.picture : nullptr;
+}
+
 void QuickShotsLogic::QueryUnload()
 {
     LastThumb = 0;

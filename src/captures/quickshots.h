@@ -59,6 +59,9 @@ public:
     // "Open Highlighted Capture": true (and OpenFromThumb set) when there is
     // a highlighted picture to open.
     bool openHighlighted();
+    // The highlighted thumbnail's picture; none when no thumbnail is
+    // highlighted (none pressed yet, or its highlight went with an add).
+    const QImage* highlightedPicture() const;
     // Every close.
     void QueryUnload();
 

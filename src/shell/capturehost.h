@@ -90,6 +90,9 @@ struct CaptureServices {
     std::function<void()> closeTools;
     // Runs "Save Capture" (the capture window's button and menu call it).
     std::function<void(std::function<void(bool saved)> done)> saveCapture;
+    // Makes a picture the program background or the desktop wallpaper.
+    std::function<void(const QImage& picture)> saveAsBackground;
+    std::function<void(const QImage& picture)> setAsSystemWallpaper;
 };
 
 // The main window's toolbar buttons the capture commands change.

@@ -25,11 +25,17 @@ platform::WatermarkLook watermarkLook(const AppState& state)
 
 bool DrawWatermark(const AppState& state, QImage& picture, QSizeF destinationSize)
 {
-    if (!state.UseWatermark || picture.isNull() || state.sFontText.isEmpty())
+    return state.UseWatermark && DrawWatermark(watermarkLook(state), state.sFontText, picture, destinationSize);
+}
+
+bool DrawWatermark(const platform::WatermarkLook& look, const QString& text, QImage& picture,
+                   QSizeF destinationSize)
+{
+    if (picture.isNull() || text.isEmpty())
         return false;
     if (destinationSize.isEmpty())
         destinationSize = QSizeF(picture.size());
-    platform::drawStyledText(picture, state.sFontText, platform::watermarkDrawing(watermarkLook(state), destinationSize));
+    platform::drawStyledText(picture, text, platform::watermarkDrawing(look, destinationSize));
     return true;
 }
 

@@ -18,4 +18,9 @@ platform::WatermarkLook watermarkLook(const AppState& state);
 // taller, from (PositionX, PositionY). Returns whether anything was drawn.
 bool DrawWatermark(const AppState& state, QImage& picture, QSizeF destinationSize);
 
+// The same with the look and the text given, for work that runs away from
+// the shared state (always drawn; an empty text draws nothing).
+bool DrawWatermark(const platform::WatermarkLook& look, const QString& text, QImage& picture,
+                   QSizeF destinationSize);
+
 } // namespace marlo::shell

@@ -348,7 +348,10 @@ void PlayerCommands::trkPosition_Scroll(int value)
     shell::MainHost& main = host();
     platform::VideoPlayer& ltmmPlay = player();
     ltmmPlay.setTrackingPosition(value);
-    main.setStatus(0, QString::number(value / 100) + QLatin1Char('%'));
+    // The whole percent of the range the handle has passed.
+    const int range = ltmmPlay.trackingRange();
+    const qint64 percent = range > 0 ? static_cast<qint64>(value) * 100 / range : 0;
+    main.setStatus(0, QString::number(percent) + QLatin1Char('%'));
     main.setStatus(1, positionAndDuration(ltmmPlay));
     if (state_.SelectionCleared) {
         state_.SelectionCleared = false;

@@ -177,8 +177,11 @@ void VideoWindowLogic::playerStateChanged() { commands_.host().setStatus(1, posi
 void VideoWindowLogic::trackingPositionChanged(int position)
 {
     shell::MainHost& host = commands_.host();
-    host.setSliderValue(position);
+    // The range grows once the frames are counted (and shrinks when a
+    // damaged file ends early): the slider follows it.
     const int range = ltmmPlay_.trackingRange();
+    host.setSliderMaximum(range);
+    host.setSliderValue(position);
     bool havePercent = false;
     long percent = 0;
     if (range > 0) {
@@ -214,12 +217,10 @@ void VideoWindowLogic::trackingPositionChanged(int position)
 void VideoWindowLogic::selectionChanged(double start, double end)
 {
     // The slider counts tracking units, the player's selection seconds.
-    const double duration = ltmmPlay_.duration();
-    if (!(duration > 0))
+    if (!(ltmmPlay_.duration() > 0))
         return;
-    const double unitsPerSecond = ltmmPlay_.trackingRange() / duration;
-    const int from = static_cast<int>(std::lround(start * unitsPerSecond));
-    const int to = static_cast<int>(std::lround(end * unitsPerSecond));
+    const int from = ltmmPlay_.trackingAt(start);
+    const int to = ltmmPlay_.trackingAt(end);
     commands_.host().setSliderSelection(from, to - from);
 }
 
@@ -272,9 +273,13 @@ void VideoWindowLogic::openFinished(int errorCode)
 
 void VideoWindowLogic::framesCounted(qint64 count)
 {
-    // The seek and mark buttons follow what the counted video allows.
+    // The seek and mark buttons follow what the counted video allows, and
+    // the slider the range of the counted frames.
     if (videoButtons_)
         EnableVideoButtons(true);
+    shell::MainHost& host = commands_.host();
+    host.setSliderMaximum(ltmmPlay_.trackingRange());
+    host.setSliderValue(ltmmPlay_.trackingPosition());
     if (count < 0 && !ltmmPlay_.source().isEmpty())
         commands_.host().setStatus(2, QStringLiteral("Frame: not supported"));
 }

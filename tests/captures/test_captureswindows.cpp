@@ -2,9 +2,12 @@
 
 #include "captures/ui/capturedesk.h"
 #include "captures/ui/chrome.h"
+#include "captures/ui/fullscreenwindow.h"
 #include "captures/ui/quickshotswindow.h"
 #include "captures/ui/viewerwindow.h"
 #include "captures/ui/watermarkwindow.h"
+#include "captures/wallpaper.h"
+#include "testsupport.h"
 #include "controls/marlobutton.h"
 #include "controls/picturebuttons.h"
 #include "platform/imaging/imagingcontrol.h"
@@ -13,6 +16,9 @@
 #include "shell/savecapture.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -42,6 +48,21 @@ struct CaptureWindowsTest : ::testing::Test {
         f.frames.frame = test::testFrame(320, 240);
     }
     void TearDown() override { area.closeAllSubWindows(); }
+    // The open full-screen view, if any.
+    static FullS* fullScreen()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* view = qobject_cast<FullS*>(widget); view != nullptr && view->isVisible())
+                return view;
+        }
+        return nullptr;
+    }
+    static void closeFullScreen()
+    {
+        if (FullS* view = fullScreen())
+            QTest::keyClick(view, Qt::Key_Escape);
+        QApplication::processEvents();
+    }
     Viewer* captureWith(const char* opThumb)
     {
         f.store("OpThumb", QString::fromLatin1(opThumb));
@@ -172,6 +193,7 @@ TEST_F(CaptureWindowsTest, GalleryOpensTheHighlightedThumbnail)
 
     QTest::mousePress(gallery->thumb(1), Qt::LeftButton);
     QTest::mouseRelease(gallery->thumb(1), Qt::LeftButton);
+    closeFullScreen();
     EXPECT_EQ(f.state.SelectedThumb, 1);
     EXPECT_EQ(gallery->thumb(1)->frameColor(), gallery::kHighlightFrame);
     emit gallery->button(2)->MouseDown(1, 0, 0, 0);
@@ -258,6 +280,136 @@ TEST_F(CaptureWindowsTest, WatermarkDialogStartsEmptyEveryTime)
     emit second.closeButton()->Click();
     EXPECT_EQ(f.state.sFontText, "  typed ");
     EXPECT_EQ(f.main.status(0), "kept");
+}
+
+TEST_F(CaptureWindowsTest, ThumbnailOpensTheFullScreenViewAndEscapeClosesIt)
+{
+    f.frames.frame = test::testFrame(320, 240);
+    captureWith("0");
+    f.frames.frame = test::testFrame(200, 100, QColor(5, 5, 5));
+    captureWith("0");
+    QuickShots* gallery = desk.gallery();
+    ASSERT_NE(gallery, nullptr);
+
+    QTest::mousePress(gallery->thumb(0), Qt::LeftButton);
+    FullS* view = fullScreen();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isModal());
+    EXPECT_EQ(view->picture().original(), gallery->logic().thumbs()[0].picture);
+    EXPECT_EQ(f.state.SelectedThumb, 0);
+    EXPECT_NE(gallery->thumb(0)->frameColor(), gallery::kHighlightFrame); // not before it closes
+
+    // On a 1024 x 768 screen the 320 x 240 picture sits in the middle, at its own size.
+    view->resize(1024, 768);
+    EXPECT_EQ(view->picturePlace(), QRect(352, 264, 320, 240));
+    const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.pixel(10, 10), qRgb(0, 0, 0));
+    EXPECT_EQ(shown.copy(352, 264, 320, 240), test::testFrame(320, 240));
+    EXPECT_EQ(view->picture().scalings(), 0);
+
+    QTest::keyClick(view, Qt::Key_Left); // types nothing: stays
+    QTest::keyClick(view, Qt::Key_F5);
+    EXPECT_EQ(fullScreen(), view);
+    QTest::keyClick(view, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(fullScreen(), nullptr);
+    EXPECT_EQ(f.state.SelectedThumb, 0);
+    EXPECT_EQ(gallery->thumb(0)->frameColor(), gallery::kHighlightFrame);
+
+    // A click closes it too; the thumbnail is still there to open again.
+    QTest::mousePress(gallery->thumb(1), Qt::LeftButton);
+    ASSERT_NE(fullScreen(), nullptr);
+    QTest::mouseClick(fullScreen(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(fullScreen(), nullptr);
+    EXPECT_EQ(f.state.SelectedThumb, 1);
+    EXPECT_EQ(gallery->thumb(0)->frameColor(), gallery::kPlainFrame);
+    EXPECT_EQ(gallery->thumb(1)->bitmap(), f.frames.frame);
+}
+
+TEST_F(CaptureWindowsTest, WallpaperButtonsUseTheirOwnPictures)
+{
+    WallpaperCommands wallpaper(f.state, platform::systemProgramRunner());
+    int shown = 0;
+    wallpaper.showBackground = [&] { ++shown; };
+    f.services.saveAsBackground = [&](const QImage& picture) { wallpaper.SaveAsBackground(picture); };
+    std::vector<QImage> desktop; // the pictures handed to the desktop command
+    f.services.setAsSystemWallpaper = [&](const QImage& picture) { desktop.push_back(picture); };
+    const QString folder = f.state.ProgramFolder + "/WallPaper/";
+
+    // The capture window's button: that window's own picture.
+    f.frames.frame = test::testFrame(160, 90, QColor(200, 10, 10));
+    Viewer* viewer = captureWith("1");
+    f.frames.frame = test::testFrame(100, 60, QColor(10, 200, 10));
+    captureWith("1");
+    emit viewer->button(4)->Click();
+    EXPECT_EQ(f.state.PicFolder, folder + "wpaper1.jpg");
+    EXPECT_EQ(f.main.status(0), "Wallpaper Saved");
+    EXPECT_EQ(platform::queryPictureFile(folder + "wpaper1.jpg").size, QSize(160, 90));
+    EXPECT_EQ(shown, 1);
+    emit viewer->button(5)->Click();
+    ASSERT_EQ(desktop.size(), 1u);
+    EXPECT_EQ(desktop[0].size(), QSize(160, 90));
+
+    // The gallery's buttons: nothing without a highlighted thumbnail, then the
+    // highlighted one.
+    QuickShots* gallery = desk.gallery();
+    ASSERT_NE(gallery, nullptr);
+    emit gallery->button(3)->MouseDown(1, 0, 0, 0);
+    emit gallery->button(4)->MouseDown(1, 0, 0, 0);
+    EXPECT_FALSE(QFileInfo::exists(folder + "wpaper2.jpg"));
+    EXPECT_EQ(desktop.size(), 1u);
+    QTest::mouseClick(gallery->thumb(1), Qt::LeftButton);
+    closeFullScreen();
+    emit gallery->button(3)->MouseDown(1, 0, 0, 0);
+    EXPECT_EQ(f.state.PicFolder, folder + "wpaper2.jpg");
+    EXPECT_EQ(platform::queryPictureFile(folder + "wpaper2.jpg").size, QSize(100, 60));
+    emit gallery->button(4)->MouseDown(1, 0, 0, 0);
+    ASSERT_EQ(desktop.size(), 2u);
+    EXPECT_EQ(desktop[1], gallery->logic().thumbs()[1].picture);
+    EXPECT_TRUE(f.messages.shown.empty());
+}
+
+TEST_F(CaptureWindowsTest, SaveAllWritesEveryThumbnailOffTheInterfaceThread)
+{
+    f.store("Ext", QStringLiteral(".png"));
+    std::vector<QImage> pictures;
+    for (int i = 0; i < 4; ++i) {
+        f.frames.frame = test::testFrame(160 + i, 90, QColor(i * 40, 90, 160));
+        pictures.push_back(f.frames.frame);
+        captureWith("0");
+    }
+    QuickShots* gallery = desk.gallery();
+    ASSERT_NE(gallery, nullptr);
+    emit gallery->button(5)->MouseDown(1, 0, 0, 0);
+    EXPECT_TRUE(desk.saveAll().running());
+    emit gallery->button(5)->MouseDown(1, 0, 0, 0); // a second press while it runs does nothing
+    QElapsedTimer deadline;
+    deadline.start();
+    while (f.main.status(0) != "All Thumbs Saved" && deadline.elapsed() < 20000)
+        QTest::qWait(10);
+    EXPECT_EQ(f.main.status(0), "All Thumbs Saved");
+    EXPECT_FALSE(desk.saveAll().running());
+    const QStringList names = QDir(f.autoSave()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(names, QStringList({"AutoThumb1.png", "AutoThumb2.png", "AutoThumb3.png", "AutoThumb4.png"}));
+    for (int i = 0; i < 4; ++i) {
+        const platform::PictureLoad load = platform::loadPicture(f.autoSave() + QStringLiteral("/AutoThumb%1.png").arg(i + 1));
+        ASSERT_TRUE(load.ok());
+        EXPECT_EQ(load.picture.convertToFormat(QImage::Format_RGB32), pictures[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_EQ(f.state.CurrentFileName, f.autoSave() + "/AutoThumb4.png");
+
+    // A failure: the message names the file; no "All Thumbs Saved".
+    QDir(f.autoSave()).removeRecursively();
+    ASSERT_TRUE(test::writeFile(f.autoSave(), "not a folder"));
+    f.main.setStatus(0, {});
+    emit gallery->button(5)->MouseDown(1, 0, 0, 0);
+    deadline.restart();
+    while (f.messages.shown.empty() && deadline.elapsed() < 20000)
+        QTest::qWait(10);
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_TRUE(f.messages.shown[0].text.contains(f.autoSave() + "/AutoThumb1.png")) << qPrintable(f.messages.shown[0].text);
+    EXPECT_NE(f.main.status(0), "All Thumbs Saved");
 }
 
 } // namespace

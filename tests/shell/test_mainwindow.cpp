@@ -9,6 +9,8 @@
 #include "shell/filedialogs.h"
 #include "shell/ui/messagewindow.h"
 #include "shell/ui/qtfiledialogs.h"
+#include "controls/windowdrag.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -98,6 +101,111 @@ TEST_F(MainWindowTest, CaptionButtonsAndGripFollowTheWidth)
     // The client background is as large as the client area and 5 more.
     EXPECT_EQ(window.mdiArea()->background().textureImage().size(),
               window.mdiArea()->maximumViewportSize() + QSize(5, 5));
+}
+
+TEST_F(MainWindowTest, QuickClicksNeverLeaveTheWindowFollowingThePointer)
+{
+    Main window(state);
+    window.show();
+    QApplication::processEvents();
+    int asked = 0;
+    window.dragger().setSystemDrag([&asked](QWindow*, Qt::Edges) {
+        ++asked;
+        return false; // the window then follows the pointer itself
+    });
+    const QPoint start = window.pos();
+    ASSERT_FALSE(window.Cmds[5]->isEnabled());
+    // The title area, a status label on it, the menu button (which takes the
+    // release itself), a disabled toolbar button, the footer and the grip.
+    for (QWidget* target : {window.TopBack, static_cast<QWidget*>(window.LblMsg1[2]), window.Image3,
+                            static_cast<QWidget*>(window.Cmds[5]), static_cast<QWidget*>(window.Label1),
+                            window.Image2}) {
+        SCOPED_TRACE(target->objectName().toStdString());
+        const QPoint at = target->mapToGlobal(target->rect().center());
+        marlo::test::tap(target, at);
+        marlo::test::sendMouse(target, QEvent::MouseMove, at + QPoint(80, 60), Qt::NoButton, Qt::NoButton);
+        EXPECT_EQ(window.pos(), start);
+        EXPECT_EQ(window.size(), twipsToPixels(QSize(10395, 8000)));
+    }
+    EXPECT_EQ(asked, 0);
+
+    // A real drag of the title area moves the window.
+    const QPoint at = window.TopBack->mapToGlobal(QPoint(40, 10));
+    marlo::test::sendMouse(window.TopBack, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    marlo::test::sendMouse(window.TopBack, QEvent::MouseMove, at + QPoint(80, 60), Qt::NoButton, Qt::LeftButton);
+    marlo::test::sendMouse(window.TopBack, QEvent::MouseButtonRelease, at + QPoint(80, 60), Qt::LeftButton,
+                           Qt::NoButton);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(window.pos(), start + QPoint(80, 60));
+}
+
+TEST_F(MainWindowTest, ClientAreaScrollsToChildWindowsOutsideIt)
+{
+    Main window(state);
+    window.show();
+    QMdiArea* area = window.mdiArea();
+    QMdiSubWindow* sub = area->addSubWindow(new QWidget, Qt::FramelessWindowHint);
+    sub->resize(200, 150);
+    sub->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+
+    // Placed while the window was maximised, then the window is smaller.
+    sub->move(area->width() + 100, area->height() + 50);
+    QApplication::processEvents();
+    EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_TRUE(area->viewport()->rect().contains(sub->geometry()));
+}
+
+TEST_F(MainWindowTest, EveryLabelIsSeenWholeAtTheDesignSize)
+{
+    Main window(state);
+    window.show();
+    QApplication::processEvents();
+    ASSERT_EQ(window.width(), twipsToPixels(10395));
+    // The longest texts each label is given.
+    const std::vector<std::pair<QLabel*, QString>> labels = {
+        {window.LblMsg1[0], QStringLiteral("Enter watermark text.")},
+        {window.LblMsg1[1], QStringLiteral("00:00:10  -  00:00:10  Time")},
+        {window.LblMsg1[2], QStringLiteral(" Open video to begin capture")},
+        {window.LblMsg1[3], QStringLiteral("100%")},
+        {window.Label3, QStringLiteral("Paused")},
+        {window.LblWatermark, QStringLiteral("Watermark Applied")},
+        {window.Label1, window.Label1->text()},
+        {window.Label2, window.Label2->text()},
+    };
+    std::vector<QWidget*> controls = {window.ToolBarPic[0], window.ToolBarPic[1], window.ToolBarPic[2],
+                                      window.xphelp1, window.front1, window.Image3};
+    for (const auto& [label, text] : labels) {
+        label->setText(text);
+        label->show();
+    }
+    const QRect inside = window.rect();
+    for (const auto& [label, text] : labels) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_TRUE(label->isVisible());
+        const QRect place(label->mapTo(&window, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry()));
+        EXPECT_TRUE(inside.contains(place));
+        if (!label->wordWrap()) {
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->width());
+        }
+        for (QWidget* control : controls) {
+            const QRect other(control->mapTo(&window, QPoint(0, 0)), control->size());
+            EXPECT_FALSE(place.intersects(other)) << control->objectName().toStdString();
+        }
+        for (const auto& [otherLabel, otherText] : labels) {
+            const QRect other(otherLabel->mapTo(&window, QPoint(0, 0)), otherLabel->size());
+            if (otherLabel != label) {
+                EXPECT_FALSE(place.intersects(other)) << otherLabel->objectName().toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(MainWindowTest, ShutDownClosesChildWindowsBeforeItself)

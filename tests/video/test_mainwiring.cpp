@@ -2,6 +2,7 @@
 #include "controls/marlobutton.h"
 #include "controls/picturebuttons.h"
 #include "platform/player/videoplayer.h"
+#include "fixture_video.h"
 #include "player_wait.h"
 #include "recorders.h"
 #include "shell/startup.h"
@@ -77,11 +78,14 @@ TEST(MainWiring, TheToolbarTransportAndSliderOfTheMainWindowDriveTheVideo)
         emit main.Cmd2[3]->Click();
         EXPECT_EQ(main.LblMsg1[2]->text(), QStringLiteral("Frame: %1").arg(player.currentFrame()));
 
-        main.trkPosition->setValue(5000);
+        // The slider spans the counted frames, ten units each.
+        EXPECT_EQ(main.trkPosition->maximum(), 10 * (test::kFixtureFrames - 1));
+        main.trkPosition->setValue(1000);
         QCoreApplication::processEvents();
         EXPECT_EQ(main.LblMsg1[0]->text(), "50%");
-        EXPECT_NEAR(player.trackingPosition(), 5000, 60);
-        EXPECT_EQ(main.trkPosition->value(), 5000);
+        EXPECT_EQ(player.trackingPosition(), 1000);
+        EXPECT_EQ(player.currentFrame(), 100);
+        EXPECT_EQ(main.trkPosition->value(), 1000);
 
         emit main.Cmd3[5]->Click();
         EXPECT_TRUE(main.Cmd3[5]->Toggle());

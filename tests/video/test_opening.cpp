@@ -4,6 +4,7 @@
 #include "platform/imaging/picturefile.h"
 #include "platform/player/videoplayer.h"
 #include "platform/twips.h"
+#include "player_wait.h"
 #include "recorders.h"
 #include "testsupport.h"
 #include "video/autocapture.h"
@@ -91,8 +92,12 @@ TEST_F(Opening, ThreeNamesOneNotAVideoAcceptsTwoAndPlaysTheFirst)
         EXPECT_TRUE(h.host.cmds[static_cast<std::size_t>(i)]) << "Cmds " << i;
     EXPECT_FALSE(h.host.cmds[9]);
     EXPECT_TRUE(h.host.bottomPane);
-    EXPECT_EQ(h.host.sliderMaximum, 10000);
+    EXPECT_EQ(h.host.sliderMaximum, h.player().trackingRange());
     EXPECT_TRUE(h.host.statusShown[0] && h.host.statusShown[1]);
+    // Once the frames are counted the slider spans them, ten units each.
+    ASSERT_TRUE(test::waitCounted(h.player()));
+    EXPECT_EQ(h.player().frameCount(), test::kFixtureFrames);
+    EXPECT_EQ(h.host.sliderMaximum, 10 * (test::kFixtureFrames - 1));
 }
 
 TEST_F(Opening, TitleShowsTheNameWhenNameFullIsStored)

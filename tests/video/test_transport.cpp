@@ -79,16 +79,30 @@ TEST_F(Transport, FrameStepsMoveExactlyOneFrameAndReportIt)
     EXPECT_FALSE(h.messages.shown[0].hasCheckBox);
 }
 
-TEST_F(Transport, WmvStepsByTenTrackingUnits)
+TEST_F(Transport, WmvStepsByTenTrackingUnitsWhichAreOneFrame)
 {
-    openOne(test::wmvVideo(), "a.wmv");
-    ASSERT_TRUE(h.player().setTrackingPosition(5000));
-    const int before = h.player().trackingPosition();
-    h.commands().cmd2Click(3);
-    EXPECT_EQ(h.player().trackingPosition(), before + 10);
-    h.commands().cmd2Click(2);
-    h.commands().cmd2Click(2);
-    EXPECT_EQ(h.player().trackingPosition(), before - 10);
+    // A short and a long video: ten units are one frame on both.
+    const struct {
+        QString fixture;
+        const char* name;
+        int frames;
+    } cases[] = {{test::wmvVideo(), "a.wmv", test::kFixtureFrames}, {test::longVideo(), "long.wmv", 500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openOne(c.fixture, c.name);
+        EXPECT_EQ(h.player().trackingRange(), 10 * (c.frames - 1));
+        ASSERT_TRUE(h.player().setCurrentFrame(100));
+        const int before = h.player().trackingPosition();
+        EXPECT_EQ(before, 1000);
+        h.commands().cmd2Click(3);
+        EXPECT_EQ(h.player().trackingPosition(), before + 10);
+        EXPECT_EQ(h.player().currentFrame(), 101);
+        h.commands().cmd2Click(2);
+        h.commands().cmd2Click(2);
+        EXPECT_EQ(h.player().trackingPosition(), before - 10);
+        EXPECT_EQ(h.player().currentFrame(), 99);
+        EXPECT_TRUE(h.messages.shown.empty());
+    }
 }
 
 TEST_F(Transport, StepWithoutAVideoShowsTheMessage)
@@ -107,7 +121,8 @@ TEST_F(Transport, SeekStartAndEndReachTheEndsAndTheEndDisablesCancel)
     h.commands().cmd3Click(1);
     EXPECT_EQ(h.player().currentFrame(), test::kFixtureFrames - 1);
     EXPECT_EQ(h.host.statusText[3], "100%");
-    EXPECT_EQ(h.host.sliderValue, 10000);
+    EXPECT_EQ(h.host.sliderValue, h.player().trackingRange());
+    EXPECT_EQ(h.host.sliderMaximum, h.player().trackingRange());
     EXPECT_FALSE(h.host.cmds[5]);
     h.commands().cmd3Click(0);
     EXPECT_EQ(h.player().currentFrame(), 0);
@@ -123,16 +138,20 @@ TEST_F(Transport, MarksSetClearAndComeBackWithTheSlider)
     EXPECT_FALSE(h.state.SelectionMarked);
 
     openOne(test::longVideo(), "long.avi");
-    h.commands().trkPosition_Scroll(2000);
+    // Ten units a frame, five frames a second.
+    h.commands().trkPosition_Scroll(1000);
     h.commands().cmd3Click(2);
     EXPECT_TRUE(h.host.cmd3Toggled[2]);
     EXPECT_EQ(h.host.cmd3Tip[2], " Start Selection Marked ");
     EXPECT_TRUE(h.state.SelectionMarked);
     EXPECT_NEAR(h.player().selectionStart(), 20.0, 0.3);
-    h.commands().trkPosition_Scroll(6000);
+    h.commands().trkPosition_Scroll(3000);
     h.commands().cmd3Click(3);
     EXPECT_EQ(h.host.cmd3Tip[3], " End Selection Marked ");
     EXPECT_NEAR(h.player().selectionEnd(), 60.0, 0.3);
+    // The slider shows the selection in its own units: frames 100 to 300.
+    EXPECT_EQ(h.host.selectionStart, 1000);
+    EXPECT_EQ(h.host.selectionLength, 2000);
 
     // Play keeps the marked selection and says nothing new.
     h.host.status0Log.clear();
@@ -224,10 +243,15 @@ TEST(RateText, NumbersAsTheTooltipsWriteThem)
 TEST_F(Transport, SliderSeeksAndShowsPercentAndTimes)
 {
     openOne(test::longVideo(), "long.avi");
-    h.commands().trkPosition_Scroll(3700);
+    // 500 frames: the range is 4990 units, ten a frame.
+    ASSERT_EQ(h.player().trackingRange(), 4990);
+    h.commands().trkPosition_Scroll(1850);
     EXPECT_EQ(h.host.statusText[0], "37%");
     EXPECT_EQ(h.host.statusText[1], "00:00:37  -  00:01:40");
-    h.commands().trkPosition_Scroll(1200);
+    h.commands().trkPosition_Scroll(4990);
+    EXPECT_EQ(h.host.statusText[0], "100%");
+    EXPECT_EQ(h.player().currentFrame(), 499);
+    h.commands().trkPosition_Scroll(600);
     EXPECT_EQ(h.host.statusText[0], "12%");
     EXPECT_EQ(h.host.statusText[1], "00:00:12  -  00:01:40");
     EXPECT_EQ(h.player().currentFrame(), 60);
@@ -237,7 +261,7 @@ TEST_F(Transport, SliderDragsAreCoalescedToTheNewestPosition)
 {
     openOne(test::longVideo(), "long.avi");
     h.host.status0Log.clear();
-    for (int value : {1000, 2000, 3000, 4000})
+    for (int value : {500, 1000, 1500, 2000})
         h.ui->sliderMoved(value);
     QCoreApplication::processEvents();
     EXPECT_EQ(h.host.status0Log, QStringList{"40%"});

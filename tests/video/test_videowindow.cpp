@@ -2,14 +2,17 @@
 #include "controls/picturebuttons.h"
 #include "platform/player/videoplayer.h"
 #include "platform/twips.h"
+#include "fixture_video.h"
 #include "player_wait.h"
 #include "recorders.h"
+#include "testsupport.h"
 #include "video/autocapture.h"
 #include "video/ui/videowindow.h"
 #include "video/videowindowlogic.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <gtest/gtest.h>
 
@@ -53,26 +56,78 @@ TEST_F(Window, EveryResizeLaysOutAndTheTimerRestoresTheMinimum)
     EXPECT_FALSE(logic().Timer1().isActive());
 }
 
+TEST_F(Window, TitleAndGripMoveAndSizeOnlyByADragAndNeverWhileMaximised)
+{
+    h.player();
+    window().showWindow();
+    QCoreApplication::processEvents();
+    QWidget* frame = window().frame();
+    ASSERT_NE(frame, &window()) << "the window is a child of the client area";
+    const QRect start = frame->geometry();
+    QLabel* title = window().titleLabel();
+    const QPoint at = title->mapToGlobal(QPoint(5, 5));
+
+    // A click leaves it where it is, also when the pointer goes on.
+    test::tap(title, at);
+    test::sendMouse(title, QEvent::MouseMove, at + QPoint(60, 40), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(frame->geometry(), start);
+
+    // A drag moves it, a drag of the grip sizes it.
+    test::sendMouse(title, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    test::sendMouse(title, QEvent::MouseMove, at + QPoint(60, 40), Qt::NoButton, Qt::LeftButton);
+    test::sendMouse(title, QEvent::MouseButtonRelease, at + QPoint(60, 40), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(frame->geometry(), start.translated(60, 40));
+    QWidget* grip = window().grip();
+    const QPoint corner = grip->mapToGlobal(QPoint(2, 2));
+    test::sendMouse(grip, QEvent::MouseButtonPress, corner, Qt::LeftButton, Qt::LeftButton);
+    test::sendMouse(grip, QEvent::MouseMove, corner + QPoint(30, 20), Qt::NoButton, Qt::LeftButton);
+    test::sendMouse(grip, QEvent::MouseButtonRelease, corner + QPoint(30, 20), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(frame->size(), start.size() + QSize(30, 20));
+
+    // Maximised, neither the title nor the player moves it.
+    frame->showMaximized();
+    QCoreApplication::processEvents();
+    const QRect maximised = frame->geometry();
+    for (QWidget* on : {static_cast<QWidget*>(title), static_cast<QWidget*>(&window().ltmmPlay())}) {
+        const QPoint from = on->mapToGlobal(QPoint(5, 5));
+        test::sendMouse(on, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        test::sendMouse(on, QEvent::MouseMove, from + QPoint(60, 40), Qt::NoButton, Qt::LeftButton);
+        test::sendMouse(on, QEvent::MouseButtonRelease, from + QPoint(60, 40), Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(frame->geometry(), maximised) << on->objectName().toStdString();
+    }
+}
+
 TEST_F(Window, TrackingEventsFillTheStatusLine)
 {
     h.open({"a.mpg"});
     ASSERT_TRUE(test::waitCounted(h.player()));
     h.commands().cmd2Click(1);
     ASSERT_TRUE(window().ltmmPlay().setCurrentFrame(74));
+    // Ten tracking units a frame; the slider's range is the player's.
     const int p = window().ltmmPlay().trackingPosition();
+    const int range = window().ltmmPlay().trackingRange();
+    EXPECT_EQ(p, 740);
+    EXPECT_EQ(range, 10 * (test::kFixtureFrames - 1));
+    EXPECT_EQ(h.host.sliderMaximum, range);
     EXPECT_EQ(h.host.sliderValue, p);
     EXPECT_EQ(h.host.statusText[2], "Frame: 74");
-    EXPECT_EQ(h.host.statusText[3], QString::number(std::lrint(p / 100.0)) + "%");
+    EXPECT_EQ(h.host.statusText[3], QString::number(std::lrint(p * 100.0 / range)) + "%");
     EXPECT_TRUE(h.host.statusText[1].endsWith("  Time"));
     EXPECT_TRUE(h.host.statusText[1].startsWith("00:00:03  -  00:00:08")) << h.host.statusText[1].toStdString();
 }
 
 TEST_F(Window, APlayerThatCannotCountShowsFrameNotSupportedAndStillChecksTheEnd)
 {
-    h.player(); // the window without a video
+    // Sound only: tracked over its length, but without frames.
+    const QString sound = test::fixtureFile(QStringLiteral("sound_only.mpa"),
+                                            {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "mp2"});
+    ASSERT_FALSE(sound.isEmpty());
+    ASSERT_TRUE(h.player().setSource(sound));
+    const int range = h.player().trackingRange();
+    ASSERT_GT(range, 0);
     h.host.cmds[5] = true;
     h.state.CaptureTime = true;
-    logic().trackingPositionChanged(10000);
+    logic().trackingPositionChanged(range);
     EXPECT_EQ(h.host.statusText[2], "Frame: not supported");
     EXPECT_EQ(h.host.statusText[3], "100%");
     EXPECT_FALSE(h.host.cmds[5]);

@@ -11,6 +11,7 @@ CaptureCommands::CaptureCommands(shell::AppState& state, QMdiArea* area, QObject
     , desk_(state, services_, area)
     , capture_(state, services_)
     , saver_(state, services_)
+    , wallpaper_(state, platform::systemProgramRunner())
 {
     services_.frames = &frames_;
     services_.windows = &desk_;
@@ -32,6 +33,8 @@ CaptureCommands::CaptureCommands(shell::AppState& state, QMdiArea* area, QObject
             state_.services.editor->UnloadLTools();
     };
     services_.saveCapture = [this](std::function<void(bool)> done) { saver_.SaveCapture(std::move(done)); };
+    services_.saveAsBackground = [this](const QImage& picture) { wallpaper_.SaveAsBackground(picture); };
+    services_.setAsSystemWallpaper = [this](const QImage& picture) { wallpaper_.SetAsSystemWallpaper(picture); };
     state_.services.captures = &services_;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "captures/ui/capturedesk.h"
+#include "captures/wallpaper.h"
 #include "shell/appstate.h"
 #include "shell/capture.h"
 #include "shell/capturehost.h"
@@ -50,6 +51,8 @@ public:
     CaptureDesk& desk() { return desk_; }
     shell::ManualCapture& capture() { return capture_; }
     shell::CaptureSaver& saver() { return saver_; }
+    // The program background and desktop wallpaper commands.
+    WallpaperCommands& wallpaper() { return wallpaper_; }
 
 private:
     shell::AppState& state_;
@@ -58,6 +61,7 @@ private:
     CaptureDesk desk_;
     shell::ManualCapture capture_;
     shell::CaptureSaver saver_;
+    WallpaperCommands wallpaper_;
     QPointer<QWidget> front_;
     QPointer<QWidget> hint_;
 };

@@ -1,6 +1,7 @@
 #include "captures/ui/capturedesk.h"
 
 #include "captures/ui/chrome.h"
+#include "captures/ui/fullscreenwindow.h"
 #include "captures/ui/quickshotswindow.h"
 #include "captures/ui/viewerwindow.h"
 #include "captures/ui/watermarkwindow.h"
@@ -18,6 +19,7 @@ CaptureDesk::CaptureDesk(shell::AppState& state, shell::CaptureServices& service
     , state_(state)
     , services_(services)
     , area_(area)
+    , saveAll_(state)
 {
 }
 
@@ -102,6 +104,18 @@ QuickShots* CaptureDesk::loadGallery()
     sub->resize(gallery->size());
     connect(gallery, &QuickShots::sendToBack, this, &CaptureDesk::sendGalleryToBack);
     gallery->openCapture = [this] { openCaptureWindow(shell::CaptureOrigin::Gallery); };
+    gallery->showFullScreen = [this](const QImage& picture, std::function<void()> closed) {
+        openFullScreen(picture, area_ != nullptr ? area_->window() : nullptr, std::move(closed));
+    };
+    gallery->saveAsBackground = [this](const QImage& picture) {
+        if (services_.saveAsBackground)
+            services_.saveAsBackground(picture);
+    };
+    gallery->setAsSystemWallpaper = [this](const QImage& picture) {
+        if (services_.setAsSystemWallpaper)
+            services_.setAsSystemWallpaper(picture);
+    };
+    gallery->saveAll = [this](std::vector<QImage> pictures) { saveAll_.SaveAll(std::move(pictures)); };
     sub->show();
     gallery->Load();
     return gallery;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "captures/saveall.h"
 #include "shell/appstate.h"
 #include "shell/capturehost.h"
 
@@ -37,6 +38,8 @@ public:
     QuickShots* gallery() const;
     // The open capture windows, oldest first.
     std::vector<Viewer*> viewers() const;
+    // The gallery's "Save ALL pictures to the AutoFolder".
+    SaveAllThumbs& saveAll() { return saveAll_; }
 
 private:
     QuickShots* loadGallery();
@@ -48,6 +51,7 @@ private:
     QPointer<QuickShots> gallery_;
     std::vector<QPointer<Viewer>> viewers_;
     shell::KidHandle nextHandle_ = 1;
+    SaveAllThumbs saveAll_;
 };
 
 } // namespace marlo::captures

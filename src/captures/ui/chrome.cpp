@@ -7,7 +7,6 @@
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QMdiSubWindow>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWindow>
@@ -106,7 +105,6 @@ QPixmap titleIcon()
 
 SizeGrip::SizeGrip(QWidget* window)
     : QWidget(window)
-    , window_(window)
 {
     setCursor(Qt::SizeFDiagCursor);
     setFixedSize(13, 13);
@@ -122,33 +120,6 @@ void SizeGrip::paintEvent(QPaintEvent* /*event*/)
         painter.setPen(QColor(0x30, 0x30, 0x30));
         painter.drawLine(width() - 1, offset + 1, offset + 1, height() - 1);
     }
-}
-
-void SizeGrip::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    QWidget* host = hostWindow(window_);
-    if (host->isWindow() && host->windowHandle() != nullptr &&
-        host->windowHandle()->startSystemResize(Qt::BottomEdge | Qt::RightEdge))
-        return;
-    sizing_ = true;
-    grab_ = event->globalPosition().toPoint();
-    startSize_ = host->size();
-}
-
-void SizeGrip::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!sizing_)
-        return;
-    const QPoint delta = event->globalPosition().toPoint() - grab_;
-    QWidget* host = hostWindow(window_);
-    host->resize((startSize_ + QSize(delta.x(), delta.y())).expandedTo(host->minimumSize()).expandedTo(QSize(120, 60)));
-}
-
-void SizeGrip::mouseReleaseEvent(QMouseEvent* /*event*/)
-{
-    sizing_ = false;
 }
 
 QLabel* makeTitleLabel(QWidget* parent, const QString& text)

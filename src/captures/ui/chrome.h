@@ -38,8 +38,8 @@ protected:
 // The 17 x 17 title icon.
 QPixmap titleIcon();
 
-// The size grip in the lower right corner: sizes the host window from that
-// corner while the left button is held, with the diagonal sizing pointer.
+// The size grip in the lower right corner, with the diagonal sizing
+// pointer; the window's dragger sizes the window by it (watchGrip).
 class SizeGrip : public QWidget {
     Q_OBJECT
 public:
@@ -47,15 +47,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    QWidget* window_;
-    QPoint grab_;
-    QSize startSize_;
-    bool sizing_ = false;
 };
 
 // A title label: the window's caption in light grey on the title panel.

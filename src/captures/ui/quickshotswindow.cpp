@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 
 namespace marlo::captures {
@@ -141,6 +142,7 @@ void QuickShots::mnuControlsAdd2(const QImage& picture)
         setBackColor(control, gallery::kPlainFrame);
         connect(control, &platform::ImagingControl::mousePressed, this,
                 [this, index](int, int, double, double) { thumbPressed(index); });
+        connect(control, &platform::ImagingControl::clicked, this, [this, index] { highlightThumb(index); });
         Lead3.push_back(control);
     }
     platform::ImagingControl* control = Lead3[static_cast<std::size_t>(index)];
@@ -167,9 +169,26 @@ void QuickShots::showThumb(int index)
 
 void QuickShots::thumbPressed(int index)
 {
+    if (index < 0 || index >= static_cast<int>(logic_.thumbs().size()))
+        return;
+    const QImage picture = logic_.thumbs()[static_cast<std::size_t>(index)].picture;
+    state_.ThumbBitmap = picture;
+    if (!showFullScreen) {
+        highlightThumb(index);
+        return;
+    }
+    // The highlight moves once the view has closed, if the gallery is
+    // still there.
+    QPointer<QuickShots> self(this);
+    showFullScreen(picture, [self, index] {
+        if (QuickShots* gallery = self.data(); gallery != nullptr && !gallery->isClosed())
+            gallery->highlightThumb(index);
+    });
+}
+
+void QuickShots::highlightThumb(int index)
+{
     const int old = state_.SelectedThumb;
-    if (showFullScreen && index < static_cast<int>(logic_.thumbs().size()))
-        showFullScreen(logic_.thumbs()[static_cast<std::size_t>(index)].picture);
     logic_.highlight(index);
     showThumb(old);
     showThumb(index);
@@ -188,8 +207,24 @@ void QuickShots::buttonPressed(int index)
         if (logic_.openHighlighted() && openCapture)
             openCapture();
         break;
+    case 3:
+        if (const QImage* picture = logic_.highlightedPicture(); picture != nullptr && saveAsBackground)
+            saveAsBackground(*picture);
+        break;
+    case 4:
+        if (const QImage* picture = logic_.highlightedPicture(); picture != nullptr && setAsSystemWallpaper)
+            setAsSystemWallpaper(*picture);
+        break;
+    case 5:
+        if (saveAll && !logic_.thumbs().empty()) {
+            std::vector<QImage> pictures;
+            for (const Thumb& t : logic_.thumbs())
+                pictures.push_back(t.picture);
+            saveAll(std::move(pictures));
+        }
+        break;
     default:
-        break; // the wallpaper and save-all commands come with their own work
+        break;
     }
 }
 

@@ -44,8 +44,15 @@ public:
     controls::smallXPbuttons* button(int index) const { return Cmds[static_cast<std::size_t>(index)]; }
 
     // What the title buttons and the thumbnails start elsewhere.
-    std::function<void()> openCapture;                    // "Open Highlighted Capture"
-    std::function<void(const QImage&)> showFullScreen;    // a press on a thumbnail
+    std::function<void()> openCapture; // "Open Highlighted Capture"
+    // A press on a thumbnail shows its picture full screen; `closed` runs
+    // when the view has closed.
+    std::function<void(const QImage&, std::function<void()> closed)> showFullScreen;
+    // The highlighted thumbnail as the program background or the desktop
+    // wallpaper, and every thumbnail saved.
+    std::function<void(const QImage&)> saveAsBackground;
+    std::function<void(const QImage&)> setAsSystemWallpaper;
+    std::function<void(std::vector<QImage>)> saveAll;
 
 signals:
     // The gallery wants to be sent behind the other child windows.
@@ -60,6 +67,7 @@ protected:
 private:
     void buttonPressed(int index);
     void thumbPressed(int index);
+    void highlightThumb(int index);
     void showThumb(int index);
     void Resize();
 

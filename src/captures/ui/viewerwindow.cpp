@@ -78,6 +78,7 @@ Viewer::Viewer(shell::AppState& state, shell::CaptureServices& services, shell::
     dragger->watch(this);
     dragger->watch(TopPic);
     dragger->watch(LblTitle);
+    dragger->watchGrip(Image2, QSize(120, 60));
 
     resize(platform::twipsToPixels(viewer::kDesignSize));
 }
@@ -147,11 +148,19 @@ void Viewer::buttonClicked(int index)
         if (services_.openTools)
             services_.openTools(handle());
         break;
+    case 4:
+        if (services_.saveAsBackground)
+            services_.saveAsBackground(picture());
+        break;
+    case 5:
+        if (services_.setAsSystemWallpaper)
+            services_.setAsSystemWallpaper(picture());
+        break;
     case 6:
         logic_.saveButton();
         break;
     default:
-        break; // the wallpaper commands come with the wallpaper windows
+        break;
     }
 }
 

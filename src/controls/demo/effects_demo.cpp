@@ -8,6 +8,7 @@
 //                                through its fade-in, then quits
 //   effects_demo --shot-out FILE the same half-way through its fade-out
 
+#include "controls/windowdrag.h"
 #include "controls/windoweffects.h"
 #include "platform/twips.h"
 
@@ -15,12 +16,10 @@
 #include <QTimer>
 #include <QCheckBox>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextStream>
 #include <QVBoxLayout>
-#include <QWindow>
 
 using namespace marlo::controls;
 using marlo::platform::twipsToPixels;
@@ -58,19 +57,13 @@ public:
         end->setGeometry(twipsToPixels(7200), twipsToPixels(360), twipsToPixels(255), twipsToPixels(360));
         connect(end, &QPushButton::clicked, this, &QWidget::close);
 
+        (new WindowDragger(this))->watch(this);
         shadow_ = applyWindowEffects(this, WindowKind::ErrFrm, fadeOuts);
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         move(screen.center() - rect().center());
     }
 
     ucShadow* shadow() const { return shadow_; }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && windowHandle() != nullptr)
-            windowHandle()->startSystemMove();
-    }
 
 private:
     ucShadow* shadow_ = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/player/containerindex.h"
 
 #include "platform/player/ffmpegptr.h"
+#include "platform/player/movtables.h"
 
 #include <QFile>
 
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -56,21 +58,11 @@ struct SparseFile {
             ::close(fd);
     }
 
-    // Reads [from, from + length) of the file, all of it unless the file ends.
+    // Reads [from, from + length) of the file, all of it unless the file
+    // ends; FFmpeg's error codes are the negated errno values.
     int readReal(std::uint8_t* out, std::int64_t from, std::int64_t length) const
     {
-        std::int64_t done = 0;
-        while (done < length) {
-            const ssize_t got = ::pread(fd, out + done, static_cast<std::size_t>(length - done), from + done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return AVERROR(errno);
-            if (got == 0)
-                break;
-            done += got;
-        }
-        return static_cast<int>(done);
+        return static_cast<int>(readAt(fd, out, from, length));
     }
 
     void askAhead(std::int64_t from)
@@ -171,17 +163,6 @@ struct InputCloser {
 };
 using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
 
-// Bytes from an index entry's position to the picture it points at; -1 for
-// containers whose index is not trusted here.
-std::int64_t pictureOffset(const AVInputFormat* format)
-{
-    if (std::strcmp(format->name, "avi") == 0)
-        return 8; // the entry points at the chunk header
-    if (std::strcmp(format->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0)
-        return 0;
-    return -1;
-}
-
 } // namespace
 
 std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int stream,
@@ -196,6 +177,8 @@ std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int 
     if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     file.size = status.st_size;
+    if (!movTablesFit(file.fd, file.size))
+        return std::nullopt;
 
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBufferSize));
     if (buffer == nullptr)
@@ -228,7 +211,7 @@ std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int 
     if (avformat_find_stream_info(format.get(), nullptr) < 0 || static_cast<unsigned>(stream) >= format->nb_streams)
         return std::nullopt;
     AVStream* const video = format->streams[stream];
-    const std::int64_t offset = pictureOffset(format->iformat);
+    const std::int64_t offset = indexEntryOffset(format->iformat);
     const int entries = avformat_index_get_entries_count(video);
     if (video->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || offset < 0 || entries <= 0 ||
         video->nb_frames != entries)
@@ -284,7 +267,110 @@ std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int 
     }
     if (cancel.load() || scan.packets.size() != pictures.size())
         return std::nullopt;
+    // Packets that contradict the table (stamps, places or picture starts):
+    // the full scan decides what they are.
+    if (!packetsAgree(format->iformat, scan.packets))
+        return std::nullopt;
     return scan;
+}
+
+std::int64_t indexEntryOffset(const AVInputFormat* format)
+{
+    if (format == nullptr)
+        return -1;
+    if (std::strcmp(format->name, "avi") == 0)
+        return 8; // the entry points at the chunk header
+    if (std::strcmp(format->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0)
+        return 0;
+    return -1;
+}
+
+bool packetsAgree(const AVInputFormat* format, const std::vector<PacketStamp>& packets)
+{
+    // Presentation stamps: one frame each, every picture shown within the
+    // decoder's reorder window of its place in decode order.
+    constexpr std::int64_t kMaxReorder = 16;
+    std::vector<std::pair<std::int64_t, std::int64_t>> shown; // stamp, place in decode order
+    shown.reserve(packets.size());
+    // One picture that does not begin as a picture is damage to that
+    // picture; more are a table that names the wrong bytes.
+    int contradicted = 0;
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        contradicted += packets[i].contradicted ? 1 : 0;
+        if (contradicted > 1)
+            return false;
+        if (packets[i].pts != FrameIndex::kNoStamp)
+            shown.emplace_back(packets[i].pts, static_cast<std::int64_t>(i));
+    }
+    if (shown.size() == packets.size()) {
+        std::sort(shown.begin(), shown.end());
+        // Closer than half the usual distance, a stamp names two frames.
+        std::vector<std::int64_t> gaps;
+        gaps.reserve(shown.size());
+        for (std::size_t rank = 1; rank < shown.size(); ++rank)
+            gaps.push_back(shown[rank].first - shown[rank - 1].first);
+        const std::int64_t least = gaps.empty() ? 0 : *std::min_element(gaps.begin(), gaps.end());
+        if (!gaps.empty()) {
+            std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
+            if (2 * least < gaps[gaps.size() / 2])
+                return false;
+        }
+        for (std::size_t rank = 0; rank < shown.size(); ++rank) {
+            if (std::llabs(static_cast<std::int64_t>(rank) - shown[rank].second) > kMaxReorder)
+                return false;
+        }
+    }
+    // Places, where the container keeps a table of pictures: no two share
+    // bytes, and AVI's follow the file.
+    if (indexEntryOffset(format) < 0)
+        return true;
+    const bool inFileOrder = std::strcmp(format->name, "avi") == 0;
+    std::vector<Span> places;
+    places.reserve(packets.size());
+    for (const PacketStamp& packet : packets) {
+        if (packet.pos < 0 || packet.size <= 0)
+            continue;
+        if (inFileOrder && !places.empty() && packet.pos < places.back().end)
+            return false;
+        places.push_back({packet.pos, packet.pos + packet.size});
+    }
+    std::sort(places.begin(), places.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    for (std::size_t i = 1; i < places.size(); ++i) {
+        if (places[i].begin < places[i - 1].end)
+            return false;
+    }
+    return true;
+}
+
+bool demuxerIndexAgrees(const AVFormatContext& format, int stream, const std::vector<PacketStamp>& packets)
+{
+    if (stream < 0 || static_cast<unsigned>(stream) >= format.nb_streams)
+        return false;
+    const std::int64_t offset = indexEntryOffset(format.iformat);
+    if (offset < 0)
+        return true; // not a table of pictures
+    // Where the packets of each decode stamp lie; a stamp given twice is
+    // not one a jump by stamp can find.
+    std::vector<std::pair<std::int64_t, std::int64_t>> byStamp;
+    byStamp.reserve(packets.size());
+    for (const PacketStamp& packet : packets)
+        byStamp.emplace_back(packet.dts, packet.pos);
+    std::sort(byStamp.begin(), byStamp.end());
+    AVStream* const video = format.streams[stream];
+    const int entries = avformat_index_get_entries_count(video);
+    for (int i = 0; i < entries; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(video, i);
+        if (entry == nullptr || (entry->flags & AVINDEX_DISCARD_FRAME) != 0)
+            continue;
+        const auto at = std::lower_bound(byStamp.begin(), byStamp.end(), std::make_pair(entry->timestamp, INT64_MIN));
+        if (at == byStamp.end() || at->first != entry->timestamp)
+            return false;
+        if (std::next(at) != byStamp.end() && std::next(at)->first == entry->timestamp)
+            return false;
+        if (at->second >= 0 && entry->pos >= 0 && at->second != entry->pos + offset)
+            return false;
+    }
+    return true;
 }
 
 PacketScan listVideoPackets(const MediaSource& source, int stream, const std::atomic<bool>& cancel)

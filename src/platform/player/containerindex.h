@@ -16,10 +16,32 @@ namespace marlo::platform {
 // is not a local regular file, the container keeps no complete per-frame
 // index, or the index disagrees with the file (truncated, shorter than the
 // stream, pointing past the end, another frame count in the header, packets
-// that are not where it says); the caller then scans. Also nothing when
-// cancelled. Any thread.
+// that are not where it says, or a list that contradicts itself: see
+// packetsAgree); the caller then scans. Also nothing when cancelled, or for
+// sample tables that claim more than the file holds. Any thread.
 std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int stream,
                                                  const std::atomic<bool>& cancel);
+
+// Bytes from the place an entry of this container's index names to the
+// picture itself (where its packet starts); -1 for containers whose index is
+// not a table of pictures.
+std::int64_t indexEntryOffset(const AVInputFormat* format);
+
+// Whether a packet list is one the frames can be found by: at most one
+// picture that does not begin as its codec's pictures do, no two packets with one
+// presentation stamp, none shown further from its place in decode order than
+// a decoder reorders, and, in containers that keep a table of pictures, no
+// two pictures sharing bytes (and AVI's in file order). A damaged table
+// gives such lists; its frames are then only counted from the start.
+bool packetsAgree(const AVInputFormat* format, const std::vector<PacketStamp>& packets);
+
+// Whether the demuxer's own index of this stream names every picture where
+// the packet list found it: each entry's decode stamp belongs to exactly one
+// packet of the list, at the entry's place. A damaged table (an entry
+// missing, duplicated, moved or of another stream) shifts the stamps the
+// demuxer gives after a jump through it. True for containers without such a
+// table.
+bool demuxerIndexAgrees(const AVFormatContext& format, int stream, const std::vector<PacketStamp>& packets);
 
 // The packet list of a video stream: from the container's index where it
 // holds one, else from reading every packet. Any thread.

@@ -159,6 +159,12 @@ std::optional<SeekPoint> FrameIndex::seekPoint(std::int64_t frame, int back) con
     return keys_[static_cast<std::size_t>(at)];
 }
 
+void FrameIndex::dropKeyAtPacket(std::int64_t packet)
+{
+    keys_.erase(std::remove_if(keys_.begin(), keys_.end(), [packet](const SeekPoint& k) { return k.packet == packet; }),
+                keys_.end());
+}
+
 std::int64_t FrameIndex::distanceFromKey(std::int64_t frame) const
 {
     const auto key = seekPoint(frame);

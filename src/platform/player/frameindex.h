@@ -11,6 +11,10 @@ struct PacketStamp {
     std::int64_t pts = INT64_MIN; // INT64_MIN: none
     std::int64_t dts = INT64_MIN;
     std::int64_t pos = -1; // byte position, -1 unknown
+    std::int64_t size = 0; // bytes
+    // The packet does not begin as a picture of its codec does: the table
+    // that named it is wrong.
+    bool contradicted = false;
     bool key = false;
     // Key MPEG-1/2 pictures only: a fingerprint of the packet's bytes that
     // finds it again after a jump (0 none).
@@ -73,6 +77,9 @@ public:
     // The key frame at or before `frame`, `back` key frames further back;
     // nothing when no key frame lies at or before the frame.
     std::optional<SeekPoint> seekPoint(std::int64_t frame, int back = 0) const;
+    // The key frame of this packet (by its number in decode order) is no
+    // place to start decoding from.
+    void dropKeyAtPacket(std::int64_t packet);
     // Frames from the key frame at or before `frame` up to it; the frame itself
     // when there is none.
     std::int64_t distanceFromKey(std::int64_t frame) const;

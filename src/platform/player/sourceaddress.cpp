@@ -5,10 +5,17 @@ extern "C" {
 #include <libavutil/dict.h>
 }
 
+#include "platform/player/movtables.h"
+
 #include <QFile>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cstring>
 
 namespace marlo::platform {
 
@@ -133,10 +140,39 @@ AVDictionary* mediaOpenOptions(const MediaOpenTarget& target, const SourceAddres
     return options;
 }
 
+bool sourceTablesFit(const MediaSource& source)
+{
+    if (source.isMemory()) {
+        const QByteArray& bytes = *source.block;
+        const ByteReader read = [&bytes](std::int64_t at, std::uint8_t* out, std::int64_t length) -> std::int64_t {
+            if (at < 0 || at >= bytes.size())
+                return 0;
+            const std::int64_t count = std::min<std::int64_t>(length, bytes.size() - at);
+            std::memcpy(out, bytes.constData() + at, static_cast<std::size_t>(count));
+            return count;
+        };
+        return movTablesFit(read, bytes.size());
+    }
+    if (source.address.kind != SourceAddressKind::LocalFile)
+        return true;
+    const int fd = ::open(QFile::encodeName(source.address.text).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return true; // the demuxer tells why it cannot open the file
+    struct stat status {};
+    const bool fits = ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || movTablesFit(fd, status.st_size);
+    ::close(fd);
+    return fits;
+}
+
 int openMediaSource(AVFormatContext** format, const MediaSource& source)
 {
     if (format == nullptr || *format == nullptr)
         return AVERROR(EINVAL);
+    if (!sourceTablesFit(source)) {
+        avformat_free_context(*format);
+        *format = nullptr;
+        return AVERROR_INVALIDDATA;
+    }
     if (source.isMemory()) {
         AVDictionary* options = nullptr;
         av_dict_set(&options, "protocol_whitelist", "none", 0);

@@ -60,10 +60,15 @@ struct MediaSource {
     bool isEmpty() const { return !block && address.kind == SourceAddressKind::Empty; }
 };
 
+// False for a local file or a memory block whose sample tables claim more
+// than it can hold (see movTablesFit): it is not given to a demuxer.
+bool sourceTablesFit(const MediaSource& source);
+
 // Opens `*format` (allocated by the caller, with its interrupt callback set)
 // on the source under the rules above. On failure *format is freed and null.
 // Returns 0 or FFmpeg's error; a refused or empty address gives
-// AVERROR(EINVAL). Close the context with closeMediaInput.
+// AVERROR(EINVAL), one whose tables do not fit AVERROR_INVALIDDATA. Close
+// the context with closeMediaInput.
 int openMediaSource(AVFormatContext** format, const MediaSource& source);
 
 } // namespace marlo::platform

@@ -20,6 +20,9 @@ namespace {
 // target; the frame to start from could not be placed.
 constexpr int kOvershoot = 1001;
 constexpr int kUnplaced = 1002;
+// The decoder showed a picture whose stamp belongs to a frame before the last
+// one shown: the stamps of the table are not the decoder's order.
+constexpr int kContradicted = 1003;
 // A key frame to replay from shows up within this many packets after its own.
 constexpr std::int64_t kSyncWindow = 64;
 // Without presentation stamps a key frame's place is only known from its
@@ -50,6 +53,7 @@ PacketStamp packetStamp(const AVPacket& packet)
     stamp.pts = stampOrNone(packet.pts);
     stamp.dts = stampOrNone(packet.dts);
     stamp.pos = packet.pos;
+    stamp.size = packet.size;
     stamp.key = (packet.flags & AV_PKT_FLAG_KEY) != 0;
     return stamp;
 }
@@ -121,23 +125,13 @@ void VideoDecoder::close()
     firstStamp_ = FrameIndex::kNoStamp;
     seekable_ = false;
     jumpByDecodeStamp_ = false;
-    inputEnded_ = false;
-    needKey_ = false;
-    atStreamStart_ = false;
-    lastDecoded_ = -1;
-    sentPackets_ = 0;
-    lastSequence_ = -1;
-    packetNumber_ = -1;
-    skipUntilPacket_ = 0;
-    syncPacket_ = -1;
-    syncFrame_ = -1;
+    jumpsTrusted_ = false;
+    run_ = Run();
     keyPackets_.clear();
     packetPos_.clear();
     packetDts_.clear();
+    packetPts_.clear();
     packetPrint_.clear();
-    awaitPacket_ = -1;
-    awaitPrint_ = 0;
-    awaitSkipped_ = 0;
     stream_ = -1;
     displaySize_ = QSize();
     source_ = MediaSource();
@@ -234,10 +228,27 @@ int VideoDecoder::openCodec()
     codec_->pkt_timebase = stream->time_base;
     codec_->thread_count = 0;
     codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (counted_ && !jumpsTrusted_) {
+        // A damaged file: what the decoder makes of broken pictures must not
+        // depend on the timing of its threads or on what a recycled picture
+        // buffer held before.
+        codec_->thread_type = FF_THREAD_SLICE;
+        codec_->get_buffer2 = &VideoDecoder::clearedBuffer;
+    }
     result = avcodec_open2(codec_.get(), decoder, nullptr);
     if (result < 0)
         codec_.reset();
     return result;
+}
+
+int VideoDecoder::clearedBuffer(AVCodecContext* context, AVFrame* frame, int flags)
+{
+    const int result = avcodec_default_get_buffer2(context, frame, flags);
+    if (result < 0)
+        return result;
+    for (int plane = 0; plane < AV_NUM_DATA_POINTERS && frame->buf[plane] != nullptr; ++plane)
+        std::memset(frame->buf[plane]->data, 0, frame->buf[plane]->size);
+    return 0;
 }
 
 int VideoDecoder::open(const QString& path) { return open(MediaSource{classifySourceAddress(path), {}}); }
@@ -286,8 +297,8 @@ int VideoDecoder::open(const MediaSource& source)
     // place in the file: it is jumped by stamp through its own index.
     jumpByDecodeStamp_ = std::strcmp(format_->iformat->name, "avi") == 0;
     resetDecoder(false);
-    packetNumber_ = 0;
-    atStreamStart_ = true;
+    run_.packetNumber = 0;
+    run_.atStreamStart = true;
 
     FramePtr first;
     std::int64_t index = -1;
@@ -303,9 +314,29 @@ int VideoDecoder::open(const MediaSource& source)
     return 0;
 }
 
+// Whether a packet begins as the pictures of this codec do; packets of a
+// few bytes (placeholders for a dropped frame) and other codecs pass.
+bool beginsAsPicture(int codec, const AVPacket& packet)
+{
+    if (packet.size < 8 || packet.data == nullptr)
+        return true;
+    const std::uint8_t* data = packet.data;
+    switch (codec) {
+    case AV_CODEC_ID_MPEG1VIDEO:
+    case AV_CODEC_ID_MPEG2VIDEO:
+    case AV_CODEC_ID_MPEG4:
+        return data[0] == 0 && data[1] == 0 && data[2] == 1;
+    case AV_CODEC_ID_MJPEG:
+        return data[0] == 0xff && data[1] == 0xd8;
+    default:
+        return true;
+    }
+}
+
 void PacketLister::add(const AVPacket& packet, std::vector<PacketStamp>& packets)
 {
     PacketStamp stamp = packetStamp(packet);
+    stamp.contradicted = !beginsAsPicture(codecId_, packet);
     if (stamp.key && isMpegVideo(codecId_)) {
         // MPEG pictures are parsed out of system packets: after a jump the
         // places of the packets alone do not find them.
@@ -388,51 +419,85 @@ int VideoDecoder::adoptScan(PacketScan scan)
         return PlayerErrorNoFrames;
     packetPos_.clear();
     packetDts_.clear();
+    packetPts_.clear();
     packetPrint_.clear();
     packetPos_.reserve(scan.packets.size());
     packetDts_.reserve(scan.packets.size());
+    packetPts_.reserve(scan.packets.size());
     packetPrint_.reserve(scan.packets.size());
     for (const PacketStamp& stamp : scan.packets) {
         packetPos_.push_back(stamp.pos);
         packetDts_.push_back(stamp.dts);
+        packetPts_.push_back(stamp.pts);
         packetPrint_.push_back(stamp.print);
     }
     index_ = FrameIndex(scan.packets);
     index_.alignToFirstFrame(firstStamp_);
-    seekable_ = index_.hasKeyFrames();
+    jumpsTrusted_ = true;
+    // The demuxer's own jumps go through its index: only where the index
+    // names each picture where the scan found it do they land where asked.
+    seekable_ = index_.hasKeyFrames() && demuxerIndexAgrees(*format_, stream_, scan.packets);
     counted_ = true;
+    if (!packetsAgree(format_->iformat, scan.packets))
+        countFromStart();
     return 0;
+}
+
+void VideoDecoder::countFromStart()
+{
+    // Packets that contradict their table (a damaged one) are counted as the
+    // decoder shows them, and every frame is reached by reading from the
+    // start: the one way that always gives a frame the same picture.
+    jumpsTrusted_ = false;
+    seekable_ = false;
+    std::vector<PacketStamp> counted(packetDts_.size());
+    for (std::size_t i = 0; i < counted.size(); ++i)
+        counted[i].dts = packetDts_[i];
+    index_ = FrameIndex(counted);
+    index_.alignToFirstFrame(firstStamp_);
+    keyPackets_.clear();
+    cache_.clear();
+    // Frames are read from the start by a decoder set up for damaged
+    // pictures (reopen), the one on screen too.
+    resetDecoder(false);
+    const std::int64_t shown = currentIndex_;
+    current_.reset();
+    currentIndex_ = -1;
+    if (shown >= 0 && showFrame(shown) != 0) {
+        current_.reset();
+        currentIndex_ = -1;
+    }
 }
 
 int VideoDecoder::reopen()
 {
     // Back to the start: reading again from a fresh demuxer works for every
     // container, including those that cannot seek.
-    const int result = openInput(format_);
+    int result = openInput(format_);
     if (result != 0)
         return result;
+    if (counted_ && !jumpsTrusted_) {
+        // A flushed decoder still carries traces of the damaged pictures it
+        // made (what it conceals them with): a fresh one reads alike each time.
+        codec_.reset();
+        result = openCodec();
+        if (result < 0) {
+            codec_.reset();
+            return result;
+        }
+    }
     resetDecoder(false);
-    packetNumber_ = 0;
-    atStreamStart_ = true;
+    run_.packetNumber = 0;
+    run_.atStreamStart = true;
     return 0;
 }
 
 void VideoDecoder::resetDecoder(bool needKey)
 {
-    avcodec_flush_buffers(codec_.get());
-    inputEnded_ = false;
-    needKey_ = needKey;
-    packetNumber_ = -1;
-    skipUntilPacket_ = 0;
-    syncPacket_ = -1;
-    atStreamStart_ = false;
-    lastDecoded_ = -1;
-    sentPackets_ = 0;
-    lastSequence_ = -1;
-    awaitPacket_ = -1;
-    awaitPrint_ = 0;
-    awaitSkipped_ = 0;
-    keyStamp_ = FrameIndex::kNoStamp;
+    if (codec_)
+        avcodec_flush_buffers(codec_.get());
+    run_ = Run();
+    run_.needKey = needKey;
 }
 
 int VideoDecoder::decodeRaw(AVFrame* frame)
@@ -445,19 +510,19 @@ int VideoDecoder::decodeRaw(AVFrame* frame)
             // the damage when the packet went in (one thread) or when a
             // picture was due (decoder threads), or not at all.
             const std::int64_t sequence = static_cast<std::int64_t>(static_cast<std::uint64_t>(frame->reordered_opaque) >> 32);
-            if (lastSequence_ >= 0 && sequence - lastSequence_ - 1 - codec_->has_b_frames > kMaxBadPackets)
+            if (run_.lastSequence >= 0 && sequence - run_.lastSequence - 1 - codec_->has_b_frames > kMaxBadPackets)
                 return PlayerErrorDamaged;
-            lastSequence_ = std::max(lastSequence_, sequence);
+            run_.lastSequence = std::max(run_.lastSequence, sequence);
             ++work_.decoded;
             return 0;
         }
-        if (result == AVERROR_EOF && lastSequence_ >= 0 && sentPackets_ - 1 - lastSequence_ > kMaxBadPackets)
+        if (result == AVERROR_EOF && run_.lastSequence >= 0 && run_.sentPackets - 1 - run_.lastSequence > kMaxBadPackets)
             return PlayerErrorDamaged; // the stream ended in packets that give no picture
         if (result == AVERROR_EOF || result == AVERROR(ENOMEM) || result == AVERROR_EXIT)
             return result;
         if (result != AVERROR(EAGAIN))
             continue; // a picture the decoder could not make: the gap tells
-        if (inputEnded_)
+        if (run_.inputEnded)
             return AVERROR_EOF;
         armDeadline();
         result = av_read_frame(format_.get(), packet_.get());
@@ -466,7 +531,7 @@ int VideoDecoder::decodeRaw(AVFrame* frame)
         if (result < 0 && inputResult(result) == PlayerErrorTimeout)
             return PlayerErrorTimeout;
         if (result < 0) {
-            inputEnded_ = true;
+            run_.inputEnded = true;
             avcodec_send_packet(codec_.get(), nullptr);
             continue;
         }
@@ -474,57 +539,65 @@ int VideoDecoder::decodeRaw(AVFrame* frame)
             av_packet_unref(packet_.get());
             continue;
         }
-        if (keyStamp_ != FrameIndex::kNoStamp) {
+        if (run_.keyStamp != FrameIndex::kNoStamp) {
             const std::int64_t pts = stampOrNone(packet_->pts);
-            if (pts == FrameIndex::kNoStamp || pts >= keyStamp_) {
-                keyStamp_ = FrameIndex::kNoStamp; // there (or past it: decode from here)
+            if (pts == FrameIndex::kNoStamp || pts >= run_.keyStamp) {
+                run_.keyStamp = FrameIndex::kNoStamp; // there (or past it: decode from here)
             } else {
                 av_packet_unref(packet_.get());
                 continue;
             }
         }
-        if (awaitPacket_ >= 0) {
+        if (run_.awaitPacket >= 0) {
             // After a jump: the packets are numbered from the one looked for,
             // known by its fingerprint (a demuxer that parses the pictures out
             // of larger pieces may first hand out the tail of one begun
             // before the place jumped to), or else by its place.
             const std::int64_t pos = packet_->pos;
-            const bool found = awaitPrint_ != 0
-                ? (packet_->flags & AV_PKT_FLAG_KEY) != 0 && (awaitPos_ < 0 || pos < 0 || pos == awaitPos_)
-                    && packetPrint(packet_.get()) == awaitPrint_
-                : pos == awaitPos_;
+            const bool found = run_.awaitPrint != 0
+                ? (packet_->flags & AV_PKT_FLAG_KEY) != 0 && (run_.awaitPos < 0 || pos < 0 || pos == run_.awaitPos)
+                    && packetPrint(packet_.get()) == run_.awaitPrint
+                : pos == run_.awaitPos;
             if (found) {
-                packetNumber_ = awaitPacket_;
-                awaitPacket_ = -1;
-                awaitPrint_ = 0;
+                run_.packetNumber = run_.awaitPacket;
+                run_.awaitPacket = -1;
+                run_.awaitPrint = 0;
             } else {
                 av_packet_unref(packet_.get());
-                const bool passed = awaitPos_ >= 0 && pos > awaitPos_;
-                if (passed && awaitDts_ != FrameIndex::kNoStamp) {
+                const bool passed = run_.awaitPos >= 0 && pos > run_.awaitPos;
+                if (passed && run_.awaitDts != FrameIndex::kNoStamp) {
                     // Passed it: some demuxers (AVI) only find their way
                     // again through their own index, by the decode stamp.
-                    const std::int64_t dts = awaitDts_;
-                    awaitDts_ = FrameIndex::kNoStamp;
-                    awaitSkipped_ = 0;
+                    const std::int64_t dts = run_.awaitDts;
+                    run_.awaitDts = FrameIndex::kNoStamp;
+                    run_.awaitSkipped = 0;
                     if (av_seek_frame(format_.get(), stream_, dts, AVSEEK_FLAG_BACKWARD) >= 0)
                         continue;
                 }
-                if (passed || ++awaitSkipped_ > awaitLimit_) {
-                    awaitPacket_ = -1;
-                    awaitPrint_ = 0;
+                if (passed || ++run_.awaitSkipped > run_.awaitLimit) {
+                    run_.awaitPacket = -1;
+                    run_.awaitPrint = 0;
                     return kUnplaced;
                 }
                 continue;
             }
         }
-        const std::int64_t number = packetNumber_ >= 0 ? packetNumber_++ : -1;
-        if (number >= 0 && number < skipUntilPacket_) {
+        const std::int64_t number = run_.packetNumber >= 0 ? run_.packetNumber++ : -1;
+        if (number >= 0 && number < run_.skipUntilPacket) {
             av_packet_unref(packet_.get());
             continue;
         }
+        if (number >= 0 && number < static_cast<std::int64_t>(packetDts_.size())) {
+            // A known packet carries the stamps the scan saw, as it does when
+            // the file is read from its start: after a jump through a damaged
+            // index the demuxer may stamp the pictures as others.
+            const auto at = static_cast<std::size_t>(number);
+            packet_->dts = packetDts_[at] == FrameIndex::kNoStamp ? AV_NOPTS_VALUE : packetDts_[at];
+            packet_->pts = packetPts_[at] == FrameIndex::kNoStamp ? AV_NOPTS_VALUE : packetPts_[at];
+        }
         // The picture carries the packet's sequence number in this run (high
         // half) and its number in the file when known (low half, plus one).
-        codec_->reordered_opaque = static_cast<std::int64_t>((static_cast<std::uint64_t>(sentPackets_++) << 32)
+        codec_->reordered_opaque = static_cast<std::int64_t>((static_cast<std::uint64_t>(run_.sentPackets++) << 32)
                                                              | static_cast<std::uint32_t>(number + 1));
         avcodec_send_packet(codec_.get(), packet_.get()); // a damaged packet shows as a gap
         av_packet_unref(packet_.get());
@@ -541,54 +614,58 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
         if (result != 0) { // an error, the end, or a stream too damaged to go on
             // The decoder ran dry: frames the scan counted beyond the last
             // one decoded do not exist.
-            if (result == AVERROR_EOF && counted_ && lastDecoded_ >= 0)
-                index_.truncate(lastDecoded_ + 1);
+            if (result == AVERROR_EOF && counted_ && run_.lastDecoded >= 0)
+                index_.truncate(run_.lastDecoded + 1);
             return result;
         }
-        if (needKey_ && !isKeyFrame(next.get()))
+        if (run_.needKey && !isKeyFrame(next.get()))
             continue;
-        needKey_ = false;
+        run_.needKey = false;
 
         const std::int64_t packet =
-            packetNumber_ >= 0 ? static_cast<std::int64_t>(next->reordered_opaque & 0xffffffff) - 1 : -1;
+            run_.packetNumber >= 0 ? static_cast<std::int64_t>(next->reordered_opaque & 0xffffffff) - 1 : -1;
         std::int64_t at = -1;
-        if (syncPacket_ >= 0) {
+        if (run_.syncPacket >= 0) {
             // Replaying from a key frame: what the decoder shows before it
             // is dropped. Read from the start, the stamps are those of the
             // scan, so they place the key frame when its number is not known.
-            if (packet != syncPacket_) {
-                if (packet > syncPacket_ + kSyncWindow)
+            if (packet != run_.syncPacket) {
+                if (packet > run_.syncPacket + kSyncWindow)
                     return kUnplaced;
                 continue;
             }
-            syncPacket_ = -1;
-            at = syncFrame_ >= 0 ? syncFrame_ : index_.frameOfStamp(stampOrNone(next->best_effort_timestamp));
+            run_.syncPacket = -1;
+            if (!isKeyFrame(next.get()))
+                return kUnplaced; // the index called a picture a key frame that needs others
+            at = run_.syncFrame >= 0 ? run_.syncFrame : index_.frameOfStamp(stampOrNone(next->best_effort_timestamp));
             if (at < 0)
                 return kUnplaced;
-        } else if (atStreamStart_) {
+        } else if (run_.atStreamStart) {
             at = 0;
-            atStreamStart_ = false;
+            run_.atStreamStart = false;
         } else if (!counted_) {
-            at = lastDecoded_ + 1;
-        } else if (lastDecoded_ < 0) {
+            at = run_.lastDecoded + 1;
+        } else if (run_.lastDecoded < 0) {
             at = index_.frameOfStamp(stampOrNone(next->best_effort_timestamp));
         } else if (index_.hasPresentationStamps()) {
             // The stamp tells when the decoder skipped a picture; a frame
             // without a usable stamp is the next one.
             at = index_.frameOfStamp(stampOrNone(next->best_effort_timestamp));
-            if (at <= lastDecoded_)
-                at = lastDecoded_ + 1;
+            if (at >= 0 && at <= run_.lastDecoded)
+                return kContradicted;
+            if (at < 0)
+                at = run_.lastDecoded + 1;
         } else {
             // Guessed stamps: count.
-            at = lastDecoded_ + 1;
+            at = run_.lastDecoded + 1;
         }
         if (at < 0) {
-            needKey_ = true; // cannot be placed: wait for the next key frame
+            run_.needKey = true; // cannot be placed: wait for the next key frame
             continue;
         }
         if (counted_ && at >= index_.count())
             return AVERROR_EOF;
-        lastDecoded_ = at;
+        run_.lastDecoded = at;
         if (packet >= 0 && isKeyFrame(next.get()))
             keyPackets_[at] = packet; // a place to replay from later
         index = at;
@@ -635,11 +712,11 @@ int VideoDecoder::decodeForwardTo(std::int64_t target)
     // made last in this run can stand in.
     FramePtr before;
     std::int64_t beforeIndex = -1;
-    if (lastDecoded_ >= 0 && lastDecoded_ < target) {
-        const auto cached = cache_.find(lastDecoded_);
+    if (run_.lastDecoded >= 0 && run_.lastDecoded < target) {
+        const auto cached = cache_.find(run_.lastDecoded);
         if (cached != cache_.end()) {
             before = cloneFrame(cached->second.get());
-            beforeIndex = before ? lastDecoded_ : -1;
+            beforeIndex = before ? run_.lastDecoded : -1;
         }
     }
     for (;;) {
@@ -687,7 +764,7 @@ int VideoDecoder::seekExact(std::int64_t target)
         resetDecoder(true);
         // Some demuxers (ASF) land at an earlier key frame than asked for:
         // the packets in front of the wanted one are passed without decoding.
-        keyStamp_ = point->pts;
+        run_.keyStamp = point->pts;
         const int result = decodeForwardTo(target);
         if (result == 0)
             return 0;
@@ -726,18 +803,18 @@ int VideoDecoder::jumpToPacket(std::int64_t packet)
         resetDecoder(false);
         const auto at = static_cast<std::size_t>(packet);
         if (printed) {
-            awaitPacket_ = packet;
-            awaitPrint_ = packetPrint_[at];
-            awaitPos_ = packetPos_[at];
-            awaitDts_ = packetDts_[at];
-            awaitLimit_ = packet - from + kSyncWindow;
+            run_.awaitPacket = packet;
+            run_.awaitPrint = packetPrint_[at];
+            run_.awaitPos = packetPos_[at];
+            run_.awaitDts = packetDts_[at];
+            run_.awaitLimit = packet - from + kSyncWindow;
         } else {
-            awaitPacket_ = from;
-            awaitPos_ = packetPos_[fromAt];
+            run_.awaitPacket = from;
+            run_.awaitPos = packetPos_[fromAt];
             // After a jump by place, a demuxer that lands past it is asked
             // once more by stamp.
-            awaitDts_ = byStamp ? FrameIndex::kNoStamp : packetDts_[fromAt];
-            awaitLimit_ = kSyncWindow;
+            run_.awaitDts = byStamp ? FrameIndex::kNoStamp : packetDts_[fromAt];
+            run_.awaitLimit = kSyncWindow;
         }
         return 0;
     }
@@ -753,7 +830,7 @@ int VideoDecoder::replayTo(std::int64_t target)
     // with the same stamps as in the scan, so frames are placed exactly even
     // where a seeking demuxer would guess their stamps.
     int back = 0;
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    for (int attempt = 0; jumpsTrusted_ && attempt < 8; ++attempt) {
         std::int64_t packet = 0;
         std::int64_t frame = -1;
         const auto learned = keyPackets_.upper_bound(target);
@@ -777,16 +854,18 @@ int VideoDecoder::replayTo(std::int64_t target)
         int result = jumpToPacket(packet);
         if (result != 0)
             return result;
-        skipUntilPacket_ = packet;
-        syncPacket_ = packet;
-        syncFrame_ = frame;
-        atStreamStart_ = false;
+        run_.skipUntilPacket = packet;
+        run_.syncPacket = packet;
+        run_.syncFrame = frame;
+        run_.atStreamStart = false;
         result = decodeForwardTo(target);
         if (result == kOvershoot) {
             back = back == 0 ? 1 : back * 2;
             continue;
         }
-        if (result == kUnplaced || (result == AVERROR_EOF && syncPacket_ >= 0)) {
+        if (result == kUnplaced || (result == AVERROR_EOF && run_.syncPacket >= 0)) {
+            // Not a place to start from: never tried again.
+            index_.dropKeyAtPacket(packet);
             for (auto it = keyPackets_.begin(); it != keyPackets_.end(); ++it) {
                 if (it->second == packet) {
                     keyPackets_.erase(it);
@@ -828,13 +907,17 @@ int VideoDecoder::showFrame(std::int64_t frame)
         return current_ ? 0 : AVERROR(ENOMEM);
     }
     int result = 0;
-    if (lastDecoded_ >= 0 && !inputEnded_ && frame > lastDecoded_
-        && frame - lastDecoded_ <= index_.distanceFromKey(frame) + kForwardSlack) {
+    if (run_.lastDecoded >= 0 && !run_.inputEnded && frame > run_.lastDecoded
+        && frame - run_.lastDecoded <= index_.distanceFromKey(frame) + kForwardSlack) {
         result = decodeForwardTo(frame);
         if (result == kOvershoot || result == AVERROR_EOF)
             result = seekExact(frame);
     } else {
         result = seekExact(frame);
+    }
+    if (result == kContradicted) {
+        countFromStart();
+        result = replayTo(frame);
     }
     if (result == AVERROR_EOF)
         return PlayerErrorFrameRange;
@@ -873,6 +956,18 @@ double VideoDecoder::duration() const
     }
     if (format_ && format_->duration != AV_NOPTS_VALUE && format_->duration > 0)
         return static_cast<double>(format_->duration) / AV_TIME_BASE;
+    return 0.0;
+}
+
+double VideoDecoder::nominalFrameRate() const
+{
+    if (!format_ || stream_ < 0)
+        return 0.0;
+    const AVStream* stream = format_->streams[stream_];
+    for (const AVRational rate : {stream->avg_frame_rate, stream->r_frame_rate}) {
+        if (rate.num > 0 && rate.den > 0)
+            return av_q2d(rate);
+    }
     return 0.0;
 }
 

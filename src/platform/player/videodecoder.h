@@ -86,6 +86,8 @@ public:
     // Picture size with the sample aspect ratio applied.
     QSize displaySize() const { return displaySize_; }
     double duration() const;
+    // Frames per second the video stream declares; 0 when it declares none.
+    double nominalFrameRate() const;
     std::int64_t frameCount() const { return index_.count(); }
     std::int64_t currentFrame() const { return currentIndex_; }
     // Seconds from frame 0 to this frame.
@@ -116,12 +118,14 @@ public:
 
 private:
     static int interruptCallback(void* opaque);
+    static int clearedBuffer(AVCodecContext* context, AVFrame* frame, int flags);
     void armDeadline();
     int inputResult(int result) const;
     int openInput(FormatContextPtr& format);
     int openCodec();
     int reopen();
     void resetDecoder(bool needKey);
+    void countFromStart();
     int decodeRaw(AVFrame* frame);
     int receive(FramePtr& frame, std::int64_t& index);
     int decodeForwardTo(std::int64_t target);
@@ -151,27 +155,35 @@ private:
     std::atomic<std::int64_t> deadline_{0}; // steady clock, nanoseconds; 0 none
     bool seekable_ = false;     // the demuxer's own seek works
     bool jumpByDecodeStamp_ = false; // jumps go by decode stamp instead of by place
-    bool inputEnded_ = false;   // the demuxer is drained
-    bool needKey_ = false;      // drop output until a key frame
-    bool atStreamStart_ = false; // the next output is frame 0
-    std::int64_t lastDecoded_ = -1; // index of the decoder's last output
-    std::int64_t sentPackets_ = 0;   // packets sent to the decoder since the last reset
-    std::int64_t lastSequence_ = -1; // highest of those that gave a picture
-    std::int64_t packetNumber_ = -1;   // number of the next video packet, -1 unknown
-    std::int64_t skipUntilPacket_ = 0; // packets below this number are not decoded
-    std::int64_t syncPacket_ = -1;     // drop output until this packet's frame
-    std::int64_t syncFrame_ = -1;      // ... which is this frame
+    bool jumpsTrusted_ = false; // the scan's packets agree: frames may be reached by jumps
     std::map<std::int64_t, std::int64_t> keyPackets_; // key frame -> its packet number
     std::vector<std::int64_t> packetPos_; // byte position of each packet in the scan, -1 unknown
-    std::int64_t awaitPacket_ = -1;       // after a jump: the number of the packet looked for
     std::vector<std::int64_t> packetDts_; // decode stamp of each packet in the scan
+    std::vector<std::int64_t> packetPts_; // presentation stamp of each packet in the scan
     std::vector<std::uint64_t> packetPrint_; // fingerprint of each key packet in the scan, 0 others
-    std::uint64_t awaitPrint_ = 0;        // after a jump: the fingerprint looked for, 0 none
-    std::int64_t awaitLimit_ = 0;         // ... within this many packets
-    std::int64_t awaitPos_ = -1;          // ... and its place
-    std::int64_t awaitDts_ = FrameIndex::kNoStamp; // ... and its decode stamp
-    std::int64_t awaitSkipped_ = 0;
-    std::int64_t keyStamp_ = FrameIndex::kNoStamp; // after a seek: packets stamped earlier are passed
+
+    // Where the current run of decoding stands, from the last open, jump or
+    // read from the start; all of it starts over at once (resetDecoder).
+    struct Run {
+        bool inputEnded = false;   // the demuxer is drained
+        bool needKey = false;      // drop output until a key frame
+        bool atStreamStart = false; // the next output is frame 0
+        std::int64_t lastDecoded = -1; // index of the decoder's last output
+        std::int64_t sentPackets = 0;   // packets sent to the decoder in this run
+        std::int64_t lastSequence = -1; // highest of those that gave a picture
+        std::int64_t packetNumber = -1;   // number of the next video packet, -1 unknown
+        std::int64_t skipUntilPacket = 0; // packets below this number are not decoded
+        std::int64_t syncPacket = -1;     // drop output until this packet's frame
+        std::int64_t syncFrame = -1;      // ... which is this frame
+        std::int64_t awaitPacket = -1;    // after a jump: the number of the packet looked for
+        std::uint64_t awaitPrint = 0;     // ... its fingerprint, 0 none
+        std::int64_t awaitLimit = 0;      // ... within this many packets
+        std::int64_t awaitPos = -1;       // ... its place
+        std::int64_t awaitDts = FrameIndex::kNoStamp; // ... and its decode stamp
+        std::int64_t awaitSkipped = 0;
+        std::int64_t keyStamp = FrameIndex::kNoStamp; // after a seek: packets stamped earlier are passed
+    };
+    Run run_;
 
     Work work_;
     FramePtr current_;

@@ -313,6 +313,7 @@ struct OpenFacts {
     bool scanPending = false;
     QSize size;
     double duration = 0.0;
+    double frameRate = 0.0;
     MediaSource source;
     int stream = -1;
 };
@@ -332,6 +333,7 @@ OpenFacts openOnWorker(VideoDecoder& decoder, const MediaSource& source)
     facts.scanPending = facts.hasVideo && decoder.scanPending();
     facts.size = facts.hasVideo ? decoder.displaySize() : QSize(0, 0);
     facts.duration = decoder.duration();
+    facts.frameRate = facts.hasVideo ? decoder.nominalFrameRate() : 0.0;
     facts.first = decoder.currentImage();
     facts.source = decoder.source();
     facts.stream = decoder.videoStream();
@@ -426,6 +428,7 @@ void VideoPlayer::closeQuietly()
     deferred_.clear();
     videoSize_ = QSize();
     duration_ = 0.0;
+    frameRate_ = 0.0;
     frameCount_ = 0;
     shown_ = QImage();
     shownFrame_ = -1;
@@ -493,6 +496,7 @@ bool VideoPlayer::applyOpen(const QString& source, const MediaSource& media, int
     counted_ = false;
     videoSize_ = facts.size;
     duration_ = facts.duration;
+    frameRate_ = facts.frameRate;
     frameCount_ = 0;
     shown_ = facts.first;
     shownFrame_ = hasVideo ? 0 : -1;
@@ -772,7 +776,7 @@ void VideoPlayer::finishPlayback()
         frameCount_ = std::min(count, std::max<qint64>(shownFrame_ + 1, 1));
     }
     requestedTracking_ = -1;
-    emit trackingPositionChanged(kTrackingRange);
+    emit trackingPositionChanged(trackingRange());
     setState(StateStopped);
 }
 
@@ -929,6 +933,26 @@ int VideoPlayer::seekingCapabilities(int mask) const
     return mask & (CanMarkStart | CanMarkEnd | CanSeekStart | CanSeekEnd);
 }
 
+int VideoPlayer::trackingRange() const
+{
+    if (source_.isEmpty())
+        return 0;
+    qint64 frames = 0;
+    if (hasVideo_ && counted_) {
+        frames = frameCount_;
+    } else {
+        // Until the frames are counted (and for a stream), the duration at
+        // the declared rate; without pictures, ten "frames" a second.
+        const double rate = hasVideo_ && frameRate_ > 0.0 ? frameRate_ : kSoundFramesPerSecond;
+        // Of unknown length, one frame: its end is still 100 %.
+        const double estimate = duration_ * rate;
+        frames = estimate >= 1.0 ? std::llround(std::min(estimate, static_cast<double>(kMaxTrackingRange))) : 1;
+    }
+    // Frame 0 is at 0 and the last frame at the end of the range.
+    return static_cast<int>(std::min<qint64>(kTrackingUnitsPerFrame * std::max<qint64>(1, frames - 1),
+                                             kMaxTrackingRange));
+}
+
 int VideoPlayer::trackingPosition() const
 {
     if (source_.isEmpty())
@@ -938,26 +962,35 @@ int VideoPlayer::trackingPosition() const
     if (hasVideo_ && shownFrame_ <= 0)
         return 0; // no need to wait for the frame count
     if (hasVideo_ && counted_)
-        return trackingForFrame(shownFrame_, frameCount_, kTrackingRange);
+        return trackingForFrame(shownFrame_, frameCount_, trackingRange());
+    return trackingAt(position());
+}
+
+int VideoPlayer::trackingAt(double seconds) const
+{
+    const int range = trackingRange();
+    if (hasVideo_ && counted_)
+        return trackingForFrame(frameAt(seconds), frameCount_, range);
     if (duration_ <= 0.0)
         return 0;
-    const double share = std::clamp(position() / duration_, 0.0, 1.0);
-    return static_cast<int>(std::lround(share * kTrackingRange));
+    const double share = std::clamp(seconds / duration_, 0.0, 1.0);
+    return static_cast<int>(std::lround(share * range));
 }
 
 bool VideoPlayer::setTrackingPosition(int position)
 {
     if (source_.isEmpty())
         return fail(PlayerErrorNoSource);
-    const int clamped = std::clamp(position, 0, kTrackingRange);
+    const int range = trackingRange();
+    const int clamped = std::clamp(position, 0, range);
     if (!hasVideo_)
-        return setPosition(duration_ * clamped / kTrackingRange);
+        return setPosition(range > 0 ? duration_ * clamped / range : 0.0);
     if (deferUntilCounted([this, clamped] { return setTrackingPosition(clamped); }))
         return true;
     if (!requireFrames())
         return false;
     requestedTracking_ = clamped;
-    const bool done = showFrame(frameForTracking(clamped, frameCount_, kTrackingRange), true);
+    const bool done = showFrame(frameForTracking(clamped, frameCount_, trackingRange()), true);
     if (!done)
         requestedTracking_ = -1;
     return done;

@@ -51,7 +51,13 @@ public:
     enum SizeMode { SizeFit = 0, SizeStretch = 1, SizeNormal = 2, SizeThreeQuarter = 3, SizeHalf = 4,
                     SizeDouble = 5 };
     enum Capability { CanMarkStart = 1, CanMarkEnd = 2, CanSeekStart = 4, CanSeekEnd = 8 };
-    static constexpr int kTrackingRange = 10000;
+    // Tracking units are a tenth of a frame's duration: ten units are one
+    // frame, and the range grows with the video.
+    static constexpr int kTrackingUnitsPerFrame = 10;
+    static constexpr int kMaxTrackingRange = 1000000000;
+    // A source without pictures is tracked as if it had this many frames a
+    // second.
+    static constexpr double kSoundFramesPerSecond = 10.0;
 
     explicit VideoPlayer(QWidget* parent = nullptr);
     ~VideoPlayer() override;
@@ -109,9 +115,15 @@ public:
     bool seekEnd();
     int seekingCapabilities(int mask) const;
 
+    // 0 .. trackingRange(): frame n of a counted video is at 10 n; until
+    // the frames are counted, the range follows the duration at the
+    // declared frame rate (one frame's 10 units when the length is
+    // unknown). 0 when nothing is open.
     int trackingPosition() const;
     bool setTrackingPosition(int position);
-    int trackingRange() const { return kTrackingRange; }
+    int trackingRange() const;
+    // The tracking position of a time in seconds (a selection's ends).
+    int trackingAt(double seconds) const;
 
     int sizeMode() const { return sizeMode_; }
     void setSizeMode(int mode);
@@ -256,6 +268,7 @@ private:
     std::vector<std::function<bool()>> deferred_;
     QSize videoSize_;
     double duration_ = 0.0;
+    double frameRate_ = 0.0; // declared by the video stream, 0 unknown
     qint64 frameCount_ = 0;
     qint64 shownFrame_ = -1;
     double shownPosition_ = 0.0;

@@ -2,6 +2,7 @@
 
 #include "controls/marlobutton.h"
 #include "controls/picturebuttons.h"
+#include "controls/windowdrag.h"
 #include "platform/imaging/imagingcontrol.h"
 #include "platform/programfolder.h"
 #include "platform/tooltips.h"
@@ -22,7 +23,6 @@
 #include <QScreen>
 #include <QSlider>
 #include <QUrl>
-#include <QWindow>
 
 namespace marlo::shell {
 
@@ -47,12 +47,20 @@ struct StatusPlace {
     QColor back;
     QColor fore;
 };
+// The right 1800 twips of the title area belong to the caption buttons, so
+// the play position and duration (1) take the second row's free place
+// before the percent (3) instead of a place under the buttons.
 const std::array<StatusPlace, 4> kStatusPlaces = {{
     {{5280, 120, 2400, 195}, QColor(64, 64, 64), QColor(224, 224, 224)},
-    {{7920, 120, 2280, 195}, QColor(64, 64, 64), QColor(224, 224, 224)},
+    {{2160, 315, 2280, 195}, QColor(64, 64, 64), QColor(224, 224, 224)},
     {{3240, 120, 1800, 195}, QColor(128, 128, 128), QColor(224, 224, 224)},
     {{4560, 315, 2280, 195}, QColor(64, 64, 64), QColor(205, 149, 31)},
 }};
+// The play mode ends the first row, the watermark note the second; the
+// menu button stays within the first row.
+constexpr QRect kLabel3Place(7800, 120, 720, 195);
+constexpr QRect kWatermarkPlace(6960, 315, 1500, 195);
+constexpr QRect kMenuButtonPlace(2760, 105, 330, 210);
 
 struct ToolbarEntry {
     const char* caption;
@@ -257,11 +265,22 @@ Main::Main(AppState& state, QWidget* parent)
     mdi_ = new QMdiArea(client_);
     mdi_->setObjectName(QStringLiteral("MDIClient"));
     mdi_->setBackground(QBrush(kClientAreaColor));
+    // Child windows that lie partly outside the client area (placed while
+    // the window was larger) stay within reach by scrolling.
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     buildTitleArea();
     buildToolbar();
     buildTransportBar();
     buildFooter();
+
+    // A press of any button on the title area, the panels or the hint moves
+    // the window; the grip sizes it.
+    dragger_ = new controls::WindowDragger(this);
+    for (QWidget* panel : std::initializer_list<QWidget*>{TopBack, LeftBack, Label2, VideoSoftElastic3})
+        dragger_->watch(panel);
+    dragger_->watchGrip(Image2);
 
     ThumbHold = new platform::ImagingControl(this);
     ThumbHold->setObjectName(QStringLiteral("ThumbHold"));
@@ -290,7 +309,6 @@ void Main::buildTitleArea()
 {
     TopBack = new SkinPanel(SkinPanel::Look::Title, client_);
     TopBack->setObjectName(QStringLiteral("TopBack"));
-    TopBack->installEventFilter(this);
 
     Line1 = new QWidget(TopBack);
     Line1->setObjectName(QStringLiteral("Line1"));
@@ -315,21 +333,21 @@ void Main::buildTitleArea()
 
     Label3 = new QLabel(QStringLiteral("Auto"), TopBack);
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setGeometry(twipsRect({3240, 315, 1200, 195}));
+    Label3->setGeometry(twipsRect(kLabel3Place));
     Label3->setFont(uiFont(10, true));
     setLabelColors(Label3, QColor(), QColor(0xff, 0xd2, 0x5a), false);
     Label3->hide();
 
     LblWatermark = new QLabel(QStringLiteral("Watermark Applied"), TopBack);
     LblWatermark->setObjectName(QStringLiteral("LblWatermark"));
-    LblWatermark->setGeometry(twipsRect({6960, 315, 1500, 195}));
+    LblWatermark->setGeometry(twipsRect(kWatermarkPlace));
     LblWatermark->setFont(uiFont(10));
     setLabelColors(LblWatermark, QColor(), QColor(0x9c, 0xd0, 0x8c), false);
     LblWatermark->hide();
 
     auto* menu = new MenuButton(TopBack);
     menu->setObjectName(QStringLiteral("Image3"));
-    menu->setGeometry(twipsRect({2760, 120, 330, 300}));
+    menu->setGeometry(twipsRect(kMenuButtonPlace));
     platform::setTag(*menu, QStringLiteral("Menu Controls"));
     menu->clicked = [this] { form_.Image3_Click(); };
     Image3 = menu;
@@ -362,7 +380,6 @@ void Main::buildToolbar()
 {
     LeftBack = new SkinPanel(SkinPanel::Look::Toolbar, client_);
     LeftBack->setObjectName(QStringLiteral("LeftBack"));
-    LeftBack->installEventFilter(this);
     Picture1 = LeftBack;
 
     const QFont captionFont = uiFont(11, true);
@@ -387,7 +404,6 @@ void Main::buildToolbar()
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setLabelColors(Label2, QColor(), QColor(0xb8, 0xb8, 0xb8), false);
-    Label2->installEventFilter(this);
     Label2->hide();
 }
 
@@ -453,7 +469,6 @@ void Main::buildFooter()
 {
     VideoSoftElastic3 = new SkinPanel(SkinPanel::Look::Footer, client_);
     VideoSoftElastic3->setObjectName(QStringLiteral("VideoSoftElastic3"));
-    VideoSoftElastic3->installEventFilter(this);
 
     Label1 = new QLabel(QStringLiteral("Marlo v2.1  -  frame capture for your videos  -  Fenwright Software"),
                         VideoSoftElastic3);
@@ -464,7 +479,6 @@ void Main::buildFooter()
 
     Image2 = new SizeGrip(VideoSoftElastic3);
     Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->installEventFilter(this);
 }
 
 void Main::placePanels()
@@ -689,72 +703,6 @@ void Main::closeEvent(QCloseEvent* event)
         form_.Form_Unload();
     }
     event->accept();
-}
-
-void Main::beginMove(QPoint globalPos)
-{
-    if (isMaximized())
-        return;
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    drag_ = Drag::Move;
-    dragStart_ = globalPos;
-    dragGeometry_ = geometry();
-}
-
-void Main::beginSize(QPoint globalPos)
-{
-    if (isMaximized())
-        return;
-    if (windowHandle() && windowHandle()->startSystemResize(Qt::RightEdge | Qt::BottomEdge))
-        return;
-    drag_ = Drag::Size;
-    dragStart_ = globalPos;
-    dragGeometry_ = geometry();
-}
-
-bool Main::eventFilter(QObject* watched, QEvent* event)
-{
-    const bool isGrip = watched == Image2;
-    const bool isPanel = watched == TopBack || watched == LeftBack || watched == Label2 ||
-                         watched == VideoSoftElastic3;
-    if (!isGrip && !isPanel)
-        return QMainWindow::eventFilter(watched, event);
-
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (isGrip) {
-            if (mouse->button() == Qt::LeftButton)
-                beginSize(mouse->globalPosition().toPoint());
-        } else {
-            // Any mouse button moves the window, as a press on a caption.
-            beginMove(mouse->globalPosition().toPoint());
-        }
-        return true;
-    }
-    case QEvent::MouseMove: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint delta = mouse->globalPosition().toPoint() - dragStart_;
-        if (drag_ == Drag::Move) {
-            move(dragGeometry_.topLeft() + delta);
-            return true;
-        }
-        if (drag_ == Drag::Size) {
-            resize(dragGeometry_.size() + QSize(delta.x(), delta.y()));
-            return true;
-        }
-        return false;
-    }
-    case QEvent::MouseButtonRelease:
-        if (drag_ != Drag::None) {
-            drag_ = Drag::None;
-            return true;
-        }
-        return false;
-    default:
-        return QMainWindow::eventFilter(watched, event);
-    }
 }
 
 } // namespace marlo::shell

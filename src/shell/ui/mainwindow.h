@@ -22,6 +22,7 @@ class smallXPbuttons;
 class xptopbuttons;
 class xphelp;
 class Front;
+class WindowDragger;
 } // namespace marlo::controls
 
 namespace marlo::platform {
@@ -43,6 +44,7 @@ public:
     MainForm& form() { return form_; }
 
     QMdiArea* mdiArea() const { return mdi_; }
+    controls::WindowDragger& dragger() const { return *dragger_; }
 
     // Controls, by the names and indexes the other windows use.
     QWidget* TopBack = nullptr;
@@ -106,7 +108,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildTitleArea();
@@ -114,8 +115,6 @@ private:
     void buildTransportBar();
     void buildFooter();
     void placePanels();
-    void beginMove(QPoint globalPos);
-    void beginSize(QPoint globalPos);
     void syncCaptionButtons();
 
     AppState& state_;
@@ -124,13 +123,7 @@ private:
     QMdiArea* mdi_ = nullptr;
     bool activated_ = false;
     bool unloaded_ = false;
-
-    // The plain mouse drag used where the window manager refuses to move or
-    // size the window itself.
-    enum class Drag { None, Move, Size };
-    Drag drag_ = Drag::None;
-    QPoint dragStart_;
-    QRect dragGeometry_;
+    controls::WindowDragger* dragger_ = nullptr;
 };
 
 } // namespace marlo::shell

@@ -1,6 +1,7 @@
 #include "shell/ui/messagewindow.h"
 
 #include "controls/boxcontrols.h"
+#include "controls/windowdrag.h"
 #include "controls/windoweffects.h"
 #include "platform/twips.h"
 
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
-#include <QWindow>
 
 namespace marlo::shell {
 
@@ -56,6 +56,8 @@ ErrFrm::ErrFrm(AppState& state, QWidget* owner)
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(twipsToPixels(kClientTwips));
     setMouseTracking(true);
+    // The window has no caption: dragging its panel moves it.
+    (new controls::WindowDragger(this))->watch(this);
 
     // The drop shadow and the fades (fade-in off when FadeOuts is off).
     Shadow = controls::applyWindowEffects(this, controls::WindowKind::ErrFrm, state_.FadeOuts);
@@ -172,14 +174,6 @@ void ErrFrm::mouseMoveEvent(QMouseEvent* event)
         showCloseMark();
     }
     QDialog::mouseMoveEvent(event);
-}
-
-void ErrFrm::mousePressEvent(QMouseEvent* event)
-{
-    // The window has no caption: dragging its panel moves it.
-    if (event->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
-    QDialog::mousePressEvent(event);
 }
 
 void ErrFrm::paintEvent(QPaintEvent* event)

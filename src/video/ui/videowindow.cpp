@@ -2,6 +2,7 @@
 
 #include "controls/cells.h"
 #include "controls/picturebuttons.h"
+#include "controls/windowdrag.h"
 #include "platform/player/videoplayer.h"
 #include "platform/tooltips.h"
 #include "platform/twips.h"
@@ -94,7 +95,6 @@ VideoWindow::VideoWindow(shell::AppState& state, PlayerCommands& commands, QWidg
 
     ltmmPlay_->setObjectName(QStringLiteral("ltmmPlay"));
     ltmmPlay_->move(twipsToPixels(QPoint(kPlayerLeft, kPlayerTop)));
-    ltmmPlay_->installEventFilter(this);
 
     Picture1_->setObjectName(QStringLiteral("Picture1"));
     Picture1_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -109,18 +109,17 @@ VideoWindow::VideoWindow(shell::AppState& state, PlayerCommands& commands, QWidg
     font.setPixelSize(11);
     font.setBold(true);
     LblTitle_->setFont(font);
-    LblTitle_->installEventFilter(this);
 
     Image1_->setObjectName(QStringLiteral("Image1"));
     Image1_->setGeometry(QRect(twipsToPixels(QPoint(60, 30)), QSize(17, 17)));
     Image1_->setPixmap(menuIcon());
     Image1_->setCursor(Qt::PointingHandCursor);
+    Image1_->installEventFilter(this);
 
     Image2_->setObjectName(QStringLiteral("Image2"));
     Image2_->resize(twipsToPixels(QSize(kGripSize, kGripSize)));
     Image2_->setPixmap(gripPicture());
     Image2_->setCursor(Qt::SizeFDiagCursor);
-    Image2_->installEventFilter(this);
 
     const std::array<int, 4> kinds{controls::SmallButtonKind::Close, controls::SmallButtonKind::Maximize,
                                    controls::SmallButtonKind::Minimize, controls::SmallButtonKind::Open};
@@ -157,6 +156,15 @@ VideoWindow::VideoWindow(shell::AppState& state, PlayerCommands& commands, QWidg
     } else {
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     }
+
+    // Presses on the background, the title and the player move the window;
+    // the grip sizes it.
+    ltmmPlay_->installEventFilter(this);
+    dragger_ = new controls::WindowDragger(this);
+    dragger_->watch(this);
+    dragger_->watch(LblTitle_);
+    dragger_->watch(ltmmPlay_, false);
+    dragger_->watchGrip(Image2_);
 
     // Creation and load.
     logic_.initialize();
@@ -293,62 +301,15 @@ void VideoWindow::minimize() { frame()->showMinimized(); }
 
 void VideoWindow::closeWindow() { frame()->close(); }
 
-void VideoWindow::startDrag(QPoint global, bool sizing)
-{
-    drag_ = sizing ? Drag::Size : Drag::Move;
-    dragStart_ = global;
-    frameStart_ = frame()->geometry();
-}
-
-void VideoWindow::dragTo(QPoint global)
-{
-    const QPoint delta = global - dragStart_;
-    if (drag_ == Drag::Move)
-        frame()->move(frameStart_.topLeft() + delta);
-    else if (drag_ == Drag::Size)
-        frame()->resize((frameStart_.size() + QSize(delta.x(), delta.y())).expandedTo(minimumSize()));
-}
-
-void VideoWindow::mousePressEvent(QMouseEvent* event)
-{
-    if (Image1_->geometry().contains(event->position().toPoint()))
-        return; // the size menu belongs to the popup panel
-    startDrag(event->globalPosition().toPoint(), false);
-}
-
-void VideoWindow::mouseMoveEvent(QMouseEvent* event)
-{
-    if (drag_ != Drag::None && (event->buttons() & Qt::LeftButton))
-        dragTo(event->globalPosition().toPoint());
-}
-
-void VideoWindow::mouseReleaseEvent(QMouseEvent*) { drag_ = Drag::None; }
-
 bool VideoWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool grip = watched == Image2_;
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (grip && mouse->button() != Qt::LeftButton)
-            break;
-        startDrag(mouse->globalPosition().toPoint(), grip);
-        if (watched == ltmmPlay_)
-            ltmmPlay_->setFocus();
-        break;
-    }
-    case QEvent::MouseMove: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (drag_ != Drag::None && (mouse->buttons() & Qt::LeftButton))
-            dragTo(mouse->globalPosition().toPoint());
-        break;
-    }
-    case QEvent::MouseButtonRelease:
-        drag_ = Drag::None;
-        break;
-    default:
-        break;
-    }
+    // The size-menu icon keeps its presses: they never move the window.
+    if (watched == Image1_ && (event->type() == QEvent::MouseButtonPress ||
+                               event->type() == QEvent::MouseButtonDblClick))
+        return true;
+    // A press on the player also gives it the keyboard.
+    if (watched == ltmmPlay_ && event->type() == QEvent::MouseButtonPress)
+        ltmmPlay_->setFocus();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -15,6 +15,7 @@ class QMdiSubWindow;
 
 namespace marlo::controls {
 class smallXPbuttons;
+class WindowDragger;
 }
 
 namespace marlo::platform {
@@ -51,6 +52,8 @@ public:
     void showWindow();
 
     QLabel* titleLabel() const { return LblTitle_; }
+    QLabel* grip() const { return Image2_; }
+    controls::WindowDragger& dragger() const { return *dragger_; }
     controls::smallXPbuttons* titleButton(int index) const { return Cmds_.at(static_cast<std::size_t>(index)); }
 
 protected:
@@ -58,9 +61,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -78,9 +78,6 @@ private:
     void closeWindow() override;
     QWidget* widget() override { return this; }
 
-    void startDrag(QPoint global, bool sizing);
-    void dragTo(QPoint global);
-
     shell::AppState& state_;
     QPointer<QMdiSubWindow> sub_;
     platform::VideoPlayer* ltmmPlay_;
@@ -92,11 +89,7 @@ private:
     VideoWindowLogic logic_;
     bool activated_ = false;
     bool closed_ = false;
-    // Moving and sizing by the mouse.
-    enum class Drag { None, Move, Size };
-    Drag drag_ = Drag::None;
-    QPoint dragStart_;
-    QRect frameStart_;
+    controls::WindowDragger* dragger_ = nullptr;
 };
 
 } // namespace marlo::video

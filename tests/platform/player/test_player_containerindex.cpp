@@ -1,8 +1,10 @@
 #include "fixture_video.h"
 
 #include "platform/player/containerindex.h"
+#include "platform/player/movtables.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,9 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 using namespace marlo::platform;
 using namespace marlo::test;
@@ -287,4 +293,288 @@ TEST(ContainerIndexReading, ReadsLittleMoreThanTheHeadersOfLargePictures)
     EXPECT_EQ(fromIndex->packets.size(), 100u);
     EXPECT_GT(read, 0);
     EXPECT_LT(read, size / 10);
+}
+
+namespace {
+
+// Numbered videos (each picture shows its frame number) whose index tables
+// are then damaged on purpose.
+QString numberedAviH264()
+{
+    return numberedVideo({".avi", {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, "_h264"}, 300, 320, 240, 50);
+}
+QString numberedAviMjpeg()
+{
+    return numberedVideo({".avi", {"-c:v", "mjpeg", "-q:v", "3"}, "_mjpeg"}, 300, 320, 240, 12);
+}
+QString numberedMp4H264()
+{
+    return numberedVideo({".mp4", {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, {}}, 300, 320, 240, 50);
+}
+
+void writeBe32(QByteArray& bytes, qsizetype at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * (3 - i))) & 0xff);
+}
+
+// The places of the video entries of an AVI's idx1 table (16 bytes each).
+std::vector<qsizetype> aviVideoEntries(const QByteArray& bytes, qsizetype* first = nullptr)
+{
+    std::vector<qsizetype> entries;
+    const qsizetype index = bytes.indexOf("idx1");
+    if (index < 0)
+        return entries;
+    const qsizetype count = readLe32(bytes, index + 4) / 16;
+    if (first != nullptr)
+        *first = index + 8;
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype at = index + 8 + 16 * i;
+        const QByteArray kind = bytes.mid(at + 2, 2);
+        if (kind == "dc" || kind == "db")
+            entries.push_back(at);
+    }
+    return entries;
+}
+
+QString aviIndexEdit(const QString& from, const char* name, const std::function<void(QByteArray&, const std::vector<qsizetype>&, qsizetype)>& change)
+{
+    return changedCopy(from, name, [&change](QByteArray& bytes) {
+        qsizetype first = -1;
+        const std::vector<qsizetype> entries = aviVideoEntries(bytes, &first);
+        if (entries.size() < 200)
+            return false;
+        change(bytes, entries, first);
+        return true;
+    });
+}
+
+// A copy with the body of the video track's first `tag` box changed (the
+// video track comes first in these files).
+QString boxEdit(const QString& from, const char* name, const char* tag, const std::function<void(QByteArray&, qsizetype)>& change)
+{
+    return changedCopy(from, name, [tag, &change](QByteArray& bytes) {
+        const qsizetype type = bytes.indexOf(tag);
+        if (type < 4)
+            return false;
+        change(bytes, type + 4); // the box's body: version and flags first
+        return true;
+    });
+}
+
+struct DamagedTable {
+    const char* name;
+    std::function<QString()> make;
+};
+
+const DamagedTable kDamagedTables[] = {
+    // One video entry whose chunk id is garbage, or names another stream:
+    // the demuxer's own index then runs one frame behind the packets.
+    {"AviGarbageChunkId",
+     [] {
+         return aviIndexEdit(numberedAviH264(), "tdmg_garbage.avi", [](QByteArray& bytes, const auto& entries, qsizetype) {
+             bytes.replace(entries[100], 4, "x?Q!");
+         });
+     }},
+    {"AviForeignChunkId",
+     [] {
+         return aviIndexEdit(numberedAviH264(), "tdmg_foreign.avi", [](QByteArray& bytes, const auto& entries, qsizetype) {
+             bytes.replace(entries[100], 4, "01wb");
+         });
+     }},
+    // The first entry counted from the file's start, the others from the
+    // movie list: every place the index names is off.
+    {"AviAbsoluteFirstOffset",
+     [] {
+         return aviIndexEdit(numberedAviMjpeg(), "tdmg_absolute.avi", [](QByteArray& bytes, const auto&, qsizetype first) {
+             const auto movie = static_cast<std::uint32_t>(bytes.indexOf("movi"));
+             writeLe32(bytes, first + 8, readLe32(bytes, first + 8) + movie);
+         });
+     }},
+    // One composition offset zeroed: the picture's stamp is another's.
+    {"Mp4DamagedCompositionOffset",
+     [] {
+         return boxEdit(numberedMp4H264(), "tdmg_ctts.mp4", "ctts",
+                        [](QByteArray& bytes, qsizetype body) { writeBe32(bytes, body + 8 + 8 * 100 + 4, 0); });
+     }},
+    // Durations of none or one unit: stamps that name no frame or several.
+    {"Mp4ZeroDuration",
+     [] {
+         return boxEdit(numberedMp4H264(), "tdmg_stts0.mp4", "stts",
+                        [](QByteArray& bytes, qsizetype body) { writeBe32(bytes, body + 8 + 4, 0); });
+     }},
+    {"Mp4TinyDuration",
+     [] {
+         return boxEdit(numberedMp4H264(), "tdmg_stts1.mp4", "stts",
+                        [](QByteArray& bytes, qsizetype body) { writeBe32(bytes, body + 8 + 4, 1); });
+     }},
+};
+
+void PrintTo(const DamagedTable& table, std::ostream* out) { *out << table.name; }
+
+class DamagedIndexTable : public ::testing::TestWithParam<DamagedTable> {};
+
+QByteArray pictureOf(VideoDecoder& decoder)
+{
+    const QImage image = decoder.currentImage();
+    return QCryptographicHash::hash(QByteArrayView(image.constBits(), image.sizeInBytes()), QCryptographicHash::Sha1);
+}
+
+} // namespace
+
+TEST_P(DamagedIndexTable, AFrameShowsOnePictureHoweverItIsReached)
+{
+    const QString path = GetParam().make();
+    ASSERT_FALSE(path.isEmpty()) << "could not make the fixture";
+    const MediaSource source = fileSource(path);
+
+    // The index reader gives the full scan's list or nothing.
+    VideoDecoder walker;
+    ASSERT_EQ(walker.open(path), 0);
+    const std::atomic<bool> cancel{false};
+    const std::optional<PacketScan> fromIndex = scanFromContainerIndex(source, walker.videoStream(), cancel);
+    if (fromIndex)
+        expectSamePackets(*fromIndex, scanVideoPackets(source, walker.videoStream(), cancel));
+
+    // Walked from the start.
+    ASSERT_EQ(walker.completeScan(), 0);
+    std::vector<QByteArray> walked{pictureOf(walker)};
+    while (walker.advance() == 0) {
+        ASSERT_EQ(walker.currentFrame(), static_cast<std::int64_t>(walked.size()));
+        walked.push_back(pictureOf(walker));
+    }
+    const auto count = static_cast<std::int64_t>(walked.size());
+    ASSERT_GT(count, 100);
+
+    // Jumps of a decoder that never walked there, then steps back: the same
+    // picture, or a refusal.
+    VideoDecoder jumper;
+    ASSERT_EQ(jumper.open(path), 0);
+    ASSERT_EQ(jumper.completeScan(), 0);
+    for (std::int64_t target : {count / 2, count - 1, std::int64_t{7}, count / 3, std::int64_t{33}, std::int64_t{1},
+                                std::int64_t{0}, count * 5 / 6}) {
+        if (jumper.showFrame(target) != 0)
+            continue;
+        EXPECT_EQ(jumper.currentFrame(), target);
+        EXPECT_TRUE(pictureOf(jumper) == walked[static_cast<std::size_t>(target)]) << "after a jump to " << target;
+    }
+    for (std::int64_t frame = count / 2 + 8; frame >= count / 2 - 8; --frame) {
+        if (walker.showFrame(frame) != 0)
+            continue;
+        EXPECT_TRUE(pictureOf(walker) == walked[static_cast<std::size_t>(frame)]) << "stepping back to " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedIndexTable, ::testing::ValuesIn(kDamagedTables),
+                         [](const ::testing::TestParamInfo<DamagedTable>& param) { return std::string(param.param.name); });
+
+namespace {
+
+bool tablesFit(const QByteArray& bytes)
+{
+    const ByteReader read = [&bytes](std::int64_t at, std::uint8_t* out, std::int64_t length) -> std::int64_t {
+        const std::int64_t count = std::clamp<std::int64_t>(bytes.size() - at, 0, length);
+        std::memcpy(out, bytes.constData() + at, static_cast<std::size_t>(count));
+        return count;
+    };
+    return movTablesFit(read, bytes.size());
+}
+
+// Largest resident size of this process so far, in kilobytes.
+long peakKilobytes()
+{
+    rusage usage{};
+    return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : -1;
+}
+
+struct TableClaim {
+    const char* name;
+    const char* tag;
+    qsizetype field; // bytes into the box's body
+    std::uint32_t value;
+};
+
+// Counts far beyond what a box of a few hundred bytes, or the file, holds.
+const TableClaim kClaims[] = {
+    {"SampleSizes", "stsz", 8, 80000000},
+    {"TimeToSample", "stts", 4, 80000000},
+    {"SamplesOfOneDuration", "stts", 8, 0x7fffffff},
+    {"CompositionOffsets", "ctts", 4, 80000000},
+    {"ChunkOffsets", "stco", 4, 80000000},
+    {"SampleToChunk", "stsc", 4, 80000000},
+    {"SyncSamples", "stss", 4, 80000000},
+    {"Edits", "elst", 4, 80000000},
+};
+
+} // namespace
+
+TEST(SampleTables, CountsBeyondWhatTheFileHoldsAreRefused)
+{
+    const QString path = mp4WithEditList();
+    ASSERT_FALSE(path.isEmpty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray clean = file.readAll();
+    EXPECT_TRUE(tablesFit(clean));
+    EXPECT_TRUE(tablesFit(clean.left(clean.size() * 6 / 10))) << "cut short: the tables that are there fit";
+    QFile avi(aviWithBFrames());
+    ASSERT_TRUE(avi.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(tablesFit(avi.readAll())) << "not a file of boxes";
+
+    for (const TableClaim& claim : kClaims) {
+        QByteArray bytes = clean;
+        const qsizetype type = bytes.indexOf(claim.tag);
+        ASSERT_GT(type, 4) << claim.name;
+        writeBe32(bytes, type + 4 + claim.field, claim.value);
+        EXPECT_FALSE(tablesFit(bytes)) << claim.name;
+    }
+    // Samples of one size each: no table, but more samples than bytes.
+    QByteArray sameSize = clean;
+    const qsizetype sizes = sameSize.indexOf("stsz");
+    writeBe32(sameSize, sizes + 4 + 4, 1000);
+    writeBe32(sameSize, sizes + 4 + 8, 80000000);
+    EXPECT_FALSE(tablesFit(sameSize));
+}
+
+TEST(SampleTables, AFileClaimingEightyMillionSamplesIsRefusedWithoutTheMemory)
+{
+    const QString path = changedCopy(mp4WithEditList(), "tdmg_stsz_claim.mp4", [](QByteArray& bytes) {
+        const qsizetype sizes = bytes.indexOf("stsz");
+        if (sizes < 4)
+            return false;
+        writeBe32(bytes, sizes + 4 + 4, 1000); // every sample 1000 bytes
+        writeBe32(bytes, sizes + 4 + 8, 80000000);
+        return true;
+    });
+    ASSERT_FALSE(path.isEmpty());
+    const long before = peakKilobytes();
+    VideoDecoder decoder;
+    EXPECT_NE(decoder.open(path), 0);
+    const std::atomic<bool> cancel{false};
+    EXPECT_FALSE(scanFromContainerIndex(fileSource(path), 0, cancel).has_value());
+    EXPECT_TRUE(scanVideoPackets(fileSource(path), 0, cancel).packets.empty());
+    EXPECT_LT(peakKilobytes() - before, 100 * 1024) << "kilobytes taken on top";
+}
+
+TEST(DecoderReuse, AFileAfterADamagedOneShowsWhatAFreshDecoderShows)
+{
+    const QString damaged = kDamagedTables[0].make();
+    const QString clean = numberedMp4H264();
+    ASSERT_FALSE(damaged.isEmpty());
+    ASSERT_FALSE(clean.isEmpty());
+    VideoDecoder reused;
+    ASSERT_EQ(reused.open(damaged), 0);
+    ASSERT_EQ(reused.showFrame(150), 0);
+    ASSERT_EQ(reused.showFrame(3), 0);
+
+    VideoDecoder fresh;
+    ASSERT_EQ(reused.open(clean), 0);
+    ASSERT_EQ(fresh.open(clean), 0);
+    for (std::int64_t frame : {150, 40, 41, 299}) {
+        ASSERT_EQ(reused.showFrame(frame), 0);
+        ASSERT_EQ(fresh.showFrame(frame), 0);
+        EXPECT_TRUE(pictureOf(reused) == pictureOf(fresh)) << frame;
+        EXPECT_EQ(frameNumberOf(reused.currentImage()), frame);
+    }
+    EXPECT_EQ(reused.work().rereads, fresh.work().rereads) << "jumps as on a file of its own";
 }

@@ -105,7 +105,7 @@ TEST_P(PlayerOnDamagedVideo, AFrameIsTheSameHoweverItIsReached)
     EXPECT_EQ(player.currentFrame(), 0);
 
     // The tracking range ends on the last frame that decodes.
-    ASSERT_TRUE(player.setTrackingPosition(VideoPlayer::kTrackingRange));
+    ASSERT_TRUE(player.setTrackingPosition(player.trackingRange()));
     EXPECT_EQ(player.currentFrame(), count - 1);
 }
 

@@ -138,8 +138,8 @@ TEST_F(PlayerOnTestClock, LoopReplaysOnlyTheMarkedSelection)
     advance(2.5);
     EXPECT_EQ(player.state(), VideoPlayer::StateRunning);
     for (const QList<QVariant>& event : tracking) {
-        EXPECT_GE(event.at(0).toInt(), mp::trackingForFrame(50, kFixtureFrames, VideoPlayer::kTrackingRange));
-        EXPECT_LE(event.at(0).toInt(), mp::trackingForFrame(75, kFixtureFrames, VideoPlayer::kTrackingRange));
+        EXPECT_GE(event.at(0).toInt(), mp::trackingForFrame(50, kFixtureFrames, player.trackingRange()));
+        EXPECT_LE(event.at(0).toInt(), mp::trackingForFrame(75, kFixtureFrames, player.trackingRange()));
     }
     // 0 and the duration clear the selection: the loop is the whole video.
     player.setSelectionStart(0.0);
@@ -179,7 +179,7 @@ TEST_F(PlayerOnTestClock, EndOfPlayFollowsPlayCountAndAutoRewind)
         // A new play's clock starts with its first frame: up to a step later.
         EXPECT_NEAR(onScreen(), c.frame, 3);
         if (c.state == VideoPlayer::StateStopped && !c.rewind) {
-            EXPECT_EQ(tracking.last().at(0).toInt(), VideoPlayer::kTrackingRange);
+            EXPECT_EQ(tracking.last().at(0).toInt(), player.trackingRange());
         }
         player.stop();
     }

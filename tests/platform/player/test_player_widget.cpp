@@ -99,8 +99,8 @@ TEST_P(PlayerOnContainer, Frame137ThenTenStepsBackThenPlayToTheEnd)
         EXPECT_GE(event.at(0).toInt(), last);
         last = event.at(0).toInt();
     }
-    EXPECT_EQ(last, VideoPlayer::kTrackingRange);
-    EXPECT_EQ(player.trackingPosition(), VideoPlayer::kTrackingRange);
+    EXPECT_EQ(last, player.trackingRange());
+    EXPECT_EQ(player.trackingPosition(), player.trackingRange());
     EXPECT_EQ(player.currentFrame(), kFixtureFrames - 1);
     EXPECT_EQ(onScreen(), kFixtureFrames - 1);
     ASSERT_GE(states.size(), 2);
@@ -217,10 +217,12 @@ TEST(PlayerWhileCounting, PlaybackRightAfterOpeningShowsEveryFrameFromTheFirst)
 
 TEST_P(PlayerOnContainer, TrackingAndPositionSeekToTheMatchingFrame)
 {
+    // Ten tracking units a frame: the range ends on the last frame.
+    ASSERT_EQ(player.trackingRange(), 10 * (kFixtureFrames - 1));
     const struct {
         int tracking;
         int frame;
-    } cases[] = {{0, 0}, {5000, 100}, {10000, 199}, {2513, 50}};
+    } cases[] = {{0, 0}, {1000, 100}, {1990, 199}, {503, 50}, {10, 1}, {996, 100}};
     for (const auto& c : cases) {
         ASSERT_TRUE(player.setTrackingPosition(c.tracking));
         EXPECT_EQ(player.trackingPosition(), c.tracking);
@@ -398,7 +400,9 @@ TEST(PlayerStream, PlaysForwardWithoutCounting)
     ASSERT_TRUE(player.run());
     QTRY_VERIFY_WITH_TIMEOUT(player.state() == VideoPlayer::StateStopped, 30000);
     ASSERT_FALSE(tracking.isEmpty());
-    EXPECT_EQ(tracking.last().at(0).toInt(), VideoPlayer::kTrackingRange);
+    // Of unknown length: one frame's range, and the last event at its end.
+    EXPECT_EQ(player.trackingRange(), 10);
+    EXPECT_EQ(tracking.last().at(0).toInt(), player.trackingRange());
     EXPECT_EQ(frameNumberOf(player.stillAsPicture(5000)), kFixtureFrames - 1);
     player.setSource(QString());
     sender.waitForFinished(30000);
@@ -472,11 +476,15 @@ TEST(PlayerInput, KeysAndMouseBecomeEvents)
 
 TEST(PlayerStill, SameAsTheFfmpegProgramsPictureOfTheFrame)
 {
+    // The reference goes to a folder of this run's own: the same tests run
+    // at once on one processor too, and would write the same file.
+    QTemporaryDir own;
+    ASSERT_TRUE(own.isValid());
     for (const FixtureVideo& video : fixtureVideos().mid(0, 3)) {
         SCOPED_TRACE(video.suffix.toStdString());
         const QString path = motionVideo(video, 60, 176, 144, 12);
         ASSERT_FALSE(path.isEmpty());
-        const QString reference = QDir(fixtureFolder()).filePath("frame37" + video.suffix.mid(1) + ".bmp");
+        const QString reference = own.filePath("frame37" + video.suffix.mid(1) + ".bmp");
         ASSERT_TRUE(runFfmpeg({"-i", path, "-vf", "select=eq(n\\,37)", "-fps_mode", "passthrough", "-frames:v",
                                "1", reference}));
         VideoPlayer player;

@@ -1,0 +1,247 @@
+#include "platform/player/movtables.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace marlo::platform {
+
+namespace {
+
+constexpr std::uint32_t tag(const char (&name)[5])
+{
+    return (std::uint32_t{static_cast<std::uint8_t>(name[0])} << 24) | (std::uint32_t{static_cast<std::uint8_t>(name[1])} << 16)
+        | (std::uint32_t{static_cast<std::uint8_t>(name[2])} << 8) | std::uint32_t{static_cast<std::uint8_t>(name[3])};
+}
+
+// Boxes that hold other boxes on the way to the sample tables.
+bool isContainer(std::uint32_t type)
+{
+    switch (type) {
+    case tag("moov"):
+    case tag("trak"):
+    case tag("mdia"):
+    case tag("minf"):
+    case tag("stbl"):
+    case tag("edts"):
+    case tag("moof"):
+    case tag("traf"):
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Boxes a file of this family starts with.
+bool isTopLevel(std::uint32_t type)
+{
+    switch (type) {
+    case tag("ftyp"):
+    case tag("moov"):
+    case tag("mdat"):
+    case tag("free"):
+    case tag("skip"):
+    case tag("wide"):
+    case tag("pnot"):
+    case tag("styp"):
+    case tag("sidx"):
+    case tag("moof"):
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::uint32_t be32(const std::uint8_t* at)
+{
+    return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) | at[3];
+}
+
+std::uint64_t be64(const std::uint8_t* at) { return (std::uint64_t{be32(at)} << 32) | be32(at + 4); }
+
+class TableCheck {
+public:
+    TableCheck(const ByteReader& read, std::int64_t size) : read_(read), size_(size) {}
+
+    // Walks the boxes in [begin, end); false when a table claims more than it can hold.
+    bool walk(std::int64_t begin, std::int64_t end, int depth)
+    {
+        if (depth > 16)
+            return true; // nesting this deep is nothing FFmpeg follows to a table
+        std::int64_t at = begin;
+        while (at + 8 <= end) {
+            std::array<std::uint8_t, 16> head{};
+            if (read_(at, head.data(), 16) < 8)
+                return true;
+            std::uint64_t length = be32(head.data());
+            const std::uint32_t type = be32(head.data() + 4);
+            std::int64_t header = 8;
+            if (length == 1) {
+                length = be64(head.data() + 8);
+                header = 16;
+            } else if (length == 0) {
+                length = static_cast<std::uint64_t>(end - at);
+            }
+            if (length < static_cast<std::uint64_t>(header))
+                return true; // the demuxer stops here too
+            // What the box can hold is what lies in the file, whatever it claims.
+            const std::int64_t boxEnd =
+                length > static_cast<std::uint64_t>(end - at) ? end : at + static_cast<std::int64_t>(length);
+            if (at + header > boxEnd)
+                return true;
+            if (isContainer(type)) {
+                if (!walk(at + header, boxEnd, depth + 1))
+                    return false;
+            } else if (!tableFits(type, at + header, boxEnd)) {
+                return false;
+            }
+            at = boxEnd;
+        }
+        return true;
+    }
+
+private:
+    // The first bytes of a table box's body, zero-filled where the file ends.
+    bool body(std::int64_t begin, std::int64_t end, std::uint8_t* out, std::int64_t length)
+    {
+        std::memset(out, 0, static_cast<std::size_t>(length));
+        const std::int64_t wanted = std::min(length, end - begin);
+        return wanted < 8 || read_(begin, out, wanted) >= std::min<std::int64_t>(wanted, 8);
+    }
+
+    // Count entries of `entryBytes` each after a body header of `headerBytes`.
+    static bool holds(std::uint64_t count, std::uint64_t entryBytes, std::int64_t headerBytes, std::int64_t room)
+    {
+        const std::int64_t tableRoom = room - headerBytes;
+        if (tableRoom < 0)
+            return count == 0;
+        return count <= static_cast<std::uint64_t>(tableRoom) / entryBytes;
+    }
+
+    // Samples: every one takes at least a byte of the file.
+    bool samplesFit(std::uint64_t count) const { return count <= static_cast<std::uint64_t>(size_); }
+
+    bool tableFits(std::uint32_t type, std::int64_t begin, std::int64_t end)
+    {
+        std::array<std::uint8_t, 24> b{};
+        if (!body(begin, end, b.data(), static_cast<std::int64_t>(b.size())))
+            return true;
+        const std::int64_t room = end - begin;
+        const std::uint8_t version = b[0];
+        const std::uint32_t flags = be32(b.data()) & 0xffffff;
+        switch (type) {
+        case tag("stts"):
+        case tag("ctts"):
+            return room < 8 || (holds(be32(b.data() + 4), 8, 8, room) && countsFit(begin + 8, end, be32(b.data() + 4)));
+        case tag("stco"):
+        case tag("stss"):
+        case tag("stps"):
+            return room < 8 || holds(be32(b.data() + 4), 4, 8, room);
+        case tag("co64"):
+            return room < 8 || holds(be32(b.data() + 4), 8, 8, room);
+        case tag("sbgp"): {
+            // Version 1 carries a parameter before the count.
+            const std::int64_t header = version == 1 ? 16 : 12;
+            return room < header || holds(be32(b.data() + header - 4), 8, header, room);
+        }
+        case tag("stsc"):
+            return room < 8 || holds(be32(b.data() + 4), 12, 8, room);
+        case tag("elst"):
+            return room < 8 || holds(be32(b.data() + 4), version == 1 ? 20 : 12, 8, room);
+        case tag("stsz"): {
+            if (room < 12)
+                return true;
+            const std::uint32_t each = be32(b.data() + 4);
+            const std::uint32_t count = be32(b.data() + 8);
+            if (each != 0)
+                return samplesFit(count) && std::uint64_t{count} * each <= static_cast<std::uint64_t>(size_);
+            return holds(count, 4, 12, room);
+        }
+        case tag("stz2"): {
+            if (room < 12)
+                return true;
+            const std::uint64_t bits = std::uint64_t{be32(b.data() + 8)} * std::max<std::uint8_t>(b[7], 4);
+            return (bits + 7) / 8 <= static_cast<std::uint64_t>(room - 12);
+        }
+        case tag("trun"): {
+            if (room < 8)
+                return true;
+            const std::uint64_t count = be32(b.data() + 4);
+            const std::int64_t header = 8 + ((flags & 0x1) != 0 ? 4 : 0) + ((flags & 0x4) != 0 ? 4 : 0);
+            std::uint64_t each = 0;
+            for (std::uint32_t field : {0x100u, 0x200u, 0x400u, 0x800u})
+                each += (flags & field) != 0 ? 4 : 0;
+            return samplesFit(count) && (each == 0 || holds(count, each, header, room));
+        }
+        default:
+            return true;
+        }
+    }
+
+    // The sample counts of a time table add up to no more samples than the
+    // file can hold (the demuxer spreads them out one entry per sample).
+    bool countsFit(std::int64_t from, std::int64_t end, std::uint32_t entries)
+    {
+        std::uint64_t total = 0;
+        std::array<std::uint8_t, 4096> chunk{};
+        std::int64_t at = from;
+        const std::int64_t stop = std::min<std::int64_t>(end, from + std::int64_t{entries} * 8);
+        while (at + 8 <= stop) {
+            const std::int64_t wanted = std::min<std::int64_t>(static_cast<std::int64_t>(chunk.size()), stop - at) / 8 * 8;
+            const std::int64_t got = read_(at, chunk.data(), wanted);
+            if (got < 8)
+                break;
+            for (std::int64_t i = 0; i + 8 <= got; i += 8)
+                total += be32(chunk.data() + i);
+            if (!samplesFit(total))
+                return false;
+            at += got / 8 * 8;
+        }
+        return true;
+    }
+
+    const ByteReader& read_;
+    std::int64_t size_;
+};
+
+} // namespace
+
+bool movTablesFit(const ByteReader& read, std::int64_t size)
+{
+    std::array<std::uint8_t, 8> head{};
+    if (size < 8 || read(0, head.data(), 8) < 8)
+        return true;
+    // Only a file that begins with a box of this family is looked at.
+    if (!isTopLevel(be32(head.data() + 4)))
+        return true;
+    return TableCheck(read, size).walk(0, size, 0);
+}
+
+std::int64_t readAt(int fd, std::uint8_t* out, std::int64_t from, std::int64_t length)
+{
+    std::int64_t done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(fd, out + done, static_cast<std::size_t>(length - done), from + done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -errno;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+bool movTablesFit(int fd, std::int64_t size)
+{
+    const ByteReader read = [fd](std::int64_t at, std::uint8_t* out, std::int64_t length) {
+        return readAt(fd, out, at, length);
+    };
+    return movTablesFit(read, size);
+}
+
+} // namespace marlo::platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace marlo::platform {
+
+// Reads up to `length` bytes at `at` into `out`; returns how many were read
+// (fewer at the end of the data), or -1 on an error.
+using ByteReader = std::function<std::int64_t(std::int64_t at, std::uint8_t* out, std::int64_t length)>;
+
+// Whether the sample tables of an MP4/MOV file (sizes, times, chunk places,
+// sync samples, edits, fragment runs) claim no more entries than their boxes
+// and the file can hold. FFmpeg's demuxer allocates a table by the count it
+// claims before reading it, so a damaged count of a few bytes would cost it
+// gigabytes: such a file is refused before the demuxer sees it. True for data
+// that is not laid out in boxes (another container). `size` is the size of
+// the whole file.
+bool movTablesFit(const ByteReader& read, std::int64_t size);
+
+// Reads [from, from + length) of a file through positioned reads, all of it
+// unless the file ends first; the bytes read, or -errno on an error.
+std::int64_t readAt(int fd, std::uint8_t* out, std::int64_t from, std::int64_t length);
+
+// The same for a local file, read through this descriptor (positioned reads).
+bool movTablesFit(int fd, std::int64_t size);
+
+} // namespace marlo::platform
