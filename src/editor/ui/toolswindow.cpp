@@ -39,9 +39,11 @@ QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& twips)
     palette.setColor(QPalette::WindowText, QColor(0xC0, 0xC0, 0xC0));
     label->setPalette(palette);
     QFont font = label->font();
-    font.setPixelSize(11);
+    font.setPixelSize(10);
     label->setFont(font);
     placeTwips(label, twips);
+    // The text keeps its place and takes the width it needs.
+    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
     return label;
 }
 
@@ -50,6 +52,17 @@ QSlider* makeSlider(QWidget* parent, const QRect& twips)
     auto* slider = new QSlider(Qt::Horizontal, parent);
     placeTwips(slider, twips);
     return slider;
+}
+
+// A window's top-left corner moved so that the whole window is on the screen.
+QPoint keepOnScreen(QPoint place, QSize size, QScreen* screen)
+{
+    if (screen == nullptr)
+        return place;
+    const QRect room = screen->availableGeometry();
+    place.setX(std::clamp(place.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
+    place.setY(std::clamp(place.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
+    return place;
 }
 
 void titleBar(QWidget* window, const QString& caption, QWidget** panel, QLabel** title)
@@ -220,8 +233,8 @@ Tools::Tools(shell::AppState& state, QWidget* mainWindow)
     }
     makeLabel(this, QStringLiteral("Brightness"), QRect(2640, 840, 735, 195));
     makeLabel(this, QStringLiteral("Contrast"), QRect(2640, 1200, 585, 195));
-    LblBright = makeLabel(this, QStringLiteral("100%"), QRect(1440, 960, 370, 150));
-    Label2 = makeLabel(this, QStringLiteral("0%"), QRect(1485, 1320, 370, 150));
+    LblBright = makeLabel(this, QStringLiteral("100%"), QRect(1440, 930, 450, 195));
+    Label2 = makeLabel(this, QStringLiteral("0%"), QRect(1485, 1290, 450, 195));
 
     connect(&logic_, &ToolsLogic::changed, this, &Tools::refresh);
     if (state_.services.main != nullptr) {
@@ -283,7 +296,7 @@ void Tools::ImageResize_Click()
                 state_.services.messages->show({QStringLiteral("Error"), error, false, true, this});
         });
     });
-    dialog->move(geometry().center() - dialog->rect().center());
+    dialog->move(keepOnScreen(geometry().center() - dialog->rect().center(), dialog->size(), screen()));
     dialog->show();
 }
 
@@ -293,13 +306,8 @@ void Tools::placeUnder(QWidget* frm)
     if (host == nullptr || QGuiApplication::platformName() == QLatin1String("wayland"))
         return;
     const QRect capture(host->mapToGlobal(QPoint(0, 0)), host->size());
-    QPoint place(capture.center().x() - width() / 2, capture.bottom() + 1 + platform::twipsToPixels(kBelowGap));
-    if (QScreen* screen = host->screen()) {
-        const QRect room = screen->availableGeometry();
-        place.setX(std::clamp(place.x(), room.left(), std::max(room.left(), room.right() + 1 - width())));
-        place.setY(std::clamp(place.y(), room.top(), std::max(room.top(), room.bottom() + 1 - height())));
-    }
-    move(place);
+    const QPoint place(capture.center().x() - width() / 2, capture.bottom() + 1 + platform::twipsToPixels(kBelowGap));
+    move(keepOnScreen(place, size(), host->screen()));
 }
 
 void Tools::closeEvent(QCloseEvent* event)
