@@ -197,6 +197,7 @@ private:
     void selectFormat(const QString& ext);
     void UpdatePrintPreview();
     void fillPrinters();
+    QString storedPicturePath() const;
     void message(QWidget* owner, const QString& title, const QString& text, std::function<void()> closed = {});
     int* checkByName(const QString& name);
 
