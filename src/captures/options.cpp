@@ -434,7 +434,12 @@ void OptionsForm::alignChosen(int index)
 
 void OptionsForm::UpdatePrintPreview()
 {
-    c_.preview = AAPrintPicture1_->GetPreview();
+    // The page is measured once an opening; a new alignment only lays it out.
+    if (!pageMeasured_) {
+        AAPrintPicture1_->GetPrinterMargin();
+        pageMeasured_ = true;
+    }
+    c_.preview = AAPrintPicture1_->LayOutMeasuredPage();
 }
 
 void OptionsForm::fillPrinters()

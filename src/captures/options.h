@@ -206,6 +206,7 @@ private:
     OptionControls c_;
     QString PicturePath_;
     std::unique_ptr<AAPrintPicture> AAPrintPicture1_;
+    bool pageMeasured_ = false;
 };
 
 } // namespace marlo::captures

@@ -384,9 +384,11 @@ void Options::buildTabs()
     addCheck(5, QStringLiteral("check9"), 2520, 3240, QStringLiteral("Print in B&W"), QStringLiteral("Print in grayscale."));
     addLabel(5, 3840, 480, QStringLiteral("Align Graphic:"));
     cmbAlign = new QComboBox(page(5));
+    cmbAlign->setObjectName(QStringLiteral("cmbAlign"));
     cmbAlign->addItems(options::alignmentEntries());
     placeTwips(cmbAlign, QRect(3840, 720, 2505, 315));
     picPreview = new QLabel(page(5));
+    picPreview->setObjectName(QStringLiteral("picPreview"));
     setBackColor(picPreview, 0xFFFFFF);
     placeTwips(picPreview, QRect(3840, 1200, 2505, 2255));
     Co = new QWidget(page(5));
