@@ -224,6 +224,12 @@ void OptionsForm::LoadOptionControls()
     platform::DefaultCursor();
 }
 
+void OptionsForm::writeNow(const char* key, const QString& value)
+{
+    if (state_.Settings)
+        state_.Settings->SaveSetting(state_.SettingsSection, QString::fromLatin1(key), value);
+}
+
 QString OptionsForm::storedPicturePath() const
 {
     const QString start = platform::joinPath(state_.ProgramFolder, QStringLiteral("WallPaper/wpaper.jpg"));
@@ -313,14 +319,11 @@ void OptionsForm::clickCheck(const QString& name)
     } else if (name == QLatin1String("check6")) {
         state_.SpecialFolder = before == options::kUnchecked;
         applyFolderRule();
-        if (state_.Settings)
-            state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("SpecialFolder"),
-                                         text(state_.SpecialFolder));
+        writeNow("SpecialFolder", text(state_.SpecialFolder));
     } else if (name == QLatin1String("xpcheckbox5")) {
         state_.UseShadows = !state_.UseShadows;
         applyShadowLook();
-        if (state_.Settings)
-            state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("UseShadows"), text(state_.UseShadows));
+        writeNow("UseShadows", text(state_.UseShadows));
         return; // the box now matches the switch
     }
     *box = flipped(before);
@@ -341,22 +344,15 @@ void OptionsForm::clickAutoCaptureOnOff(int index) { clickPair(c_.AutoCaptureOnO
 void OptionsForm::clickUseWatermark(int index) { clickPair(c_.xpcheckbox3, index); }
 void OptionsForm::clickWatermarkBatch(int index) { clickPair(c_.xpcheckbox4, index); }
 
-void OptionsForm::clickOption1()
-{
-    state_.AutoDir = false;
-    c_.Option1 = true;
-    c_.Option2 = false;
-    if (state_.Settings)
-        state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("AutoDir"), text(false));
-}
+void OptionsForm::clickOption1() { chooseAutoDir(false); }
+void OptionsForm::clickOption2() { chooseAutoDir(true); }
 
-void OptionsForm::clickOption2()
+void OptionsForm::chooseAutoDir(bool autoDir)
 {
-    state_.AutoDir = true;
-    c_.Option1 = false;
-    c_.Option2 = true;
-    if (state_.Settings)
-        state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("AutoDir"), text(true));
+    state_.AutoDir = autoDir;
+    c_.Option1 = !autoDir;
+    c_.Option2 = autoDir;
+    writeNow("AutoDir", text(autoDir));
 }
 
 void OptionsForm::clickOpThumb(int index)
@@ -366,8 +362,7 @@ void OptionsForm::clickOpThumb(int index)
     state_.OpThumb = static_cast<std::int16_t>(index);
     c_.OpThumb = {};
     c_.OpThumb[static_cast<std::size_t>(index)] = true;
-    if (state_.Settings)
-        state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("OpThumb"), text(index));
+    writeNow("OpThumb", text(index));
 }
 
 void OptionsForm::clickOpPic(int index)
@@ -385,8 +380,7 @@ void OptionsForm::clickFormat(int index)
     state_.Ext = QString::fromLatin1(options::kFormatExt[static_cast<std::size_t>(index)]);
     c_.Format = {};
     c_.Format[static_cast<std::size_t>(index)] = true;
-    if (state_.Settings)
-        state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("Ext"), state_.Ext);
+    writeNow("Ext", state_.Ext);
 }
 
 void OptionsForm::clickAutoCap(int index)
@@ -552,8 +546,7 @@ void OptionsForm::chooseFolder(QWidget* owner)
     if (shell::BrowseForFolder(state_, owner, folder)) {
         state_.OldFolder = folder.trimmed();
         c_.LblFolder = state_.OldFolder;
-        if (state_.Settings)
-            state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("OldFolder"), state_.OldFolder);
+        writeNow("OldFolder", state_.OldFolder);
     }
     platform::DefaultCursor();
 }
@@ -601,8 +594,7 @@ void OptionsForm::ChooseBackgroundPicture(QWidget* owner)
         return;
     }
     PicturePath_ = chosen;
-    if (state_.Settings)
-        state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("PicFolder"), PicturePath_);
+    writeNow("PicFolder", PicturePath_);
     c_.lblPic = PicturePath_.trimmed();
     message(owner, QStringLiteral("Wallpaper"),
             QStringLiteral("The new wallpaper will be used the next time Marlo is run, or resized.") + QStringLiteral("    "));

@@ -198,6 +198,9 @@ private:
     void UpdatePrintPreview();
     void fillPrinters();
     QString storedPicturePath() const;
+    void chooseAutoDir(bool autoDir);
+    // A value a control writes the moment it is used.
+    void writeNow(const char* key, const QString& value);
     void message(QWidget* owner, const QString& title, const QString& text, std::function<void()> closed = {});
     int* checkByName(const QString& name);
 

@@ -410,14 +410,14 @@ TEST(GetFonts, LoadKeepsWhatIsStored)
 
 TEST(GetFonts, SaveWithoutTouchingChangesNothing)
 {
+    const std::pair<const char*, const char*> stored[] = {
+        {"TextShadowPosX", "5"},          {"TextShadowPosY", "7"},   {"WatermarkTextStyle", "6"},
+        {"sFontWatermarkTextAngle", "45"}, {"sFontShadowColor", "255"}, {"sFontBorderColor", "65280"},
+        {"UseShadows", "True"},
+    };
     Fixture f;
-    f.store("TextShadowPosX", "5");
-    f.store("TextShadowPosY", "7");
-    f.store("WatermarkTextStyle", "6");
-    f.store("sFontWatermarkTextAngle", "45");
-    f.store("sFontShadowColor", "255");
-    f.store("sFontBorderColor", "65280");
-    f.store("UseShadows", "True");
+    for (auto [key, value] : stored)
+        f.store(key, QString::fromLatin1(value));
     f.state.SFontName = "Arial";
     f.state.SFontSize = 9.5f;
     f.state.SFontBold = true;
@@ -425,9 +425,7 @@ TEST(GetFonts, SaveWithoutTouchingChangesNothing)
     dialog.load();
     EXPECT_EQ(dialog.controls().List3Index, 1);
     dialog.save();
-    for (auto [key, value] : {std::pair{"TextShadowPosX", "5"}, {"TextShadowPosY", "7"}, {"WatermarkTextStyle", "6"},
-                              {"sFontWatermarkTextAngle", "45"}, {"sFontShadowColor", "255"},
-                              {"sFontBorderColor", "65280"}, {"UseShadows", "True"}})
+    for (auto [key, value] : stored)
         EXPECT_EQ(f.stored(key), QString::fromLatin1(value)) << key;
     const FontChoice& font = dialog.controls().preview;
     EXPECT_EQ(font.name, "Arial");
