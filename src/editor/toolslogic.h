@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
+
 #include <functional>
 
 namespace marlo::editor {
@@ -69,6 +71,10 @@ public:
     // True when commands can run: a capture window is active and nothing runs.
     bool enabled();
     bool busy() const { return runner_.busy(); }
+    // Recomputations of the sliders' picture that wait for the one under way:
+    // the operations queued behind it on the runner plus a newest value kept
+    // back. Never more than one.
+    int slidersWaiting() const { return std::max(0, runner_.pending() - 1) + (sliderPending_ ? 1 : 0); }
     shell::CaptureView* activeCapture();
 
     UndoHistory& history() { return history_; }

@@ -53,9 +53,13 @@ void MainForm::Form_Resize()
             view_.setGripVisible(false);
             tools->setWindowState(tools->windowState() | Qt::WindowMinimized);
         }
-    } else if (frame == FrameState::Normal && state_.ToolsOpen && tools) {
+    } else if (state_.ToolsOpen && tools &&
+               (frame == FrameState::Normal || (tools->windowState() & Qt::WindowMinimized))) {
+        // Also when the main window comes back maximised: the tools went down
+        // with it and come back with it.
         tools->setWindowState(tools->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-        view_.setGripVisible(true);
+        if (frame == FrameState::Normal)
+            view_.setGripVisible(true);
         tools->show();
     }
     ShowBackgroundPicture();
