@@ -52,11 +52,13 @@ void MainForm::Form_Resize()
             tools->hide();
             view_.setGripVisible(false);
             tools->setWindowState(tools->windowState() | Qt::WindowMinimized);
+            toolsDown_ = true;
         }
-    } else if (state_.ToolsOpen && tools &&
-               (frame == FrameState::Normal || (tools->windowState() & Qt::WindowMinimized))) {
+    } else if (state_.ToolsOpen && tools && (frame == FrameState::Normal || toolsDown_)) {
         // Also when the main window comes back maximised: the tools went down
-        // with it and come back with it.
+        // with it and come back with it. (The window system may report the
+        // hidden tools' state afresh meanwhile, so it is remembered here.)
+        toolsDown_ = false;
         tools->setWindowState(tools->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
         if (frame == FrameState::Normal)
             view_.setGripVisible(true);

@@ -389,6 +389,8 @@ TEST_F(MainFormTest, MinimisingHidesTheGraphicToolsAndRestoringShowsThem)
     view.frame = FrameState::Minimized;
     form->Form_Resize();
     EXPECT_FALSE(tools.isVisible());
+    // The window system may report the hidden window's state afresh.
+    tools.setWindowState(Qt::WindowNoState);
     view.frame = FrameState::Maximized;
     form->Form_Resize();
     EXPECT_TRUE(tools.isVisible());

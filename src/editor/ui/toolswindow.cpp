@@ -21,6 +21,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSlider>
+#include <QTimer>
 
 namespace marlo::editor {
 
@@ -365,8 +366,17 @@ void EditorWindowsImpl::LTools(QWidget* frm)
     if (tools == nullptr) {
         tools = new editor::Tools(state_, main_.data());
         tools_ = tools;
-        tools->show();
-        tools->placeUnder(frm);
+        tools->setOwnerForm(frm);
+        tools->logic().activeChanged();
+        // A capture window opens the tools from its load, before it has its
+        // final size and place: the tools go under it once that is over.
+        QPointer<QWidget> capture(frm);
+        QTimer::singleShot(0, tools, [tools, capture] {
+            tools->placeUnder(capture.data());
+            tools->show();
+            tools->raise();
+        });
+        return;
     }
     tools->setOwnerForm(frm);
     // Shown again, never as an icon left over from a minimised main window.
