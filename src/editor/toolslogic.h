@@ -44,6 +44,8 @@ public:
     static constexpr int kSliderMax = 100;
 
     explicit ToolsLogic(shell::AppState& state, QObject* parent = nullptr);
+    // An operation still under way is dropped; its hourglass goes with it.
+    ~ToolsLogic() override;
 
     // Flip, Rotate (90 degrees clockwise, the picture turns with its frame),
     // Reverse, Grayscale and Undo on the active capture window. False when
@@ -88,6 +90,8 @@ private:
     shell::CaptureWindows* windows();
     void resetSliders();
     void startSlider();
+    // The hourglass shows from the start of a command's operation to its end.
+    void startOperation();
     void finishOperation();
 
     shell::AppState& state_;
@@ -100,6 +104,7 @@ private:
     unsigned generation_ = 0; // bumped at every reset; older slider results are dropped
     bool sliderRunning_ = false;
     bool sliderPending_ = false;
+    bool hourglass_ = false;
 };
 
 } // namespace marlo::editor
