@@ -125,26 +125,24 @@ struct BareScreen {
     }
 };
 
-// Median of `work` alone, and of `work` with its picture painted.
-struct Floors {
-    double alone, shown;
-};
-Floors floorsOf(BareScreen& screen, const std::function<QImage()>& work)
-{
-    std::vector<double> alone, shown;
-    for (int round = 0; round < kRounds; ++round) {
+// The timings of one row. Each round times ours and then, right after it,
+// the floor, so that a busy machine weighs on both alike.
+struct Samples {
+    std::vector<double> ours, alone, shown;
+
+    // One run of `work` alone and one with its picture painted.
+    void floor(BareScreen& screen, const std::function<QImage()>& work)
+    {
         screen.show(QImage());
         alone.push_back(timed([&] { work(); }));
         shown.push_back(timed([&] { screen.show(work()); }));
     }
-    return {bench::median(alone), bench::median(shown)};
-}
-
-void printRow(const QString& figure, double ours, const Floors& floors)
-{
-    bench::printFigure(figure + QStringLiteral("_1080p"), ours, floors.shown);
-    bench::printFigure(figure + QStringLiteral("_vs_operation_1080p"), ours, floors.alone);
-}
+    void print(const QString& figure) const
+    {
+        bench::printFigure(figure + QStringLiteral("_1080p"), bench::median(ours), bench::median(shown));
+        bench::printFigure(figure + QStringLiteral("_vs_operation_1080p"), bench::median(ours), bench::median(alone));
+    }
+};
 
 void click(QWidget* widget)
 {
@@ -210,39 +208,39 @@ int main(int argc, char** argv)
         {"tools_reverse", editor::ToolCommand::Reverse, [](const QImage& p) { return editor::reverse(p); }},
         {"tools_bw", editor::ToolCommand::Grayscale, [](const QImage& p) { return editor::grayscale(p); }},
     };
-    std::vector<double> undoOurs;
+    Samples undo;
     bool ok = true;
     for (const Row& row : rows) {
-        std::vector<double> ours;
+        Samples samples;
         for (int round = 0; round < kRounds; ++round) {
             viewer->setPicture(still);
             settle(logic);
             const QImage before = viewer->picture();
             log.painted.clear();
-            ours.push_back(timed([&] {
+            samples.ours.push_back(timed([&] {
                 click(tools->button(static_cast<int>(row.command)));
                 ok &= runUntilShown([&] { return !logic.busy() && viewer->picture().cacheKey() != before.cacheKey(); },
                                     [&] { return viewer->lead1(); });
             }));
             // Undo puts the picture back.
             log.painted.clear();
-            undoOurs.push_back(timed([&] {
+            undo.ours.push_back(timed([&] {
                 click(tools->button(static_cast<int>(editor::ToolCommand::Undo)));
                 ok &= runUntilShown([&] { return viewer->picture().cacheKey() == before.cacheKey(); },
                                     [&] { return viewer->lead1(); });
             }));
+            samples.floor(screen, [&] { return row.alone(still).picture; });
+            undo.floor(screen, [&] { return still; });
         }
-        printRow(QString::fromLatin1(row.name), bench::median(ours),
-                 floorsOf(screen, [&] { return row.alone(still).picture; }));
+        samples.print(QString::fromLatin1(row.name));
     }
-    {
-        const double paint = floorsOf(screen, [&] { return still; }).shown;
-        bench::printFigure(QStringLiteral("tools_undo_1080p"), bench::median(undoOurs), paint);
-    }
+    // Undo computes nothing: its floor is the paint alone.
+    bench::printFigure(QStringLiteral("tools_undo_1080p"), bench::median(undo.ours), bench::median(undo.shown));
 
     // Resize to half size with Resample, from the click on Accept.
     {
-        std::vector<double> ours;
+        Samples samples;
+        BareScreen half(QSize(960, 540), QSize(960, 540));
         QMdiSubWindow* home = controls::subWindow(viewer);
         for (int round = 0; round < kRounds; ++round) {
             area.setActiveSubWindow(home);
@@ -259,7 +257,7 @@ int main(int argc, char** argv)
             click(dialog->check(1));
             const std::size_t windows = commands.desk().viewers().size();
             log.painted.clear();
-            ours.push_back(timed([&] {
+            samples.ours.push_back(timed([&] {
                 click(dialog->acceptButton());
                 ok &= runUntilShown(
                     [&] { return !logic.busy() && commands.desk().viewers().size() == windows + 1; },
@@ -270,11 +268,10 @@ int main(int argc, char** argv)
             made->closeWindow();
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            samples.floor(half, [&] { return editor::resizeBitmap(still, 960, 540, true).picture; });
         }
         area.setActiveSubWindow(home);
-        BareScreen half(QSize(960, 540), QSize(960, 540));
-        printRow(QStringLiteral("tools_resize"), bench::median(ours),
-                 floorsOf(half, [&] { return editor::resizeBitmap(still, 960, 540, true).picture; }));
+        samples.print(QStringLiteral("tools_resize"));
     }
 
     // One slider step at a time, by the keyboard.
@@ -283,7 +280,7 @@ int main(int argc, char** argv)
         settle(logic);
         QSlider* slider = tools->slider(index);
         slider->setFocus();
-        std::vector<double> ours;
+        Samples samples;
         // The first step also takes the undo step and is not counted; then
         // brightness goes between 98% and 99%, contrast between 2% and 1%.
         for (int round = 0; round <= kRounds * 2; ++round) {
@@ -296,18 +293,19 @@ int main(int argc, char** argv)
                 ok &= runUntilShown([&] { return !logic.busy() && viewer->picture().cacheKey() != before.cacheKey(); },
                                     [&] { return viewer->lead1(); });
             });
-            if (round > 0)
-                ours.push_back(ms);
+            if (round > 0) {
+                samples.ours.push_back(ms);
+                samples.floor(screen, [&] {
+                    return (index == 0 ? editor::gamma(still, 98) : editor::contrast(still, 20)).picture;
+                });
+            }
             if (round == 0) {
                 // From here on the steps go between two values off neutral.
                 QTest::keyClick(slider, key);
                 settle(logic);
             }
         }
-        const Floors floors = floorsOf(screen, [&] {
-            return (index == 0 ? editor::gamma(still, 98) : editor::contrast(still, 20)).picture;
-        });
-        printRow(QString::fromLatin1(index == 0 ? "tools_brightness" : "tools_contrast"), bench::median(ours), floors);
+        samples.print(QString::fromLatin1(index == 0 ? "tools_brightness" : "tools_contrast"));
         click(tools->button(static_cast<int>(editor::ToolCommand::Undo)));
         settle(logic);
     }
