@@ -67,6 +67,10 @@ public:
     }
 };
 
+// The main window's toolbar "Cancel" (downloading): usable while an address
+// from the address dialog opens or plays.
+inline constexpr int kCmdCancel = 5;
+
 // What the other windows call on the main window: its status line, its
 // button arrays and its client area. The main window implements it; a test
 // records.
