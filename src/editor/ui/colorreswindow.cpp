@@ -20,7 +20,7 @@ using captures::placeTwips;
 
 namespace {
 
-constexpr QSize kColorResSize{5520, 4020};
+constexpr QSize kColorResSize{5760, 4140};
 constexpr std::array<int, 3> kLowPalettes{palette::kFixed, palette::kOptimized, palette::kIdentity};
 constexpr std::array<int, 2> kHighPalettes{palette::kBgrOrder, palette::kRgbOrder};
 
@@ -42,7 +42,9 @@ controls::xpradiobutton* option(QWidget* parent, controls::OptionButtonGroup* gr
     button->setForeColor(0xC0C0C0);
     button->resize(platform::twipsToPixels(300) + button->captionLabel()->sizeHint().width() + 16,
                    platform::twipsToPixels(285));
-    button->move(platform::twipsToPixels(QPoint(120, 300 + 345 * index)));
+    button->move(platform::twipsToPixels(QPoint(120, 300 + 330 * index)));
+    // The caption's access key underlined, and its key moves to the option.
+    button->captionLabel()->setBuddy(button);
     group->add(button);
     return button;
 }
@@ -66,13 +68,13 @@ ColorRes::ColorRes(shell::AppState& state, int depth, QWidget* owner)
     icon->setPixmap(captures::titleIcon());
     placeTwips(icon, QRect(120, 45, 255, 255));
     QLabel* LblTitle = captures::makeTitleLabel(panel, QStringLiteral("ColorRes Bitmap"));
-    placeTwips(LblTitle, QRect(480, 60, 4800, 195));
+    placeTwips(LblTitle, QRect(480, 60, 5040, 195));
     auto* dragger = new controls::WindowDragger(this);
     dragger->watch(this);
     dragger->watch(panel);
     dragger->watch(LblTitle);
 
-    QGroupBox* BPP = frame(this, QStringLiteral("Pixel Depth"), QRect(120, 450, 1560, 2580));
+    QGroupBox* BPP = frame(this, QStringLiteral("Pixel Depth"), QRect(120, 450, 1440, 2580));
     auto* bitsGroup = new controls::OptionButtonGroup(this);
     const char* bitsCaptions[6] = {"&1 Bit", "&4 Bits", "&8 Bits", "1&6 Bits", "&24 Bits", "&32 Bits"};
     for (int i = 0; i < 6; ++i) {
@@ -83,7 +85,7 @@ ColorRes::ColorRes(shell::AppState& state, int depth, QWidget* owner)
             showChoice();
         });
     }
-    QGroupBox* DithMethod = frame(this, QStringLiteral("Dithering Methods"), QRect(1800, 450, 2040, 3120));
+    QGroupBox* DithMethod = frame(this, QStringLiteral("Dithering Methods"), QRect(1680, 450, 2040, 3000));
     auto* ditherGroup = new controls::OptionButtonGroup(this);
     const char* ditherCaptions[8] = {"&No Dithering", "&Floyd Stein", "&Stucki",  "&Burkes",
                                      "S&ierra",       "S&tevenson Arce", "&Jarvis", "&Ordered"};
@@ -91,7 +93,7 @@ ColorRes::ColorRes(shell::AppState& state, int depth, QWidget* owner)
         Dithering_[i] = option(DithMethod, ditherGroup, QString::fromLatin1(ditherCaptions[i]), i);
         connect(Dithering_[i], &controls::SkinnedControl::Click, this, [this, i] { choice_.selectDither(i); });
     }
-    QGroupBox* PalOpts = frame(this, QStringLiteral("Palettes"), QRect(3960, 450, 1440, 1440));
+    QGroupBox* PalOpts = frame(this, QStringLiteral("Palettes"), QRect(3840, 450, 1800, 1440));
     auto* lowGroup = new controls::OptionButtonGroup(this);
     const char* lowCaptions[3] = {"Fi&xed", "O&ptimized", "I&dentity"};
     for (int i = 0; i < 3; ++i) {
@@ -99,7 +101,7 @@ ColorRes::ColorRes(shell::AppState& state, int depth, QWidget* owner)
         const int code = kLowPalettes[i];
         connect(lowPalettes_[i], &controls::SkinnedControl::Click, this, [this, code] { choice_.selectLowPalette(code); });
     }
-    QGroupBox* PalOpts1 = frame(this, QStringLiteral("High Color"), QRect(3960, 2010, 1440, 1080));
+    QGroupBox* PalOpts1 = frame(this, QStringLiteral("High Color"), QRect(3840, 2010, 1800, 1080));
     auto* highGroup = new controls::OptionButtonGroup(this);
     const char* highCaptions[2] = {"Order &BGR", "Order &RGB"};
     for (int i = 0; i < 2; ++i) {
@@ -117,8 +119,8 @@ ColorRes::ColorRes(shell::AppState& state, int depth, QWidget* owner)
         placeTwips(button, place);
         return button;
     };
-    Cmd1_ = makeButton(QStringLiteral("Accept"), QRect(1320, 3420, 1320, 420));
-    Cmd2_ = makeButton(QStringLiteral("Cancel"), QRect(2880, 3420, 1320, 420));
+    Cmd1_ = makeButton(QStringLiteral("Accept"), QRect(1440, 3570, 1320, 420));
+    Cmd2_ = makeButton(QStringLiteral("Cancel"), QRect(3000, 3570, 1320, 420));
     connect(Cmd1_, &controls::SkinnedControl::Click, this, &ColorRes::Accept);
     connect(Cmd2_, &controls::SkinnedControl::Click, this, &ColorRes::Cancel);
     platform::applyToolTips(*this, state.ToolTip);

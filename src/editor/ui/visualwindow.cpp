@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QSlider>
 
 #include <algorithm>
@@ -195,6 +196,9 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
     setWindowTitle(QStringLiteral("Visual Editor"));
     setFixedSize(platform::twipsToPixels(QSize(9645, 7575)));
     setStyleSheet(QStringLiteral("Visual { background: #404040; } QRadioButton, QCheckBox { color: white; }"));
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
     controls::applyWindowEffects(this, controls::WindowKind::Visual, state.FadeOuts);
     auto* Picture1 = placed(new QWidget(this), QRect(75, 405, 9495, 7095));
     Picture1->setStyleSheet(QStringLiteral("background: black;"));
@@ -202,8 +206,10 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
     placed(new QLabel(VideoSoftElastic221), QRect(60, 30, 255, 255))->setPixmap(captures::titleIcon());
     QLabel* LblTitle = captures::makeTitleLabel(VideoSoftElastic221, QStringLiteral("Visual Edit Tools"));
     placed(LblTitle, QRect(480, 60, 8685, 195));
-    label(this, QStringLiteral("Visual Editor"), QRect(240, 240, 1560, 300))->setStyleSheet(
-        QStringLiteral("color: white; background: transparent; font-weight: bold;"));
+    // The heading sits low in its box, clear of the title panel it overlaps.
+    QLabel* Label1 = label(this, QStringLiteral("Visual Editor"), QRect(240, 240, 1560, 300));
+    Label1->setStyleSheet(QStringLiteral("color: white; background: transparent; font-weight: bold;"));
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     label(this, QStringLiteral("Video Capture"), QRect(1545, 1080, 1380, 240));
 
     Effect = placed(new EffectView(this, false), QRect(240, 1440, 3975, 2760));
@@ -255,7 +261,7 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
             &QPushButton::clicked, this, [this] { LoadSettings(); });
 
     // The twelve rows.
-    label(this, QStringLiteral("Image"), QRect(5520, 240, 900, 255));
+    label(this, QStringLiteral("Image"), QRect(5520, 240, 900, 255))->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     label(this, QStringLiteral("Effects"), QRect(5535, 4320, 900, 255));
     const auto digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[ -]?[0-9]*")), this);
     for (int i = 0; i < kAdjustmentRows; ++i) {
@@ -288,28 +294,32 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
     }
 
     // Filters: direction, compass and the four edge filters.
+    QFont optionFont = font();
+    optionFont.setPixelSize(10);
     auto* directions = new QButtonGroup(this);
     const char* dirNames[2] = {"Horizontal", "Vertical"};
     for (int i = 0; i < 2; ++i) {
         Option1[i] = placed(new QRadioButton(QString::fromLatin1(dirNames[i]), this),
-                            QRect(7560 + 960 * i, 600, 960, 240));
+                            QRect(7560 + 1080 * i, 600, i == 0 ? 1080 : 930, 240));
         directions->addButton(Option1[i]);
+        Option1[i]->setFont(optionFont);
     }
     Option1[0]->setChecked(true);
     auto* compass = new QButtonGroup(this);
     const char* compassNames[4] = {"East", "West", "North", "South"};
     for (int i = 0; i < 4; ++i) {
         Option2[i] = placed(new QRadioButton(QString::fromLatin1(compassNames[i]), this),
-                            QRect(7560 + 960 * (i % 2), 960 + 240 * (i / 2), 960, 240));
+                            QRect(7560 + 1080 * (i % 2), 960 + 240 * (i / 2), 930, 240));
         compass->addButton(Option2[i]);
+        Option2[i]->setFont(optionFont);
     }
     Option2[2]->setChecked(true);
     const char* filterNames[4] = {"Sobel", "Prewitt", "Shift", "Edge"};
     for (int i = 0; i < 4; ++i) {
-        const QRect place(7560 + 960 * (i % 2), 1620 + 360 * (i / 2), 640, 255);
+        const QRect place(7560 + 1080 * (i % 2), 1620 + 360 * (i / 2), 640, 255);
         label(this, QString::fromLatin1(filterNames[i]), place);
         filterButtons_[i] = button(QString(), QStringLiteral("Click to Apply - Pick direction first."),
-                                   QRect(place.left() + 660, place.top(), 270, 255));
+                                   QRect(place.left() + 600, place.top(), 270, 255));
         connect(filterButtons_[i], &QPushButton::clicked, this, [this, i] {
             GetFilt();
             session_.applyFilter(i);
@@ -394,18 +404,21 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
     tile->addButton(Option3[1]);
     Option3[1]->setChecked(true);
     ViewClip_Button = button(QStringLiteral("A&dd Clipboard"), QStringLiteral("Add clipboard graphic to effect."),
-                             QRect(4560, 6960, 2820, 330));
+                             QRect(4440, 6960, 2940, 330));
     connect(ViewClip_Button, &QPushButton::clicked, this, [this] { session_.startPreview(clipboardPicture()); });
 
     // Colour resolution, the full-screen view and opening a file.
-    connect(button(QStringLiteral("R&esolution"), QStringLiteral("Change resolution"), QRect(4560, 2880, 2820, 330)),
+    connect(button(QStringLiteral("R&esolution"), QStringLiteral("Change resolution"), QRect(4440, 2880, 2940, 330)),
             &QPushButton::clicked, this, [this] { ColorResolution(); });
     connect(button(QStringLiteral("View &Full Screen"), QStringLiteral("View graphic full screen."),
-                   QRect(4560, 3300, 2820, 330)),
+                   QRect(4440, 3300, 2940, 330)),
             &QPushButton::clicked, this, [this] { ViewFullScreen(); });
-    connect(button(QStringLiteral("Open Different &Graphic File To Edit"), QStringLiteral("Load new graphic to edit."),
-                   QRect(4560, 3720, 2820, 330)),
-            &QPushButton::clicked, this, [this] { OpenGraphic(); });
+    QPushButton* VideoSoftElastic6 = button(QStringLiteral("Open Different &Graphic File To Edit"),
+                                            QStringLiteral("Load new graphic to edit."), QRect(4440, 3720, 2940, 330));
+    QFont narrow = VideoSoftElastic6->font();
+    narrow.setPixelSize(10);
+    VideoSoftElastic6->setFont(narrow);
+    connect(VideoSoftElastic6, &QPushButton::clicked, this, [this] { OpenGraphic(); });
     // Below the visible client area, as the folder has always been kept.
     LblFolder = placed(new QLineEdit(this), QRect(2160, 7920, 3590, 285));
     LblFolder->setReadOnly(true);
@@ -625,6 +638,8 @@ void VisualEditorWindows::loadVisual()
         return;
     }
     visual_ = new Visual(state_, picture.convertToFormat(QImage::Format_RGB32));
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        visual_->move(screen->availableGeometry().center() - visual_->rect().center());
     visual_->show();
     state_.VisualReady = true;
 }
