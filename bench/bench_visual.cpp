@@ -8,6 +8,8 @@
 //                            picture painted in the view, against the row's
 //                            operation alone on the same picture and value
 //   visual_filter_<name>     the same for the four edge filters
+//   visual_apply_overhead    the median of (click to paint - operation alone)
+//                            over all of them, against a 16 ms frame
 //   visual_repaint           a repaint of the working view, against a 16 ms
 //                            frame (it should stay under 5 ms)
 
@@ -55,7 +57,7 @@ double clickToPaint(editor::Visual& visual, QPushButton* button)
     timer.start();
     button->click();
     while (visual.session().busy())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     visual.effectView()->repaint();
     return milliseconds(timer);
 }
@@ -103,6 +105,7 @@ int main(int argc, char** argv)
     editor::VisualSession& session = visual.session();
 
     // Each round starts again from the capture (Undo To the original).
+    std::vector<double> overheads;
     const auto measure = [&](const QString& figure, const std::function<QPushButton*()>& prepare,
                              const std::function<editor::EditResult()>& alone) {
         std::vector<double> ours;
@@ -119,6 +122,7 @@ int main(int argc, char** argv)
             if (round > 0) {
                 ours.push_back(click);
                 ref.push_back(ms);
+                overheads.push_back(click - ms);
             }
         }
         printFigure(figure, median(ours), median(ref));
@@ -141,6 +145,11 @@ int main(int argc, char** argv)
                         {});
                 });
     }
+
+    // What a click costs beyond its operation (the hand-over to the worker
+    // and back, the busy state, scaling the new picture to the view and
+    // painting it), against one 16 ms frame.
+    printFigure(QStringLiteral("visual_apply_overhead"), median(overheads), 16.0);
 
     // Repaints of the working view once its picture is scaled.
     std::vector<double> repaints;

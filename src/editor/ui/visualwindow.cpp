@@ -219,6 +219,11 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
     dragger->watch(VideoSoftElastic221);
     dragger->watch(LblTitle);
     dragger->watch(Effect);
+    for (QWidget* hover : {static_cast<QWidget*>(VideoSoftElastic221), static_cast<QWidget*>(LblTitle),
+                           static_cast<QWidget*>(Effect)}) {
+        hover->setMouseTracking(true);
+        hover->installEventFilter(this);
+    }
 
     // Set, Back, Original, Undo To.
     auto checkpoint = [this](void (VisualPictures::*step)()) {
@@ -359,6 +364,8 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
     // The rotation picture: quarter turns at its bottom, left and right, the
     // flip in its centre.
     auto* Image1 = placed(new RotationPicture(this), QRect(7725, 4605, 1695, 1800));
+    Image1->setMouseTracking(true);
+    Image1->installEventFilter(this);
     const QRect areas[3] = {QRect(450, 1260, 795, 540), QRect(0, 480, 480, 840), QRect(1215, 480, 480, 840)};
     const int quarter[3] = {9000, 27000, 18000};
     for (int i = 0; i < 3; ++i) {
@@ -566,6 +573,8 @@ void Visual::OpenGraphic()
     LblFolder->setText(chosen.front().trimmed());
     session_.load(picture);
     ShowAnswer();
+    session_.pictures.Lead1 = clipboardPicture();
+    CheckClipboard();
 }
 
 void Visual::ColorResolution()
@@ -598,6 +607,15 @@ void Visual::ViewFullScreen()
     // The view keeps its own copy; the editor's picture is not shared with it.
     QImage copy = session_.pictures.Effect.copy();
     fullScreen_ = captures::openFullScreen(copy, this, [this] { Effect->raise(); });
+}
+
+bool Visual::eventFilter(QObject* watched, QEvent* event)
+{
+    // With "focus follows the mouse" on, moving over the picture or the title
+    // gives the editor the focus.
+    if (event->type() == QEvent::MouseMove && state_.SetFocusYES && !isActiveWindow())
+        activateWindow();
+    return QWidget::eventFilter(watched, event);
 }
 
 void Visual::closeEvent(QCloseEvent* event)
