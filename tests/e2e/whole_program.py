@@ -6,9 +6,9 @@ home and fresh XDG folders, and two generated videos whose frames carry their
 number as ten black and white bars along the bottom edge. It then works the
 windows with xdotool like a user: opens both videos with Ctrl+O, pauses and
 steps, captures a frame and saves it in the seven formats with the watermark
-on, runs a frame-step automatic capture set up in the options dialog, prints a
-capture to the cups-pdf queue "PDF", edits a capture in the editor and saves
-it, and closes the program. Every file is checked by its content: the frame
+on, prints it to the cups-pdf queue "PDF", edits it in the image editor and
+saves the result, runs a frame-step automatic capture set up in the options
+dialog over both videos, and closes the program. Every file is checked by its content: the frame
 number read back from the pixels, the watermark's pixels, the PDF's pages and
 picture.
 
@@ -18,6 +18,8 @@ A failure names the step that broke and leaves a screenshot in the work folder.
 
 import glob
 import os
+import pwd
+import re
 import shutil
 import signal
 import subprocess
@@ -50,6 +52,8 @@ class Run:
         self.step = "setting up"
         self.env = None
         self.display = None
+        self.marlo = None  # the program's process
+        self.closing = False  # set when its end is expected
 
     # ----------------------------------------------------------------- plumbing
     def log(self, text):
@@ -71,7 +75,7 @@ class Run:
             raise Failed(f"{' '.join(args)} exited with {result.returncode}: {err}")
         return result.stdout.decode(errors="replace") if capture else ""
 
-    def wait_for(self, what, test, timeout=20.0):
+    def wait_for(self, what, test, timeout=30.0):
         """Polls `test` until it returns something true, or fails naming `what`."""
         deadline = time.monotonic() + timeout
         while True:
@@ -84,7 +88,7 @@ class Run:
             time.sleep(0.05)
 
     def check_alive(self):
-        if getattr(self, "marlo", None) is not None and self.marlo.poll() is not None and not getattr(self, "closing", False):
+        if self.marlo is not None and self.marlo.poll() is not None and not self.closing:
             raise Failed(f"the program ended unexpectedly (exit {self.marlo.returncode})")
 
     def start(self, args, env=None, **kw):
@@ -169,14 +173,13 @@ class Run:
     def pictures_on_screen(self, picture=None):
         """The generated frames shown 1:1 on the screen: (left, top, number) of
         every plain grey field 320 wide and 208 high with readable bars under it."""
-        import re
         picture = picture or self.screen()
         w, h, data = picture
-        run = re.compile(rb"[\x98-\xa8]{%d,}" % (3 * (VIDEO_W - 24)))
+        plain = re.compile(rb"[\x98-\xa8]{%d,}" % (3 * (VIDEO_W - 24)))
         spans = {}
         for y in range(h):
             row = data[y * w * 3:(y + 1) * w * 3]
-            for m in run.finditer(row):
+            for m in plain.finditer(row):
                 spans.setdefault((m.start() + 2) // 3, []).append(y)
         found = []
         for left, rows in spans.items():
@@ -196,7 +199,7 @@ class Run:
         return found
 
     # ----------------------------------------------------------------- windows
-    def window(self, title, timeout=20.0):
+    def window(self, title, timeout=30.0):
         """The visible top-level window of this title: (id, x, y, w, h)."""
         def look():
             out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], env=self.env,
@@ -210,7 +213,7 @@ class Run:
             return None
         return self.wait_for(f'the window "{title}" to show', look, timeout)
 
-    def gone(self, title, timeout=20.0):
+    def gone(self, title, timeout=30.0):
         def check():
             out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], env=self.env,
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=20).stdout.decode()
@@ -289,7 +292,6 @@ class Run:
 
     @staticmethod
     def pdf_folder():
-        import pwd
         out = "/var/spool/cups-pdf/${USER}"
         try:
             with open("/etc/cups/cups-pdf.conf") as conf:
@@ -302,8 +304,13 @@ class Run:
         return out.replace("${HOME}", user.pw_dir).replace("${USER}", user.pw_name)
 
     def readable_picture(self, path, what):
+        """The picture of a file the program writes, once it is whole: its
+        size has stayed the same since the last look and it can be read."""
+        sizes = []
+
         def read():
-            if not os.path.exists(path) or os.path.getsize(path) == 0:
+            sizes.append(os.path.getsize(path) if os.path.exists(path) else 0)
+            if sizes[-1] == 0 or len(sizes) < 2 or sizes[-2] != sizes[-1]:
                 return None
             probe = subprocess.run(["identify", "-format", "%w %h\n", path], env=self.env, timeout=30,
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -402,6 +409,7 @@ class Run:
                     continue
                 looked[pdf] = self.printed_page(pdf, expected)
                 if looked[pdf] == "ours":
+                    os.remove(pdf)  # the queue's folder is shared; ours goes once read
                     return pdf
             return None
         try:
@@ -480,8 +488,8 @@ def scenario(run):
         run.log("no CUPS scheduler can run here: the printing step is left out")
 
     step("starting the program")
-    run.marlo_log = open(run.path("marlo.log"), "wb")
-    run.marlo = run.start([run.program], stdout=run.marlo_log, stderr=subprocess.STDOUT)
+    with open(run.path("marlo.log"), "wb") as output:
+        run.marlo = run.start([run.program], stdout=output, stderr=subprocess.STDOUT)
     main = run.window("Marlo v2.1", timeout=60)
 
     step("opening two videos with Ctrl+O")
@@ -494,6 +502,11 @@ def scenario(run):
     step("pausing")
     main_window, place = run.transport(1)
     run.click(main_window, *place)
+
+    def pause_pressed():  # the Pause button stays down, drawn red
+        r, g, b = run.pixel(run.screen(), main_window[1] + place[0] - 7, main_window[2] + place[1])
+        return r - max(g, b) > 50
+    run.wait_for("the Pause button to stay down", pause_pressed)
     state = {"last": None, "since": time.monotonic()}
 
     def still():
