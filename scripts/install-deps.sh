@@ -10,6 +10,7 @@ packages=(
     libmagick++-6.q16-dev libcups2-dev libxcb1-dev
     libgtest-dev libgmock-dev
     ffmpeg imagemagick file xvfb xauth fonts-dejavu-core desktop-file-utils
+    openbox xdotool x11-utils python3
     libglib2.0-dev gsettings-desktop-schemas dconf-gsettings-backend dconf-service dbus
     cups printer-driver-cups-pdf poppler-utils
 )

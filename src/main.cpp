@@ -17,7 +17,9 @@
 #include "video/ui/videowindows.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -67,6 +69,13 @@ int main(int argc, char** argv)
     menuActions.setPanels(&panels);
     state.services.menus = &panels;
     mainWindow.show();
+    // Videos named on the command line ("Open with") play once the main
+    // window is up, as if dropped on it.
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const QString workingFolder = QDir::currentPath();
+    QTimer::singleShot(0, &mainWindow, [&video, arguments, workingFolder] {
+        video.commands().openCommandLine(arguments, workingFolder);
+    });
     const int result = QApplication::exec();
     state.PrinterChanger.reset();
     state.services = {};

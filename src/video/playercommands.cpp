@@ -7,6 +7,9 @@
 #include "shell/timeformat.h"
 #include "video/videowindowlogic.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace marlo::video {
 
 namespace {
@@ -164,6 +167,36 @@ void PlayerCommands::dropped(const QList<QUrl>& urls)
     player().setSource(path);
     // It plays by itself, also after a frame-step run left auto start off.
     player().setAutoStart(true);
+}
+
+QList<QUrl> commandLineFiles(const QStringList& arguments, const QString& workingFolder)
+{
+    QList<QUrl> files;
+    const QDir folder(workingFolder);
+    for (const QString& argument : arguments) {
+        if (argument.isEmpty())
+            continue;
+        QString path;
+        if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+            const QUrl url(argument);
+            if (!url.isLocalFile())
+                continue;
+            path = url.toLocalFile();
+        } else {
+            path = folder.absoluteFilePath(argument);
+        }
+        const QFileInfo info(path);
+        if (info.isFile())
+            files.append(QUrl::fromLocalFile(info.absoluteFilePath()));
+    }
+    return files;
+}
+
+void PlayerCommands::openCommandLine(const QStringList& arguments, const QString& workingFolder)
+{
+    const QList<QUrl> files = commandLineFiles(arguments, workingFolder);
+    if (!files.isEmpty())
+        dropped(files);
 }
 
 void PlayerCommands::cmd2Click(int index)

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <cstdint>
@@ -52,6 +53,11 @@ void enableEditButtons(shell::MainHost& host, bool enabled, int capabilities);
 // "hh:mm:ss  -  hh:mm:ss": the player's position and duration.
 QString positionAndDuration(const platform::VideoPlayer& player);
 
+// The files named on the program's command line, as a drop would hand them
+// over: paths (relative ones from `workingFolder`) and file:// URLs of files
+// that exist; everything else is left out.
+QList<QUrl> commandLineFiles(const QStringList& arguments, const QString& workingFolder);
+
 // The main window's commands for videos: the open command and the drop, the
 // toolbar's size and address buttons, the transport bar, the rate buttons,
 // the position slider and full screen. The main window's handlers call these;
@@ -77,6 +83,9 @@ public:
 
     // Files dropped on the main window; only a local file is played.
     void dropped(const QList<QUrl>& urls);
+    // Video files named on the command line go the way of a drop; with none
+    // that exists nothing happens.
+    void openCommandLine(const QStringList& arguments, const QString& workingFolder);
 
     // Transport bar.
     void cmd2Click(int index);

@@ -363,4 +363,29 @@ TEST_F(Opening, DroppedFilesPlayTheFirstLocalOneOnly)
     EXPECT_TRUE(h.ui->videoWindowWidget()->frame()->isVisible());
 }
 
+TEST_F(Opening, CommandLineNamesExistingFilesByPathOrFileUrl)
+{
+    const QString folder = QFileInfo(mpg).absolutePath();
+    const QString missing = QDir(folder).filePath(QStringLiteral("gone.avi"));
+    const QList<QUrl> files = video::commandLineFiles(
+        {QStringLiteral("second.AVI"), missing, QStringLiteral("--no-such-option"), QString(), folder,
+         QUrl::fromLocalFile(mpg).toString(), QStringLiteral("file:///nowhere/clip.mpg"),
+         QStringLiteral("http://127.0.0.1/clip.mpg"), notes},
+        folder);
+    EXPECT_EQ(files, (QList<QUrl>{QUrl::fromLocalFile(avi), QUrl::fromLocalFile(mpg), QUrl::fromLocalFile(notes)}));
+}
+
+TEST_F(Opening, CommandLineVideosPlayAsIfDroppedAndNothingHappensWithoutOne)
+{
+    const QString folder = QFileInfo(mpg).absolutePath();
+    h.commands().openCommandLine({QStringLiteral("gone.avi")}, folder);
+    EXPECT_EQ(h.ui->videoWindowWidget(), nullptr);
+    EXPECT_EQ(h.player().source(), "");
+
+    h.commands().openCommandLine({QStringLiteral("gone.avi"), QStringLiteral("first clip.mpg"), avi}, folder);
+    EXPECT_EQ(h.player().source(), mpg);
+    ASSERT_NE(h.ui->videoWindowWidget(), nullptr);
+    EXPECT_TRUE(h.ui->videoWindowWidget()->frame()->isVisible());
+}
+
 } // namespace
