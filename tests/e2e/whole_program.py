@@ -563,12 +563,13 @@ def scenario(run):
     tools = run.window("Graphic Edit Tools")
     run.click(tools, 215, 37)  # Edit
     editor = run.window("Visual Editor")
-    run.click(editor, 148, 453)  # Invert
+    # Invert and Accept sit in the editor's bottom row, placed in twips.
+    run.click(editor, (2250 + 480) // TWIPS, (6645 + 165) // TWIPS)  # Invert
     # The editor works away from the window; Accept once its picture shows the
     # change (the plain field turns dark).
     run.wait_for("the editor to show the inverted picture",
                  lambda: sum(run.pixel(run.screen(), editor[1] + 150, editor[2] + 150)) < 3 * 128)
-    run.click(editor, 545, 453)  # Accept
+    run.click(editor, (7815 + 367) // TWIPS, (6645 + 165) // TWIPS)  # Accept
     run.gone("Visual Editor")
     run.press_toolbar(9)
     target = run.path("saved", "edited.psd")
