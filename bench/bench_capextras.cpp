@@ -11,7 +11,10 @@
 //   saveall_20x1080p_<fmt> saving 20 watermarked 1080p thumbnails against a
 //                          serial loop of `convert -annotate`;
 //   saveall_ui_stall       the longest the interface thread went without
-//                          running its timer meanwhile, against 100 ms.
+//                          running its timer meanwhile, against 100 ms;
+//   saveall_ui_stall_own   the same less the time the thread only waited
+//                          for a processor (a machine loaded by other
+//                          programs), against 100 ms.
 //
 // The wallpaper figure needs a session bus with dconf: the benchmark runs
 // itself again through scripts/with-session-bus.sh when it has none.
@@ -31,6 +34,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -64,28 +68,49 @@ double runProgram(const QString& program, const QStringList& arguments)
     return milliseconds(timer);
 }
 
+// How long this thread has waited in the run queue for a processor, in ms
+// (the kernel's scheduler statistics; 0 where they are missing).
+double runQueueWaitMs()
+{
+    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields[1].toDouble() / 1e6 : 0;
+}
+
 // The interface thread's pulse: a 5 ms timer and the longest gap between
-// its beats.
+// its beats; also the longest gap less the time the thread only waited for a
+// processor, which is what the program itself held it up (its own work and
+// what it waited for), apart from a machine busy with other programs.
 class Pulse {
 public:
     Pulse()
     {
         tick_.setInterval(5);
         QObject::connect(&tick_, &QTimer::timeout, [this] { beat(); });
+        waited_ = runQueueWaitMs();
         since_.start();
         tick_.start();
     }
     void beat()
     {
-        longest_ = std::max(longest_, milliseconds(since_));
+        const double gap = milliseconds(since_);
         since_.restart();
+        const double waited = runQueueWaitMs();
+        longest_ = std::max(longest_, gap);
+        longestOwn_ = std::max(longestOwn_, gap - (waited - waited_));
+        waited_ = waited;
     }
     double longest() const { return longest_; }
+    double longestOwn() const { return longestOwn_; }
 
 private:
     QTimer tick_;
     QElapsedTimer since_;
+    double waited_ = 0;
     double longest_ = 0;
+    double longestOwn_ = 0;
 };
 
 // A state with its folders and settings in `dir`.
@@ -198,9 +223,11 @@ void saveAll(const QTemporaryDir& dir)
         QEventLoop loop;
         QTimer::singleShot(3000, &loop, &QEventLoop::quit);
         loop.exec();
-        std::fprintf(stderr, "idle: longest interface gap %.1f ms\n", pulse.longest());
+        std::fprintf(stderr, "idle: longest interface gap %.1f ms (%.1f ms not waiting for a processor)\n",
+                     pulse.longest(), pulse.longestOwn());
     }
     double worstStall = 0;
+    double worstOwn = 0;
     for (const char* ext : {"jpg", "png", "gif"}) {
         state.Settings->SaveSetting(state.SettingsSection, QStringLiteral("Ext"), QStringLiteral(".") + QLatin1String(ext));
         std::vector<double> ours;
@@ -221,7 +248,9 @@ void saveAll(const QTemporaryDir& dir)
             if (round > 0) {
                 ours.push_back(ms);
                 worstStall = std::max(worstStall, stall);
-                std::fprintf(stderr, "saveall %s: longest interface gap %.1f ms\n", ext, stall);
+                worstOwn = std::max(worstOwn, pulse.longestOwn());
+                std::fprintf(stderr, "saveall %s: longest interface gap %.1f ms (%.1f ms not waiting for a processor)\n",
+                             ext, stall, pulse.longestOwn());
             }
             if (QDir(autoSave).entryList(QDir::Files).size() != 20) {
                 std::fprintf(stderr, "save-all wrote %lld files\n",
@@ -244,6 +273,7 @@ void saveAll(const QTemporaryDir& dir)
         printFigure(QStringLiteral("saveall_20x1080p_") + QLatin1String(ext), median(ours), median(ref));
     }
     printFigure(QStringLiteral("saveall_ui_stall"), worstStall, 100.0);
+    printFigure(QStringLiteral("saveall_ui_stall_own"), worstOwn, 100.0);
 }
 
 } // namespace

@@ -69,30 +69,25 @@ SaveAllThumbs::SaveAllThumbs(shell::AppState& state, QObject* parent)
     : QObject(parent)
     , state_(state)
 {
+    pool_.setMaxThreadCount(1);
+    pool_.setExpiryTimeout(-1);
 }
 
 SaveAllThumbs::~SaveAllThumbs()
 {
     // The files in hand are finished before the program goes.
-    join();
-}
-
-void SaveAllThumbs::join()
-{
-    if (worker_.joinable())
-        worker_.join();
+    pool_.waitForDone();
 }
 
 bool SaveAllThumbs::SaveAll(std::vector<QImage> pictures)
 {
     if (running_ || pictures.empty())
         return false;
-    join();
     running_ = true;
     platform::ArrowHourglassCursor();
     SaveAllJob job = makeSaveAllJob(state_, std::move(pictures));
     const int count = static_cast<int>(job.pictures.size());
-    worker_ = std::thread([this, job = std::move(job), count] {
+    pool_.start([this, job = std::move(job), count] {
         // Below the interface thread, and so are the encoders' own threads
         // that this one starts: the windows stay quick while it works.
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNice);
@@ -115,7 +110,6 @@ void SaveAllThumbs::progress(int index, int count, const QString& path)
 void SaveAllThumbs::done(const SaveAllOutcome& outcome)
 {
     running_ = false;
-    join();
     platform::DefaultCursor();
     if (!outcome.lastFile.isEmpty())
         state_.CurrentFileName = outcome.lastFile;
