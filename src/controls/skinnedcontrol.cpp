@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyleHints>
 
 namespace marlo::controls {
@@ -107,10 +108,16 @@ void KeyedSkinnedControl::keyPressEvent(QKeyEvent* event)
     event->accept();
     if (!event->isAutoRepeat() && !keysDown_.contains(event->key()))
         keysDown_.append(event->key());
+    const QPointer<KeyedSkinnedControl> self(this);
     emit KeyDown(keyCode(event->key()), shiftCode(event->modifiers()));
+    if (!self)
+        return;
     const QString text = event->text();
     if (!text.isEmpty())
         emit KeyPress(text.at(0).unicode());
+    // Escape goes on to the window too, which closes on it.
+    if (self && event->key() == Qt::Key_Escape)
+        event->ignore();
 }
 
 void KeyedSkinnedControl::keyReleaseEvent(QKeyEvent* event)

@@ -97,6 +97,28 @@ class FadeRun;
 class ucShadow : public QObject, private WindowHookOwner
 {
     Q_OBJECT
+    // What each property, method and event is for, as a property browser
+    // shows it.
+    Q_CLASSINFO("Color", "Return/set the shadow color.")
+    Q_CLASSINFO("Depth", "Return/set the shadow depth")
+    Q_CLASSINFO("FadeIn", "Return/set whether the parent form will be faded in on show.")
+    Q_CLASSINFO("FadeTime", "Return/set the duration in milliseconds of a fade in.")
+    Q_CLASSINFO("HideMove", "Return/set whether the shadows should disappear whilst the parent form is being moved.")
+    Q_CLASSINFO("HideSize", "Return/set whether the shadows should disappear whilst the parent form is being sized.")
+    Q_CLASSINFO("IsLayered", "Return whether layered windows are supported. OS / color depth.")
+    Q_CLASSINFO("IsLuna", "If running on Windows XP returns whether the Luna theme is active.")
+    Q_CLASSINFO("IsSysFadeEnabled", "Return whether fading is enabled at the OS level. It is up to the programmer to "
+                                    "decide whether this setting is honored.")
+    Q_CLASSINFO("IsSysShadowEnabled", "Return whether menu shadows are enabled at the OS level (only valid on "
+                                      "Windows XP). It is up to the programmer to decide whether this setting is "
+                                      "honored.")
+    Q_CLASSINFO("IsXP", "Return whether Windows XP is the OS.")
+    Q_CLASSINFO("SoftShadow", "Return/set whether to display the shadow with soft edges.")
+    Q_CLASSINFO("Transparency", "Return/set the shadow transparency.")
+    Q_CLASSINFO("Visible", "Return/set whether the shadow is visiblle.")
+    Q_CLASSINFO("FadeOut", "Method called to fade the form out.")
+    Q_CLASSINFO("FadedIn", "Event raised on completion of fade in.")
+    Q_CLASSINFO("FadedOut", "Event raised on completion of fade out.")
 
 public:
     // Serves `form`; a child of it. Nothing happens before load().

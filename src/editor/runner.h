@@ -35,6 +35,9 @@ public:
 
     // True from start() until the last `done` has been called.
     bool busy() const { return pending_ > 0; }
+    // Operations started whose `done` has not run yet (the one under way
+    // included).
+    int pending() const { return pending_; }
 
     // Waits for the worker to finish what it has (for tests and shutdown);
     // results still arrive through the event loop.

@@ -16,6 +16,12 @@ ToolsLogic::ToolsLogic(shell::AppState& state, QObject* parent)
     connect(&runner_, &EditRunner::idle, this, &ToolsLogic::changed);
 }
 
+ToolsLogic::~ToolsLogic()
+{
+    if (hourglass_)
+        platform::DefaultCursor();
+}
+
 shell::CaptureWindows* ToolsLogic::windows()
 {
     return state_.services.captures != nullptr ? state_.services.captures->windows : nullptr;
@@ -37,8 +43,15 @@ QString ToolsLogic::sliderLabel(int index) const
     return QString::number(slider(index)) + QLatin1Char('%');
 }
 
+void ToolsLogic::startOperation()
+{
+    hourglass_ = true;
+    platform::HourglassCursor();
+}
+
 void ToolsLogic::finishOperation()
 {
+    hourglass_ = false;
     platform::DefaultCursor();
 }
 
@@ -76,7 +89,7 @@ bool ToolsLogic::command(ToolCommand command)
     default:
         return false;
     }
-    platform::HourglassCursor();
+    startOperation();
     runner_.start(std::move(operation), [this, window, picture](const EditResult& result) {
         finishOperation();
         shell::CaptureWindows* all = windows();
@@ -181,7 +194,7 @@ bool ToolsLogic::resize(int width, int height, bool resample, std::function<void
     if (view == nullptr)
         return false;
     const QImage picture = view->picture();
-    platform::HourglassCursor();
+    startOperation();
     runner_.start([=](const Progress& p) { return resizeBitmap(picture, width, height, resample, p); },
                   [this, failed = std::move(failed)](const EditResult& result) {
                       finishOperation();

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
+
 #include <functional>
 
 namespace marlo::editor {
@@ -42,6 +44,8 @@ public:
     static constexpr int kSliderMax = 100;
 
     explicit ToolsLogic(shell::AppState& state, QObject* parent = nullptr);
+    // An operation still under way is dropped; its hourglass goes with it.
+    ~ToolsLogic() override;
 
     // Flip, Rotate (90 degrees clockwise, the picture turns with its frame),
     // Reverse, Grayscale and Undo on the active capture window. False when
@@ -69,6 +73,10 @@ public:
     // True when commands can run: a capture window is active and nothing runs.
     bool enabled();
     bool busy() const { return runner_.busy(); }
+    // Recomputations of the sliders' picture that wait for the one under way:
+    // the operations queued behind it on the runner plus a newest value kept
+    // back. Never more than one.
+    int slidersWaiting() const { return std::max(0, runner_.pending() - 1) + (sliderPending_ ? 1 : 0); }
     shell::CaptureView* activeCapture();
 
     UndoHistory& history() { return history_; }
@@ -82,6 +90,8 @@ private:
     shell::CaptureWindows* windows();
     void resetSliders();
     void startSlider();
+    // The hourglass shows from the start of a command's operation to its end.
+    void startOperation();
     void finishOperation();
 
     shell::AppState& state_;
@@ -94,6 +104,7 @@ private:
     unsigned generation_ = 0; // bumped at every reset; older slider results are dropped
     bool sliderRunning_ = false;
     bool sliderPending_ = false;
+    bool hourglass_ = false;
 };
 
 } // namespace marlo::editor

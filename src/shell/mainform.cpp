@@ -52,10 +52,16 @@ void MainForm::Form_Resize()
             tools->hide();
             view_.setGripVisible(false);
             tools->setWindowState(tools->windowState() | Qt::WindowMinimized);
+            toolsDown_ = true;
         }
-    } else if (frame == FrameState::Normal && state_.ToolsOpen && tools) {
+    } else if (state_.ToolsOpen && tools && (frame == FrameState::Normal || toolsDown_)) {
+        // Also when the main window comes back maximised: the tools went down
+        // with it and come back with it. (The window system may report the
+        // hidden tools' state afresh meanwhile, so it is remembered here.)
+        toolsDown_ = false;
         tools->setWindowState(tools->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-        view_.setGripVisible(true);
+        if (frame == FrameState::Normal)
+            view_.setGripVisible(true);
         tools->show();
     }
     ShowBackgroundPicture();

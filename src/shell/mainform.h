@@ -116,6 +116,8 @@ private:
     QImage loaded_;
     // Files whose "Wallpaper Error" has been shown in this run.
     QSet<QString> reportedFiles_;
+    // The graphic tools went down with the minimised main window.
+    bool toolsDown_ = false;
 };
 
 } // namespace marlo::shell

@@ -4,6 +4,7 @@
 #include "platform/player/videoplayer.h"
 #include "platform/twips.h"
 #include "shell/marlobas.h"
+#include "shell/playersource.h"
 #include "shell/services.h"
 #include "shell/settingsvalues.h"
 #include "shell/timeformat.h"
@@ -340,6 +341,9 @@ void VideoWindowLogic::OpenVideo()
         openFailed(platform::VideoPlayer::errorText(ltmmPlay_.lastError()));
         return;
     }
+    // With "load videos into memory" on, an MPEG file plays from memory.
+    if (state_.LoadVid && (state_.VideoExt == QLatin1String(".mpg") || state_.VideoExt == QLatin1String("mpeg")))
+        shell::LoadVideoIntoMemory(state_, ltmmPlay_);
 
     sizeToVideo();
 

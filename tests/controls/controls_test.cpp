@@ -211,6 +211,45 @@ TEST(EventOrder, CheckBoxAndOptionKeysChangeNothing)
     EXPECT_FALSE(option.Value());
 }
 
+// A window that closes on Escape, whatever control has the focus.
+class EscapeWindow : public QWidget
+{
+public:
+    int escapes = 0;
+    QStringList otherKeys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape)
+            ++escapes;
+        else
+            otherKeys << event->text();
+    }
+};
+
+TEST(EventOrder, EscapeReachesTheWindowAfterTheControlsOwnEvents)
+{
+    EscapeWindow window;
+    auto* box = new xpcheckbox(&window);
+    auto* option = new xpradiobutton(&window);
+    auto* button = new Marlobutton(&window);
+    int expected = 0;
+    for (KeyedSkinnedControl* control : {static_cast<KeyedSkinnedControl*>(box),
+                                         static_cast<KeyedSkinnedControl*>(option),
+                                         static_cast<KeyedSkinnedControl*>(button)}) {
+        Recorder rec(control);
+        key(control, QEvent::KeyPress, Qt::Key_Escape, "\x1b");
+        EXPECT_EQ(window.escapes, ++expected) << control->metaObject()->className();
+        EXPECT_EQ(rec.log, QStringList({"KeyDown 27", "KeyPress 27"})) << control->metaObject()->className();
+        // Other keys stay with the control.
+        key(control, QEvent::KeyPress, Qt::Key_A, "a");
+    }
+    EXPECT_TRUE(window.otherKeys.isEmpty()) << window.otherKeys.join(',').toStdString();
+    EXPECT_EQ(box->Value(), 0);
+    EXPECT_FALSE(option->Value());
+}
+
 TEST(AccessKeys, AltLetterClicksOneCaptionButtonOnce)
 {
     QWidget window;

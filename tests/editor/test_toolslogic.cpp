@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 using namespace marlo;
@@ -171,6 +172,23 @@ TEST_F(ToolsTest, AResultForAClosedWindowIsDropped)
     settle();
     EXPECT_EQ(a->lead1, before);
     EXPECT_EQ(tools.history().count(a->id), 0);
+}
+
+// The hourglass shows while a command runs, and goes when the tools go away
+// with the command still under way.
+TEST_F(ToolsTest, TheHourglassLastsAsLongAsTheCommand)
+{
+    windows.open(distinct(5));
+    ASSERT_TRUE(tools.command(ToolCommand::Flip));
+    EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+    settle();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    {
+        editor::ToolsLogic gone{f.state};
+        ASSERT_TRUE(gone.command(ToolCommand::Rotate));
+        EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST(UndoHistory, CapDropsTheOldestStepsOfAnyWindow)

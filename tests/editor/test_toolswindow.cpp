@@ -2,14 +2,19 @@
 
 #include "captures/ui/capturecommands.h"
 #include "captures/ui/viewerwindow.h"
+#include "controls/boxcontrols.h"
+#include "controls/marlobutton.h"
+#include "controls/windowdrag.h"
 #include "editor/operations.h"
 #include "editor/ui/toolswindow.h"
+#include "platform/twips.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiArea>
 #include <QSlider>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace marlo;
@@ -62,7 +67,18 @@ TEST(ToolsContract, TheRealCaptureWindowsServeTheTools)
     ASSERT_TRUE(logic.resize(100, 50, true));
     settle();
     ASSERT_EQ(commands.desk().viewers().size(), 2u);
-    EXPECT_EQ(logic.activeCapture()->picture().size(), QSize(100, 50));
+    auto* resized = dynamic_cast<captures::Viewer*>(logic.activeCapture());
+    ASSERT_NE(resized, nullptr);
+    EXPECT_EQ(resized->picture().size(), QSize(100, 50));
+    // Its window is sized as a capture of that picture would be.
+    const QImage small = resized->picture();
+    commands.desk().openCaptureWindow(shell::CaptureOrigin::Player, small);
+    auto* loaded = dynamic_cast<captures::Viewer*>(logic.activeCapture());
+    ASSERT_TRUE(loaded != nullptr && loaded != resized);
+    EXPECT_EQ(controls::hostWindow(resized)->size(), controls::hostWindow(loaded)->size());
+    EXPECT_EQ(resized->logic().windowSizeTwips(),
+              QSize(platform::pixelsToTwips(100) + captures::viewer::kExtraWidth,
+                    platform::pixelsToTwips(50) + captures::viewer::kExtraHeight));
 
     // Nothing active: the buttons are off.
     area.setActiveSubWindow(nullptr);
@@ -72,6 +88,33 @@ TEST(ToolsContract, TheRealCaptureWindowsServeTheTools)
     EXPECT_FALSE(logic.enabled());
     editorWindows.UnloadLTools();
     EXPECT_FALSE(f.state.ToolsOpen);
+}
+
+// The resize dialog's skinned check boxes: aspect ticked and resample
+// unticked at the start; a click changes the box and the choice together.
+TEST(ResizeDialogWindow, CheckBoxesFollowClicks)
+{
+    test::CaptureFixture f;
+    auto* dialog = new editor::ResizeDialog(f.state, nullptr);
+    ASSERT_TRUE(dialog->InitTheForm(300, 200));
+    EXPECT_EQ(dialog->check(0)->Value(), 2);
+    EXPECT_EQ(dialog->check(1)->Value(), 0);
+    QTest::mouseClick(dialog->check(1), Qt::LeftButton, Qt::NoModifier, dialog->check(1)->rect().center());
+    EXPECT_EQ(dialog->check(1)->Value(), 2);
+    EXPECT_TRUE(dialog->logic().resample());
+    QTest::mouseClick(dialog->check(0), Qt::LeftButton, Qt::NoModifier, dialog->check(0)->rect().center());
+    EXPECT_EQ(dialog->check(0)->Value(), 0);
+    EXPECT_FALSE(dialog->logic().aspect());
+
+    int chosen = 0;
+    QObject::connect(dialog, &editor::ResizeDialog::chosen, [&](int width, int height, bool resample) {
+        ++chosen;
+        EXPECT_EQ(QSize(width, height), QSize(300, 200));
+        EXPECT_TRUE(resample);
+    });
+    QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton, Qt::NoModifier, dialog->acceptButton()->rect().center());
+    EXPECT_EQ(chosen, 1);
+    delete dialog;
 }
 
 } // namespace

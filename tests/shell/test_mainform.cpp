@@ -379,10 +379,22 @@ TEST_F(MainFormTest, MinimisingHidesTheGraphicToolsAndRestoringShowsThem)
     EXPECT_FALSE(tools.windowState() & Qt::WindowMinimized);
     EXPECT_TRUE(view.gripVisible);
 
-    // Maximised: the tools window is left as it is.
+    // Maximised: the tools window is left as it is; minimised from there and
+    // restored to maximised, the tools come back too.
+    tools.hide();
+    view.frame = FrameState::Maximized;
+    form->Form_Resize();
+    EXPECT_FALSE(tools.isVisible());
+    tools.show();
+    view.frame = FrameState::Minimized;
+    form->Form_Resize();
+    EXPECT_FALSE(tools.isVisible());
+    // The window system may report the hidden window's state afresh.
+    tools.setWindowState(Qt::WindowNoState);
     view.frame = FrameState::Maximized;
     form->Form_Resize();
     EXPECT_TRUE(tools.isVisible());
+    EXPECT_FALSE(tools.windowState() & Qt::WindowMinimized);
 }
 
 namespace {

@@ -318,6 +318,29 @@ TEST_F(Opening, WmvShowsTheStreamingTexts)
     EXPECT_EQ(h.host.statusText[1], ", please wait for video to play");
 }
 
+// With LoadVid on, MPEG files (by their last four characters, any case) play
+// from memory; other videos play from their files.
+TEST_F(Opening, LoadVidPlaysMpegFilesFromMemory)
+{
+    h.place(test::mpgVideo(), QStringLiteral("clip.MPG"));
+    h.place(test::mpgVideo(), QStringLiteral("clip.mpeg"));
+    h.state.LoadVid = true;
+    const struct {
+        const char* name;
+        int kind;
+    } cases[] = {{"clip.MPG", platform::VideoPlayer::SourceMemory},
+                 {"clip.mpeg", platform::VideoPlayer::SourceMemory},
+                 {"second.AVI", platform::VideoPlayer::SourceFile}};
+    for (const auto& c : cases) {
+        h.open({QString::fromLatin1(c.name)});
+        EXPECT_EQ(h.player().sourceKind(), c.kind) << c.name;
+        EXPECT_TRUE(h.host.cmd2[0]) << c.name;
+    }
+    h.state.LoadVid = false;
+    h.open({QStringLiteral("clip.MPG")});
+    EXPECT_EQ(h.player().sourceKind(), platform::VideoPlayer::SourceFile);
+}
+
 TEST_F(Opening, NoCapEnablesSaveInsteadOfCapture)
 {
     h.state.NoCap = true;

@@ -1,16 +1,17 @@
 #include "editor/ui/toolswindow.h"
 
 #include "captures/ui/chrome.h"
+#include "controls/boxcontrols.h"
 #include "controls/cells.h"
 #include "controls/marlobutton.h"
 #include "controls/picturebuttons.h"
+#include "controls/sliderskin.h"
 #include "controls/windoweffects.h"
 #include "platform/cursors.h"
 #include "platform/tooltips.h"
 #include "platform/twips.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSlider>
+#include <QTimer>
 
 namespace marlo::editor {
 
@@ -31,6 +33,7 @@ namespace {
 constexpr QSize kToolsSize{3540, 1545};
 constexpr QSize kResizeSize{3990, 3240};
 constexpr int kBelowGap = 10; // twips between the capture window and the tools
+constexpr int kTicked = 2;     // a check box's value when ticked
 
 QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& twips)
 {
@@ -50,6 +53,7 @@ QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& twips)
 QSlider* makeSlider(QWidget* parent, const QRect& twips)
 {
     auto* slider = new QSlider(Qt::Horizontal, parent);
+    controls::skinSlider(slider);
     placeTwips(slider, twips);
     return slider;
 }
@@ -122,17 +126,27 @@ ResizeDialog::ResizeDialog(shell::AppState& state, QWidget* owner)
             show_();
         });
     }
-    AspectRatioBox = new QCheckBox(body);
-    placeTwips(AspectRatioBox, QRect(240, 1680, 255, 285));
+    // The check boxes are only as wide as their box; the labels beside them
+    // carry the texts. A click reports the value from before it.
+    auto makeCheck = [body](const QRect& place) {
+        auto* box = new controls::xpcheckbox(body);
+        controls::xpcheckboxStored stored;
+        stored.Caption = QString();
+        stored.BackColor = 0x4A4A4A;
+        box->load(stored);
+        placeTwips(box, place);
+        return box;
+    };
+    AspectRatioBox = makeCheck(QRect(240, 1680, 255, 285));
     makeLabel(body, QStringLiteral("Maintain Aspect-Ratio"), QRect(600, 1710, 1575, 195));
-    ResampleBox = new QCheckBox(body);
-    placeTwips(ResampleBox, QRect(2400, 1680, 255, 285));
+    ResampleBox = makeCheck(QRect(2400, 1680, 255, 285));
     makeLabel(body, QStringLiteral("Resample"), QRect(2760, 1710, 705, 210));
-    connect(AspectRatioBox, &QCheckBox::clicked, this, [this](bool on) {
-        logic_.setAspect(on);
+    connect(AspectRatioBox, &controls::SkinnedControl::Click, this, [this] {
+        logic_.setAspect(AspectRatioBox->Value() == 0);
         show_();
     });
-    connect(ResampleBox, &QCheckBox::clicked, this, [this](bool on) { logic_.setResample(on); });
+    connect(ResampleBox, &controls::SkinnedControl::Click, this,
+            [this] { logic_.setResample(ResampleBox->Value() == 0); });
 
     auto makeButton = [body](const QString& caption, const QRect& place) {
         auto* button = new controls::Marlobutton(body);
@@ -142,9 +156,9 @@ ResizeDialog::ResizeDialog(shell::AppState& state, QWidget* owner)
         placeTwips(button, place);
         return button;
     };
-    auto* ok = makeButton(QStringLiteral("Accept"), QRect(240, 2160, 1440, 420));
+    Ok = makeButton(QStringLiteral("Accept"), QRect(240, 2160, 1440, 420));
     auto* cancel = makeButton(QStringLiteral("Cancel"), QRect(2040, 2160, 1440, 420));
-    connect(ok, &controls::SkinnedControl::Click, this, &ResizeDialog::accept);
+    connect(Ok, &controls::SkinnedControl::Click, this, &ResizeDialog::accept);
     connect(cancel, &controls::SkinnedControl::Click, this, &QWidget::close);
     platform::applyToolTips(*this, state.ToolTip);
 }
@@ -154,8 +168,17 @@ bool ResizeDialog::InitTheForm(int pictureWidth, int pictureHeight)
     if (!logic_.init(pictureWidth, pictureHeight))
         return false;
     show_();
+    AspectRatioBox->setValue(logic_.aspect() ? kTicked : 0);
+    ResampleBox->setValue(logic_.resample() ? kTicked : 0);
     boxes_[0]->setFocus();
     return true;
+}
+
+bool ResizeDialog::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        boxes_[0]->setFocus();
+    return QWidget::event(event);
 }
 
 void ResizeDialog::show_()
@@ -169,8 +192,6 @@ void ResizeDialog::show_()
         if (boxes_[side]->text() != logic_.text(side))
             boxes_[side]->setText(logic_.text(side));
     }
-    AspectRatioBox->setChecked(logic_.aspect());
-    ResampleBox->setChecked(logic_.resample());
     showing_ = false;
 }
 
@@ -203,6 +224,9 @@ Tools::Tools(shell::AppState& state, QWidget* mainWindow)
     QWidget* panel = nullptr;
     QLabel* title = nullptr;
     titleBar(this, QStringLiteral("Graphic Edit Tools"), &panel, &title);
+    // With SetFocusYES on, the pointer over the window brings it up.
+    shell::AppState* shared = &state_;
+    controls::focusOnHover(this, [shared] { return shared->SetFocusYES; }, {panel, title});
     Cmds0 = new controls::smallXPbuttons(panel);
     Cmds0->load({controls::SmallButtonKind::Close, true, false});
     placeTwips(Cmds0, QRect(kToolsSize.width() - 165 - 80, 90, 165, 165));
@@ -220,8 +244,12 @@ Tools::Tools(shell::AppState& state, QWidget* mainWindow)
     ToolButtons1->load({controls::ToolButtonKind::Edit, true, false});
     placeTwips(ToolButtons1, QRect(3000, 360, 450, 390));
     connect(ToolButtons1, &controls::SkinnedControl::Click, this, [this] {
-        if (state_.services.editor != nullptr)
-            state_.services.editor->loadVisual();
+        // The visual editor stays only when it got a picture.
+        if (shell::EditorWindows* editor = state_.services.editor) {
+            editor->loadVisual();
+            if (!state_.VisualReady)
+                editor->unloadVisual();
+        }
     });
 
     const char* names[2] = {"Brightness", "Contrast"};
@@ -255,6 +283,7 @@ void Tools::refresh()
     const bool on = logic_.enabled();
     for (auto* button : Cmd2)
         button->setEnabled(on);
+    ToolButtons1->setEnabled(!logic_.busy());
     for (int i = 0; i < 2; ++i) {
         HSlider1[i]->setEnabled(logic_.activeCapture() != nullptr);
         const QSignalBlocker quiet(HSlider1[i]);
@@ -337,10 +366,21 @@ void EditorWindowsImpl::LTools(QWidget* frm)
     if (tools == nullptr) {
         tools = new editor::Tools(state_, main_.data());
         tools_ = tools;
-        tools->show();
-        tools->placeUnder(frm);
+        tools->setOwnerForm(frm);
+        tools->logic().activeChanged();
+        // A capture window opens the tools from its load, before it has its
+        // final size and place: the tools go under it once that is over.
+        QPointer<QWidget> capture(frm);
+        QTimer::singleShot(0, tools, [tools, capture] {
+            tools->placeUnder(capture.data());
+            tools->show();
+            tools->raise();
+        });
+        return;
     }
     tools->setOwnerForm(frm);
+    // Shown again, never as an icon left over from a minimised main window.
+    tools->setWindowState(tools->windowState() & ~Qt::WindowMinimized);
     tools->show();
     tools->raise();
     tools->logic().activeChanged();

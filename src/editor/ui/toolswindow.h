@@ -10,13 +10,13 @@
 
 #include <array>
 
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QSlider;
 
 namespace marlo::controls {
 class Marlobutton;
+class xpcheckbox;
 class smallXPbuttons;
 class ToolButtons;
 } // namespace marlo::controls
@@ -35,10 +35,17 @@ public:
     ResizeLogic& logic() { return logic_; }
     QLineEdit* box(int side) const { return boxes_[side]; }
     QSlider* bar(int side) const { return bars_[side]; }
+    // 0 "Maintain Aspect-Ratio", 1 "Resample".
+    controls::xpcheckbox* check(int which) const { return which == 0 ? AspectRatioBox : ResampleBox; }
+    controls::Marlobutton* acceptButton() const { return Ok; }
     void accept();
 
 signals:
     void chosen(int width, int height, bool resample);
+
+protected:
+    // Each activation puts the keyboard focus into the width box.
+    bool event(QEvent* event) override;
 
 private:
     void show_();
@@ -46,8 +53,9 @@ private:
     ResizeLogic logic_;
     std::array<QLineEdit*, 2> boxes_{};
     std::array<QSlider*, 2> bars_{};
-    QCheckBox* AspectRatioBox = nullptr;
-    QCheckBox* ResampleBox = nullptr;
+    controls::xpcheckbox* AspectRatioBox = nullptr;
+    controls::xpcheckbox* ResampleBox = nullptr;
+    controls::Marlobutton* Ok = nullptr;
     bool showing_ = false;
 };
 
@@ -69,6 +77,8 @@ public:
     void ImageResize_Click();
     ResizeDialog* resizeDialog() const { return resize_.data(); }
     QSlider* slider(int index) const { return HSlider1[index]; }
+    // The command buttons, by ToolCommand; 6 is Edit.
+    controls::ToolButtons* button(int index) const { return index == 6 ? ToolButtons1 : Cmd2[index]; }
     QLabel* LblBright = nullptr;
     QLabel* Label2 = nullptr;
 

@@ -2,6 +2,7 @@
 
 #include "controls/marlobutton.h"
 #include "controls/picturebuttons.h"
+#include "controls/sliderskin.h"
 #include "controls/windowdrag.h"
 #include "platform/imaging/imagingcontrol.h"
 #include "platform/programfolder.h"
@@ -418,12 +419,7 @@ void Main::buildTransportBar()
     trkPosition = new QSlider(Qt::Horizontal, BottomPane);
     trkPosition->setObjectName(QStringLiteral("trkPosition"));
     trkPosition->setRange(0, 10000);
-    trkPosition->setStyleSheet(QStringLiteral(
-        "QSlider::groove:horizontal { height: 4px; background: #15161a; border: 1px solid #4a4d53; border-radius: 2px; }"
-        "QSlider::sub-page:horizontal { background: #cd951f; border-radius: 2px; }"
-        "QSlider::handle:horizontal { width: 10px; margin: -6px 0; border-radius: 3px;"
-        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f0f0f0, stop:1 #9a9a9a);"
-        " border: 1px solid #202020; }"));
+    controls::skinSlider(trkPosition);
 
     int left = 120;
     const int top = 420;
