@@ -69,14 +69,16 @@ double runProgram(const QString& program, const QStringList& arguments)
 }
 
 // How long this thread has waited in the run queue for a processor, in ms
-// (the kernel's scheduler statistics; 0 where they are missing).
-double runQueueWaitMs()
+// (0 where the statistics are missing)
+// (field 1 of the kernel's scheduler statistics; field 0 gives the time on
+// a processor instead).
+double schedstatMs(int field = 1)
 {
     QFile file(QStringLiteral("/proc/thread-self/schedstat"));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     const QList<QByteArray> fields = file.readAll().simplified().split(' ');
-    return fields.size() >= 2 ? fields[1].toDouble() / 1e6 : 0;
+    return fields.size() > field ? fields[field].toDouble() / 1e6 : 0;
 }
 
 // The interface thread's pulse: a 5 ms timer and the longest gap between
@@ -89,7 +91,8 @@ public:
     {
         tick_.setInterval(5);
         QObject::connect(&tick_, &QTimer::timeout, [this] { beat(); });
-        waited_ = runQueueWaitMs();
+        waited_ = schedstatMs();
+        ran_ = schedstatMs(0);
         since_.start();
         tick_.start();
     }
@@ -97,20 +100,29 @@ public:
     {
         const double gap = milliseconds(since_);
         since_.restart();
-        const double waited = runQueueWaitMs();
+        const double waited = schedstatMs();
+        const double ran = schedstatMs(0);
         longest_ = std::max(longest_, gap);
-        longestOwn_ = std::max(longestOwn_, gap - (waited - waited_));
+        if (gap - (waited - waited_) > longestOwn_) {
+            longestOwn_ = gap - (waited - waited_);
+            ranInLongestOwn_ = ran - ran_;
+        }
         waited_ = waited;
+        ran_ = ran;
     }
     double longest() const { return longest_; }
     double longestOwn() const { return longestOwn_; }
+    // Of that, the time the thread ran (the rest it was blocked).
+    double ranInLongestOwn() const { return ranInLongestOwn_; }
 
 private:
     QTimer tick_;
     QElapsedTimer since_;
     double waited_ = 0;
+    double ran_ = 0;
     double longest_ = 0;
     double longestOwn_ = 0;
+    double ranInLongestOwn_ = 0;
 };
 
 // A state with its folders and settings in `dir`.
@@ -197,7 +209,9 @@ void fullScreen(const QTemporaryDir& dir)
     printFigure(QStringLiteral("fullscreen_repaint_worst"), worst, 5.0);
 }
 
-void saveAll(const QTemporaryDir& dir)
+// `stallOnly` leaves out the timed comparison with convert, for the figures
+// of the interface thread alone.
+void saveAll(const QTemporaryDir& dir, bool stallOnly)
 {
     shell::AppState state = makeState(dir);
     state.UseWatermark = true;
@@ -249,8 +263,10 @@ void saveAll(const QTemporaryDir& dir)
                 ours.push_back(ms);
                 worstStall = std::max(worstStall, stall);
                 worstOwn = std::max(worstOwn, pulse.longestOwn());
-                std::fprintf(stderr, "saveall %s: longest interface gap %.1f ms (%.1f ms not waiting for a processor)\n",
-                             ext, stall, pulse.longestOwn());
+                std::fprintf(stderr,
+                             "saveall %s: longest interface gap %.1f ms (%.1f ms not waiting for a processor, %.1f ms "
+                             "of it running)\n",
+                             ext, stall, pulse.longestOwn(), pulse.ranInLongestOwn());
             }
             if (QDir(autoSave).entryList(QDir::Files).size() != 20) {
                 std::fprintf(stderr, "save-all wrote %lld files\n",
@@ -258,6 +274,8 @@ void saveAll(const QTemporaryDir& dir)
                 std::exit(1);
             }
         }
+        if (stallOnly)
+            continue;
         std::vector<double> ref;
         for (int round = 0; round <= 2; ++round) {
             double ms = 0;
@@ -296,7 +314,8 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    // Arguments name the groups to run (wallpaper, fullscreen, saveall); none
+    // Arguments name the groups to run (wallpaper, fullscreen, saveall, or
+    // saveall_stall for the interface-thread figures of saveall alone); none
     // runs all. Options meant for the other benchmarks (--long) are passed over.
     QStringList groups;
     for (const QString& argument : QApplication::arguments().mid(1)) {
@@ -309,6 +328,8 @@ int main(int argc, char** argv)
     if (wanted("fullscreen"))
         fullScreen(dir);
     if (wanted("saveall"))
-        saveAll(dir);
+        saveAll(dir, false);
+    else if (groups.contains(QStringLiteral("saveall_stall")))
+        saveAll(dir, true);
     return 0;
 }

@@ -9,17 +9,7 @@
 
 #include <QMetaObject>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace marlo::captures {
-
-namespace {
-
-// How much the saving thread gives way to the rest of the program.
-constexpr int kWorkerNice = 19;
-
-} // namespace
 
 SaveAllJob makeSaveAllJob(shell::AppState& state, std::vector<QImage> pictures)
 {
@@ -88,9 +78,11 @@ bool SaveAllThumbs::SaveAll(std::vector<QImage> pictures)
     SaveAllJob job = makeSaveAllJob(state_, std::move(pictures));
     const int count = static_cast<int>(job.pictures.size());
     pool_.start([this, job = std::move(job), count] {
-        // Below the interface thread, and so are the encoders' own threads
-        // that this one starts: the windows stay quick while it works.
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNice);
+        // At the interface thread's own priority: a worker at the lowest one
+        // that the scheduler puts aside while it holds a lock the interface
+        // thread needs as well (the process's memory map, while a picture's
+        // memory is given back) held the windows up for 100 ms and more on a
+        // busy machine.
         const SaveAllOutcome outcome = runSaveAll(job, [this, count](int index, const QString& path) {
             QMetaObject::invokeMethod(
                 this, [this, index, count, path] { progress(index, count, path); }, Qt::QueuedConnection);

@@ -69,9 +69,9 @@ private:
 
     shell::AppState& state_;
     // One thread that stays for the command's life: a run ends without the
-    // interface thread joining it (its exit tears down the encoders' own
-    // thread pools, which at the lowest priority on a busy machine takes
-    // long), and the next run finds the encoders' threads ready.
+    // interface thread joining it (a thread's exit tears down the encoders'
+    // own thread pools, which on a busy machine takes long), and the next
+    // run finds the encoders' threads ready.
     QThreadPool pool_;
     bool running_ = false;
 };
