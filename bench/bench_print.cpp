@@ -56,9 +56,7 @@ int main(int argc, char** argv)
         return 0;
     }
     setenv("LPDEST", test::kPdfQueue, 1);
-    // A number as the first argument gives the count of runs.
-    const int asked = argc > 1 ? std::atoi(argv[1]) : 0;
-    const int runs = asked > 0 ? asked : 5;
+    const int runs = bench::runCount(argc, argv, 5);
 
     QTemporaryDir dir;
     shell::AppState state = shell::makeAppState(dir.filePath("program"), dir.filePath("settings.conf"));

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace marlo::bench {
@@ -35,6 +36,13 @@ inline QString convertProgram()
         if (QFile::exists(QString::fromLatin1(candidate)))
             return QString::fromLatin1(candidate);
     return QStringLiteral("convert");
+}
+
+// The count of timed runs: a number as the first argument, else `fallback`.
+inline int runCount(int argc, char** argv, int fallback)
+{
+    const int asked = argc > 1 ? std::atoi(argv[1]) : 0;
+    return asked > 0 ? asked : fallback;
 }
 
 inline double milliseconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }

@@ -12,6 +12,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -48,11 +49,43 @@ QString text(int value)
     return platform::numberToText(value);
 }
 
-// Reads one value with its default into its shared variable; a stored text
-// that does not convert leaves the variable as it was.
-void load(AppState& state, const char* key, const shell::SettingField& field, const QString& defaultText)
+// A check-box pair (ON/OFF, Yes/No, Auto/Manual) showing a Boolean.
+std::array<int, 2> showsPair(bool value)
 {
-    shell::reloadSetting(state, key, field, defaultText);
+    return {shows(value), shows(!value)};
+}
+
+// An option group with the button `index` selected; an index outside the
+// group selects none.
+template <std::size_t N>
+std::array<bool, N> oneOf(int index)
+{
+    std::array<bool, N> group{};
+    if (index >= 0 && index < static_cast<int>(N))
+        group[static_cast<std::size_t>(index)] = true;
+    return group;
+}
+
+// The values the dialog reads: those of the start-up load, with their keys,
+// variables and defaults, and the capture interval, which the start-up load
+// leaves out.
+const shell::SettingValue& dialogSetting(const char* key)
+{
+    static const shell::SettingValue kUsersCaptureTime{"UsersCaptureTime", &AppState::UsersCaptureTime,
+                                                       shell::kUsersCaptureTimeDefault};
+    for (const shell::SettingValue& value : shell::startupSettings()) {
+        if (std::strcmp(value.Key, key) == 0)
+            return value;
+    }
+    Q_ASSERT(std::strcmp(key, kUsersCaptureTime.Key) == 0);
+    return kUsersCaptureTime;
+}
+
+// Reads one value again from the store into its variable.
+void reload(AppState& state, const char* key)
+{
+    const shell::SettingValue& value = dialogSetting(key);
+    shell::reloadSetting(state, value.Key, value.Field, shell::startupDefault(state, value));
 }
 
 } // namespace
@@ -96,105 +129,112 @@ OptionsForm::~OptionsForm() = default;
 
 void OptionsForm::LoadOptionControls()
 {
-    AppState& s = state_;
-    const QString program = s.ProgramFolder;
+    // The load, step by step in its order: each value goes from the store into
+    // its shared variable (with its default; a text that does not convert
+    // leaves the variable as it was), then the controls follow the variable.
+    // `box` is a check box that shows a Boolean; `show` does the rest. A step
+    // without a key only sets controls.
+    using F = OptionsForm;
+    using C = OptionControls;
+    struct Step {
+        const char* key;
+        int C::* box;
+        void (*show)(F&);
+    };
+    static const Step kSteps[] = {
+        {"OpThumb", nullptr, [](F& f) { f.c_.OpThumb = oneOf<3>(f.state_.OpThumb); }},
+        {"SpecialFolder", &C::check6, [](F& f) { f.applyFolderRule(); }},
+        {"Ext", nullptr, [](F& f) { f.selectFormat(f.state_.Ext); }},
+        {"PositionX", nullptr, [](F& f) { f.sliderChanged(options::Pair::Left, static_cast<int>(f.state_.PositionX)); }},
+        {"PositionY", nullptr, [](F& f) { f.sliderChanged(options::Pair::Top, static_cast<int>(f.state_.PositionY)); }},
+        {"OpPic", nullptr, [](F& f) { f.c_.OpPic = oneOf<3>(f.state_.OpPic); }},
+        {"SetFocusYES", &C::xpcheckbox1, nullptr},
+        {"WordWrap", &C::WordWrapCheck, nullptr},
+        {"UseWatermark", nullptr, [](F& f) { f.c_.xpcheckbox3 = showsPair(f.state_.UseWatermark); }},
+        {"UseShadows", nullptr, [](F& f) { f.applyShadowLook(); }},
+        {"WatermarkBATCH", nullptr, [](F& f) { f.c_.xpcheckbox4 = showsPair(f.state_.WatermarkBATCH); }},
+        {"OpenVidList", &C::xpcheckbox2, nullptr},
+        {"FadeOuts", &C::check13, nullptr},
+        {"VidWinOnly", &C::check15, nullptr},
+        {"OldFolder", nullptr,
+         [](F& f) {
+             f.c_.LblFolder = f.state_.OldFolder.trimmed();
+             if (f.c_.LblFolder.isEmpty())
+                 f.c_.LblFolder = platform::joinPath(f.state_.ProgramFolder, QStringLiteral("AutoSave")) + QLatin1Char('/');
+         }},
+        // The background picture is the dialog's own copy; the shared
+        // PicFolder is left to the main window.
+        {nullptr, nullptr,
+         [](F& f) {
+             f.PicturePath_ = f.storedPicturePath();
+             f.c_.lblPic = f.PicturePath_.trimmed();
+         }},
+        {"VidSave", &C::check2, nullptr},
+        {"NoCap", &C::check3, nullptr},
+        {"ToolTip", &C::check10, nullptr},
+        {"AutoDir", nullptr,
+         [](F& f) {
+             f.c_.Option2 = f.state_.AutoDir;
+             f.c_.Option1 = !f.state_.AutoDir;
+         }},
+        {"NoWin", &C::check4, nullptr},
+        {"LoadVid", &C::check5, nullptr},
+        {"HighQ", &C::check8, nullptr},
+        {"BW", &C::check9, nullptr},
+        {"NameFull", &C::check12, nullptr},
+        {"AutoCapture", nullptr, [](F& f) { f.c_.AutoCaptureOnOff = showsPair(f.state_.AutoCapture); }},
+        {"AutoSave", &C::Check1, [](F& f) { f.c_.check3Enabled = isChecked(f.c_.Check1); }},
+        {"AutoFrame", nullptr, [](F& f) { f.c_.AutoCap2 = f.state_.AutoFrame; }},
+        {"AutoNumber", nullptr, [](F& f) { f.sliderChanged(options::Pair::Frames, f.state_.AutoNumber); }},
+        // The two capture modes are one group with one choice. A file that
+        // holds both on shows the time mode, the one loaded last and the one
+        // a video opened with either on runs.
+        {"CaptureTime", nullptr,
+         [](F& f) {
+             f.c_.AutoCap1 = f.state_.CaptureTime;
+             if (f.c_.AutoCap1)
+                 f.c_.AutoCap2 = false;
+         }},
+        {"UsersCaptureTime", nullptr,
+         [](F& f) { f.sliderChanged(options::Pair::Seconds, f.state_.UsersCaptureTime); }},
+        {"SFontSize", nullptr, nullptr},
+        {"SFontBold", nullptr, nullptr},
+        {"SFontName", nullptr, nullptr},
+        {"SFontItalic", nullptr, nullptr},
+        {"sFontColor", nullptr, nullptr},
+        {"sFontText", nullptr, nullptr},
+        {nullptr, nullptr,
+         [](F& f) {
+             f.applyWatermarkPreview();
+             f.c_.Text1 = f.state_.sFontText;
+         }},
+        {"PPosition", nullptr, [](F& f) { f.alignChosen(f.state_.PPosition); }},
+        {nullptr, nullptr, [](F& f) { f.fillPrinters(); }},
+    };
 
-    load(s, "OpThumb", &AppState::OpThumb, QStringLiteral("0"));
-    c_.OpThumb = {};
-    if (s.OpThumb >= 0 && s.OpThumb <= 2)
-        c_.OpThumb[static_cast<std::size_t>(s.OpThumb)] = true;
-
-    load(s, "SpecialFolder", &AppState::SpecialFolder, QStringLiteral("False"));
-    applyFolderRule();
-    c_.check6 = shows(s.SpecialFolder);
-
-    load(s, "Ext", &AppState::Ext, QStringLiteral(".bmp"));
-    selectFormat(s.Ext);
-
-    load(s, "PositionX", &AppState::PositionX, QStringLiteral("40"));
-    sliderChanged(options::Pair::Left, static_cast<int>(s.PositionX));
-    load(s, "PositionY", &AppState::PositionY, QStringLiteral("40"));
-    sliderChanged(options::Pair::Top, static_cast<int>(s.PositionY));
-
-    load(s, "OpPic", &AppState::OpPic, QStringLiteral("0"));
-    c_.OpPic = {};
-    if (s.OpPic >= 0 && s.OpPic <= 2)
-        c_.OpPic[static_cast<std::size_t>(s.OpPic)] = true;
-
-    load(s, "SetFocusYES", &AppState::SetFocusYES, QStringLiteral("False"));
-    c_.xpcheckbox1 = shows(s.SetFocusYES);
-    load(s, "WordWrap", &AppState::WordWrap, QStringLiteral("False"));
-    c_.WordWrapCheck = shows(s.WordWrap);
-    load(s, "UseWatermark", &AppState::UseWatermark, QStringLiteral("False"));
-    c_.xpcheckbox3 = {shows(s.UseWatermark), shows(!s.UseWatermark)};
-    load(s, "UseShadows", &AppState::UseShadows, QStringLiteral("False"));
-    applyShadowLook();
-    load(s, "WatermarkBATCH", &AppState::WatermarkBATCH, QStringLiteral("False"));
-    c_.xpcheckbox4 = {shows(s.WatermarkBATCH), shows(!s.WatermarkBATCH)};
-    load(s, "OpenVidList", &AppState::OpenVidList, QStringLiteral("True"));
-    c_.xpcheckbox2 = shows(s.OpenVidList);
-    load(s, "FadeOuts", &AppState::FadeOuts, QStringLiteral("True"));
-    c_.check13 = shows(s.FadeOuts);
-    load(s, "VidWinOnly", &AppState::VidWinOnly, QStringLiteral("False"));
-    c_.check15 = shows(s.VidWinOnly);
-
-    load(s, "OldFolder", &AppState::OldFolder, platform::joinPath(program, QStringLiteral("AutoSave")));
-    c_.LblFolder = s.OldFolder.trimmed();
-    if (c_.LblFolder.isEmpty())
-        c_.LblFolder = platform::joinPath(program, QStringLiteral("AutoSave")) + QLatin1Char('/');
-
-    if (s.Settings)
-        PicturePath_ = s.Settings->GetSetting(s.SettingsSection, QStringLiteral("PicFolder"),
-                                              platform::joinPath(program, QStringLiteral("WallPaper/wpaper.jpg")));
-    c_.lblPic = PicturePath_.trimmed();
-
-    load(s, "VidSave", &AppState::VidSave, QStringLiteral("False"));
-    c_.check2 = shows(s.VidSave);
-    load(s, "NoCap", &AppState::NoCap, QStringLiteral("False"));
-    c_.check3 = shows(s.NoCap);
-    load(s, "ToolTip", &AppState::ToolTip, QStringLiteral("True"));
-    c_.check10 = shows(s.ToolTip);
-    load(s, "AutoDir", &AppState::AutoDir, QStringLiteral("False"));
-    c_.Option2 = s.AutoDir;
-    c_.Option1 = !s.AutoDir;
-    load(s, "NoWin", &AppState::NoWin, QStringLiteral("False"));
-    c_.check4 = shows(s.NoWin);
-    load(s, "LoadVid", &AppState::LoadVid, QStringLiteral("False"));
-    c_.check5 = shows(s.LoadVid);
-    load(s, "HighQ", &AppState::HighQ, QStringLiteral("True"));
-    c_.check8 = shows(s.HighQ);
-    load(s, "BW", &AppState::BW, QStringLiteral("False"));
-    c_.check9 = shows(s.BW);
-    load(s, "NameFull", &AppState::NameFull, QStringLiteral("False"));
-    c_.check12 = shows(s.NameFull);
-    load(s, "AutoCapture", &AppState::AutoCapture, QStringLiteral("False"));
-    c_.AutoCaptureOnOff = {shows(s.AutoCapture), shows(!s.AutoCapture)};
-    load(s, "AutoSave", &AppState::AutoSave, QStringLiteral("False"));
-    c_.Check1 = shows(s.AutoSave);
-    c_.check3Enabled = isChecked(c_.Check1);
-    load(s, "AutoFrame", &AppState::AutoFrame, QStringLiteral("False"));
-    c_.AutoCap2 = s.AutoFrame;
-    load(s, "AutoNumber", &AppState::AutoNumber, QStringLiteral("10"));
-    sliderChanged(options::Pair::Frames, s.AutoNumber);
-    load(s, "CaptureTime", &AppState::CaptureTime, QStringLiteral("False"));
-    c_.AutoCap1 = s.CaptureTime;
-    load(s, "UsersCaptureTime", &AppState::UsersCaptureTime, QString::fromLatin1(shell::kUsersCaptureTimeDefault));
-    sliderChanged(options::Pair::Seconds, s.UsersCaptureTime);
-
-    load(s, "SFontSize", &AppState::SFontSize, QStringLiteral("10"));
-    load(s, "SFontBold", &AppState::SFontBold, QStringLiteral("False"));
-    load(s, "SFontName", &AppState::SFontName, QStringLiteral("Arial"));
-    load(s, "SFontItalic", &AppState::SFontItalic, QStringLiteral("False"));
-    load(s, "sFontColor", &AppState::sFontColor, QStringLiteral("0"));
-    load(s, "sFontText", &AppState::sFontText, QStringLiteral("This text is using the Arial font."));
-    applyWatermarkPreview();
-    c_.Text1 = s.sFontText;
-
-    load(s, "PPosition", &AppState::PPosition, QStringLiteral("4"));
-    if (s.PPosition >= 0 && s.PPosition <= 8)
-        alignChosen(s.PPosition);
-    fillPrinters();
+    for (const Step& step : kSteps) {
+        if (step.key != nullptr) {
+            reload(state_, step.key);
+            if (step.box != nullptr)
+                c_.*step.box = shows(state_.*std::get<bool AppState::*>(dialogSetting(step.key).Field));
+        }
+        if (step.show != nullptr)
+            step.show(*this);
+    }
     platform::DefaultCursor();
+}
+
+void OptionsForm::writeNow(const char* key, const QString& value)
+{
+    if (state_.Settings)
+        state_.Settings->SaveSetting(state_.SettingsSection, QString::fromLatin1(key), value);
+}
+
+QString OptionsForm::storedPicturePath() const
+{
+    const QString start = platform::joinPath(state_.ProgramFolder, QStringLiteral("WallPaper/wpaper.jpg"));
+    return state_.Settings ? state_.Settings->GetSetting(state_.SettingsSection, QStringLiteral("PicFolder"), start)
+                           : QString{};
 }
 
 void OptionsForm::applyFolderRule()
@@ -279,14 +319,11 @@ void OptionsForm::clickCheck(const QString& name)
     } else if (name == QLatin1String("check6")) {
         state_.SpecialFolder = before == options::kUnchecked;
         applyFolderRule();
-        if (state_.Settings)
-            state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("SpecialFolder"),
-                                         text(state_.SpecialFolder));
+        writeNow("SpecialFolder", text(state_.SpecialFolder));
     } else if (name == QLatin1String("xpcheckbox5")) {
         state_.UseShadows = !state_.UseShadows;
         applyShadowLook();
-        if (state_.Settings)
-            state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("UseShadows"), text(state_.UseShadows));
+        writeNow("UseShadows", text(state_.UseShadows));
         return; // the box now matches the switch
     }
     *box = flipped(before);
@@ -307,22 +344,15 @@ void OptionsForm::clickAutoCaptureOnOff(int index) { clickPair(c_.AutoCaptureOnO
 void OptionsForm::clickUseWatermark(int index) { clickPair(c_.xpcheckbox3, index); }
 void OptionsForm::clickWatermarkBatch(int index) { clickPair(c_.xpcheckbox4, index); }
 
-void OptionsForm::clickOption1()
-{
-    state_.AutoDir = false;
-    c_.Option1 = true;
-    c_.Option2 = false;
-    if (state_.Settings)
-        state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("AutoDir"), text(false));
-}
+void OptionsForm::clickOption1() { chooseAutoDir(false); }
+void OptionsForm::clickOption2() { chooseAutoDir(true); }
 
-void OptionsForm::clickOption2()
+void OptionsForm::chooseAutoDir(bool autoDir)
 {
-    state_.AutoDir = true;
-    c_.Option1 = false;
-    c_.Option2 = true;
-    if (state_.Settings)
-        state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("AutoDir"), text(true));
+    state_.AutoDir = autoDir;
+    c_.Option1 = !autoDir;
+    c_.Option2 = autoDir;
+    writeNow("AutoDir", text(autoDir));
 }
 
 void OptionsForm::clickOpThumb(int index)
@@ -332,8 +362,7 @@ void OptionsForm::clickOpThumb(int index)
     state_.OpThumb = static_cast<std::int16_t>(index);
     c_.OpThumb = {};
     c_.OpThumb[static_cast<std::size_t>(index)] = true;
-    if (state_.Settings)
-        state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("OpThumb"), text(index));
+    writeNow("OpThumb", text(index));
 }
 
 void OptionsForm::clickOpPic(int index)
@@ -351,8 +380,7 @@ void OptionsForm::clickFormat(int index)
     state_.Ext = QString::fromLatin1(options::kFormatExt[static_cast<std::size_t>(index)]);
     c_.Format = {};
     c_.Format[static_cast<std::size_t>(index)] = true;
-    if (state_.Settings)
-        state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("Ext"), state_.Ext);
+    writeNow("Ext", state_.Ext);
 }
 
 void OptionsForm::clickAutoCap(int index)
@@ -400,7 +428,12 @@ void OptionsForm::alignChosen(int index)
 
 void OptionsForm::UpdatePrintPreview()
 {
-    c_.preview = AAPrintPicture1_->GetPreview();
+    // The page is measured once an opening; a new alignment only lays it out.
+    if (!pageMeasured_) {
+        AAPrintPicture1_->GetPrinterMargin();
+        pageMeasured_ = true;
+    }
+    c_.preview = AAPrintPicture1_->LayOutMeasuredPage();
 }
 
 void OptionsForm::fillPrinters()
@@ -476,14 +509,14 @@ void OptionsForm::SaveOptions()
         s.UsersCaptureTime = *seconds;
         put("UsersCaptureTime", text(static_cast<int>(*seconds)));
     } else {
-        load(s, "UsersCaptureTime", &AppState::UsersCaptureTime, QString::fromLatin1(shell::kUsersCaptureTimeDefault));
+        reload(s, "UsersCaptureTime");
     }
     put("AutoFrame", text(s.AutoFrame));
     if (const auto frames = platform::textToInteger(c_.Box[static_cast<std::size_t>(options::Pair::Frames)])) {
         s.AutoNumber = *frames;
         put("AutoNumber", text(static_cast<int>(*frames)));
     } else {
-        load(s, "AutoNumber", &AppState::AutoNumber, QStringLiteral("10"));
+        reload(s, "AutoNumber");
     }
     putBool("NameFull", &AppState::NameFull, isChecked(c_.check12));
 
@@ -513,8 +546,7 @@ void OptionsForm::chooseFolder(QWidget* owner)
     if (shell::BrowseForFolder(state_, owner, folder)) {
         state_.OldFolder = folder.trimmed();
         c_.LblFolder = state_.OldFolder;
-        if (state_.Settings)
-            state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("OldFolder"), state_.OldFolder);
+        writeNow("OldFolder", state_.OldFolder);
     }
     platform::DefaultCursor();
 }
@@ -542,11 +574,7 @@ void OptionsForm::SetDefaultPrinter(QWidget* owner)
 
 void OptionsForm::ChooseBackgroundPicture(QWidget* owner)
 {
-    const QString start = state_.Settings
-                              ? state_.Settings->GetSetting(state_.SettingsSection, QStringLiteral("PicFolder"),
-                                                            platform::joinPath(state_.ProgramFolder,
-                                                                               QStringLiteral("WallPaper/wpaper.jpg")))
-                              : QString{};
+    const QString start = storedPicturePath();
     QString folder;
     const QString filter = QStringLiteral("Graphic Files (*.bmp;*.jpg;*.gif)") + QChar(u'\0')
                            + QStringLiteral("*.bmp;*.jpg;*.gif") + QChar(u'\0');
@@ -566,8 +594,7 @@ void OptionsForm::ChooseBackgroundPicture(QWidget* owner)
         return;
     }
     PicturePath_ = chosen;
-    if (state_.Settings)
-        state_.Settings->SaveSetting(state_.SettingsSection, QStringLiteral("PicFolder"), PicturePath_);
+    writeNow("PicFolder", PicturePath_);
     c_.lblPic = PicturePath_.trimmed();
     message(owner, QStringLiteral("Wallpaper"),
             QStringLiteral("The new wallpaper will be used the next time Marlo is run, or resized.") + QStringLiteral("    "));

@@ -197,6 +197,10 @@ private:
     void selectFormat(const QString& ext);
     void UpdatePrintPreview();
     void fillPrinters();
+    QString storedPicturePath() const;
+    void chooseAutoDir(bool autoDir);
+    // A value a control writes the moment it is used.
+    void writeNow(const char* key, const QString& value);
     void message(QWidget* owner, const QString& title, const QString& text, std::function<void()> closed = {});
     int* checkByName(const QString& name);
 
@@ -205,6 +209,7 @@ private:
     OptionControls c_;
     QString PicturePath_;
     std::unique_ptr<AAPrintPicture> AAPrintPicture1_;
+    bool pageMeasured_ = false;
 };
 
 } // namespace marlo::captures

@@ -181,6 +181,11 @@ bool AAPrintPicture::GetPrinterMargin()
 QImage AAPrintPicture::GetPreview()
 {
     GetPrinterMargin();
+    return LayOutMeasuredPage();
+}
+
+QImage AAPrintPicture::LayOutMeasuredPage()
+{
     const bool preview = !state_.PrintingNow;
     state_.PrintingNow = false;
     const QSize paper = pagePaperMillimetres(paperSize_, paperWidth_, paperHeight_);

@@ -132,6 +132,11 @@ public:
     // stretched) on the printable part of the page, shrunk for the preview
     // unless PrintingNow is set. Clears PrintingNow.
     QImage GetPreview();
+    // GetPreview without asking the printer again: the page laid out with the
+    // margins last measured. A host that shows one page in several layouts
+    // measures it once (GetPrinterMargin) and then lays out as often as it
+    // needs.
+    QImage LayOutMeasuredPage();
 
     // Prints the page on the default printer with HighQ and BW, off the
     // user-interface thread. `done` runs on `context`'s thread with the

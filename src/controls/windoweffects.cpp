@@ -33,6 +33,7 @@ WindowEffectRule windowEffectRule(WindowKind kind)
     case WindowKind::Resize:
     case WindowKind::GetFonts:
     case WindowKind::Power:
+    case WindowKind::Visual:
         break;
     }
     return rule;

@@ -29,6 +29,7 @@ enum class WindowKind {
     Resize,
     GetFonts,
     Power,
+    Visual,
 };
 
 // How a kind of window uses its shadow control.

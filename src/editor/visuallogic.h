@@ -141,9 +141,11 @@ public:
     int selectedDither() const { return dither_; }
     int selectedLowPalette() const { return lowPalette_; }
     int selectedHighPalette() const { return highPalette_; }
-    // The dithering and low palettes are enabled at 8 bits or fewer, the
-    // byte orders above.
+    // The dithering methods and the palettes are enabled at 8 bits or fewer,
+    // the byte orders above. Selections stay when their options are disabled.
     bool ditherEnabled() const { return bits_ <= 8; }
+    bool lowPalettesEnabled() const { return bits_ <= 8; }
+    bool highPalettesEnabled() const { return bits_ > 8; }
 
     int bits() const { return bits_; }
     int palette() const { return bits_ <= 8 ? lowPalette_ : highPalette_; }

@@ -69,10 +69,18 @@ int placeNewPicture(AppState& state, CaptureServices& services, const QImage& pi
         windows->addToGallery(picture);
         break;
     case 1:
-    case 2:
+    case 2: {
         windows->openCaptureWindow(origin, picture);
-        if (main != nullptr)
+        if (main != nullptr) {
             main->setCmdsEnabled(kCmdSaveCapture, true);
+            // A still from the player that stays open in its window is the
+            // video's size: the hint says how to change that. The label may
+            // hold an automatic capture's progress line from before.
+            if (origin == CaptureOrigin::Player && windows->activeCapture() != nullptr) {
+                main->setLabel2(QString::fromLatin1(kCaptureHint));
+                main->setLabel2Visible(true);
+            }
+        }
         if (state.OpThumb == 2)
             break;
         if (CaptureView* view = windows->activeCapture())
@@ -80,6 +88,7 @@ int placeNewPicture(AppState& state, CaptureServices& services, const QImage& pi
         if (services.setFrontVisible)
             services.setFrontVisible(true);
         break;
+    }
     default:
         break; // the picture stays on the clipboard, nothing else happens
     }

@@ -67,6 +67,14 @@ public:
     }
 };
 
+// The main window's toolbar "Cancel" (downloading): usable while an address
+// from the address dialog opens or plays.
+inline constexpr int kCmdCancel = 5;
+
+// The main window's hint (Label2) while a fresh capture window shows a still
+// at the video's own size.
+inline constexpr const char* kCaptureHint = "Capture is same size as video size. Use 'Resize' to adjust.";
+
 // What the other windows call on the main window: its status line, its
 // button arrays and its client area. The main window implements it; a test
 // records.

@@ -100,6 +100,8 @@ bool PlayerCommands::toolbarDown(int index)
         windows_.loadVideoWindow().endCaptureRun();
         player().setSource(QString());
         host().setStatus(0, QString());
+        // Nothing is left to cancel.
+        host().setCmdsEnabled(shell::kCmdCancel, false);
         break;
     default:
         return false;
@@ -127,6 +129,8 @@ void PlayerCommands::openCommand(bool vidWinOnlyTest)
     }
     host().setBottomPaneVisible(true);
     SetEnabled(true);
+    // The chosen videos take the player from any address still downloading.
+    host().setCmdsEnabled(shell::kCmdCancel, false);
     windows_.showVideoWindow();
     windows_.loadVideoWindow().OpenVideo();
     state_.OpeningVideo = false;

@@ -14,8 +14,9 @@ namespace {
 void failed(shell::AppState& state, PlayerCommands& commands, QWidget* owner)
 {
     commands.host().setStatusVisible(0, false);
-    // The player holds nothing to capture now.
+    // The player holds nothing to capture, and nothing downloads, now.
     commands.host().setCmdsEnabled(8, false);
+    commands.host().setCmdsEnabled(shell::kCmdCancel, false);
     platform::DefaultCursor();
     if (!state.services.messages)
         return;
@@ -75,6 +76,7 @@ void URLDialogLogic::Download(const QString& address, QWidget* owner, std::funct
     ltmmPlay.setAutoStart(true);
     host.setStatus(0, QStringLiteral("Downloading Video"));
     host.setStatusVisible(0, true);
+    host.setCmdsEnabled(shell::kCmdCancel, true);
     // The address is the title: a network address has no folder to strip.
     window.showTitle(address);
     // The dialog may be gone when the open finishes: the report keeps to the

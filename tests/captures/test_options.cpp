@@ -78,7 +78,9 @@ TEST(OptionsLoad, FirstRunShowsTheDefaults)
         EXPECT_EQ(box, 0);
     EXPECT_EQ(c.xpcheckbox2, 2); // OpenVidList defaults to True
     EXPECT_FALSE(c.check3Enabled);
-    EXPECT_EQ(c.OpThumb, (std::array<bool, 3>{true, false, false}));
+    // The program's first-run placement of new captures: window and gallery.
+    EXPECT_EQ(c.OpThumb, (std::array<bool, 3>{false, true, false}));
+    EXPECT_EQ(f.state.OpThumb, 1);
     EXPECT_EQ(c.OpPic, (std::array<bool, 3>{true, false, false}));
     EXPECT_EQ(c.Box, (std::array<QString, 4>{"10", "10", "40", "40"}));
     EXPECT_EQ(c.HSlider, (std::array<int, 4>{10, 10, 40, 40}));
@@ -126,6 +128,44 @@ TEST(OptionsLoad, StoredValuesAndValuesThatDoNotConvert)
         f.store(k.key, QString::fromLatin1(k.text));
         const auto form = f.open();
         k.check(form->controls(), f.state);
+    }
+}
+
+TEST(OptionsLoad, CaptureModesShowOneChoiceAndSaveAsShown)
+{
+    // Older files may hold both modes on; the dialog shows the time mode,
+    // which is the one a video opened with both on runs, and saves one mode.
+    struct Case {
+        const char* autoCapture;
+        const char* captureTime;
+        const char* autoFrame;
+        std::array<int, 2> onOff;
+        bool timeShown;
+        bool frameShown;
+        const char* savedTime;
+        const char* savedFrame;
+    };
+    const Case cases[] = {
+        {"True", "True", "True", {2, 0}, true, false, "True", "False"},
+        {"True", "False", "True", {2, 0}, false, true, "False", "True"},
+        {"False", "True", "True", {0, 2}, true, false, "True", "False"},
+        {"True", "True", "False", {2, 0}, true, false, "True", "False"},
+        {"True", "yes", "True", {2, 0}, false, true, "False", "True"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.autoCapture) + " " + k.captureTime + " " + k.autoFrame);
+        Fixture f;
+        f.store("AutoCapture", QString::fromLatin1(k.autoCapture));
+        f.store("CaptureTime", QString::fromLatin1(k.captureTime));
+        f.store("AutoFrame", QString::fromLatin1(k.autoFrame));
+        auto form = f.open();
+        EXPECT_EQ(form->controls().AutoCaptureOnOff, k.onOff);
+        EXPECT_EQ(form->controls().AutoCap1, k.timeShown);
+        EXPECT_EQ(form->controls().AutoCap2, k.frameShown);
+        form->SaveOptions();
+        EXPECT_EQ(f.stored("AutoCapture"), QString::fromLatin1(k.autoCapture));
+        EXPECT_EQ(f.stored("CaptureTime"), QString::fromLatin1(k.savedTime));
+        EXPECT_EQ(f.stored("AutoFrame"), QString::fromLatin1(k.savedFrame));
     }
 }
 
@@ -370,14 +410,14 @@ TEST(GetFonts, LoadKeepsWhatIsStored)
 
 TEST(GetFonts, SaveWithoutTouchingChangesNothing)
 {
+    const std::pair<const char*, const char*> stored[] = {
+        {"TextShadowPosX", "5"},          {"TextShadowPosY", "7"},   {"WatermarkTextStyle", "6"},
+        {"sFontWatermarkTextAngle", "45"}, {"sFontShadowColor", "255"}, {"sFontBorderColor", "65280"},
+        {"UseShadows", "True"},
+    };
     Fixture f;
-    f.store("TextShadowPosX", "5");
-    f.store("TextShadowPosY", "7");
-    f.store("WatermarkTextStyle", "6");
-    f.store("sFontWatermarkTextAngle", "45");
-    f.store("sFontShadowColor", "255");
-    f.store("sFontBorderColor", "65280");
-    f.store("UseShadows", "True");
+    for (auto [key, value] : stored)
+        f.store(key, QString::fromLatin1(value));
     f.state.SFontName = "Arial";
     f.state.SFontSize = 9.5f;
     f.state.SFontBold = true;
@@ -385,9 +425,7 @@ TEST(GetFonts, SaveWithoutTouchingChangesNothing)
     dialog.load();
     EXPECT_EQ(dialog.controls().List3Index, 1);
     dialog.save();
-    for (auto [key, value] : {std::pair{"TextShadowPosX", "5"}, {"TextShadowPosY", "7"}, {"WatermarkTextStyle", "6"},
-                              {"sFontWatermarkTextAngle", "45"}, {"sFontShadowColor", "255"},
-                              {"sFontBorderColor", "65280"}, {"UseShadows", "True"}})
+    for (auto [key, value] : stored)
         EXPECT_EQ(f.stored(key), QString::fromLatin1(value)) << key;
     const FontChoice& font = dialog.controls().preview;
     EXPECT_EQ(font.name, "Arial");

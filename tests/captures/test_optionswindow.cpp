@@ -1,5 +1,6 @@
 #include "captures/ui/getfontswindow.h"
 #include "captures/ui/optionswindow.h"
+#include "controls/buttonxp.h"
 #include "platform/twips.h"
 #include "shell/startup.h"
 
@@ -54,6 +55,27 @@ TEST_F(OptionsWindowTest, EscapeClosesWithoutSaving)
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
     EXPECT_EQ(stored("AutoSave"), "<none>");
+}
+
+TEST_F(OptionsWindowTest, SaveOptionsWritesClosesAndSaysSoOnce)
+{
+    QPointer<Options> dialog = new Options(state, &owner);
+    int closedSignals = 0;
+    QObject::connect(dialog, &Options::closed, [&] { ++closedSignals; });
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    dialog->logic().clickAutoCap(2);
+    controls::Button_XP* save = nullptr;
+    for (controls::Button_XP* button : dialog->findChildren<controls::Button_XP*>()) {
+        if (button->Caption() == QStringLiteral("&Save Options"))
+            save = button;
+    }
+    ASSERT_NE(save, nullptr);
+    emit save->Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
+    EXPECT_EQ(closedSignals, 1);
+    EXPECT_EQ(stored("AutoFrame"), "True");
+    EXPECT_EQ(stored("CaptureTime"), "False");
 }
 
 TEST_F(OptionsWindowTest, FontDialogSavedUntouchedKeepsTheStoredFont)

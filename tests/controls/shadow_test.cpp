@@ -454,6 +454,7 @@ TEST(WindowEffects, RulesByKind)
         {WindowKind::Resize, false, false, false, false},
         {WindowKind::GetFonts, false, false, false, false},
         {WindowKind::Power, false, false, false, false},
+        {WindowKind::Visual, false, false, false, false},
     };
     for (const Case& c : cases) {
         const WindowEffectRule rule = windowEffectRule(c.kind);

@@ -1,9 +1,16 @@
 #include "capturefakes.h"
 #include "fakecapturewindows.h"
 
+#include "captures/ui/fullscreenwindow.h"
+#include "controls/boxcontrols.h"
+#include "controls/marlobutton.h"
 #include "editor/ui/visualwindow.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -19,7 +26,141 @@ QPushButton* buttonWithText(QWidget* window, const QString& text)
     return nullptr;
 }
 
+// An open editor on a 64 x 48 capture.
+struct OpenEditor {
+    test::CaptureFixture f;
+    test::FakeCaptureWindows windows;
+    std::unique_ptr<editor::VisualEditorWindows> editors;
+    editor::Visual* visual = nullptr;
+
+    OpenEditor()
+    {
+        f.services.windows = &windows;
+        f.state.services.captures = &f.services;
+        windows.openCaptureWindow(shell::CaptureOrigin{}, test::testFrame(64, 48, Qt::darkGreen));
+        editors = std::make_unique<editor::VisualEditorWindows>(f.state, nullptr);
+        editors->loadVisual();
+        visual = editors->visual();
+    }
+    editor::VisualSession& session() { return visual->session(); }
+    void click(const char* caption)
+    {
+        QPushButton* b = buttonWithText(visual, QString::fromLatin1(caption));
+        ASSERT_NE(b, nullptr) << caption;
+        b->click();
+    }
+    bool settle() { return QTest::qWaitFor([&] { return !session().busy(); }, 10000); }
+};
+
 } // namespace
+
+TEST(VisualWindow, ColorResolutionCancelKeepsTheStepBackAcceptChangesTheDepth)
+{
+    OpenEditor e;
+    ASSERT_NE(e.visual, nullptr);
+    const QImage original = e.session().pictures.Effect;
+    ASSERT_TRUE(e.session().run([](const QImage& p, const editor::Progress& pr) { return editor::invert(p, pr); },
+                                true));
+    ASSERT_TRUE(e.settle());
+    const QImage inverted = e.session().pictures.Effect;
+
+    // A 24-bit picture: 24 bits, no dithering and BGR chosen; dithering and
+    // the palettes disabled, the byte orders enabled.
+    e.click("R&esolution");
+    editor::ColorRes* dialog = e.visual->colorRes();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->Bits(24)->Value());
+    EXPECT_TRUE(dialog->Dithering(0)->Value());
+    EXPECT_TRUE(dialog->Palettes(4)->Value());
+    for (int method = 0; method < 8; ++method)
+        EXPECT_FALSE(dialog->Dithering(method)->isEnabled()) << method;
+    for (int palette : {1, 2, 8})
+        EXPECT_FALSE(dialog->Palettes(palette)->isEnabled()) << palette;
+    EXPECT_TRUE(dialog->Palettes(0)->isEnabled());
+    // Choosing 4 bits enables the dithering and the palettes; Cancel applies nothing.
+    dialog->choice().selectBits(4);
+    dialog->Cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.visual->colorRes() == nullptr; }, 5000));
+    EXPECT_FALSE(e.session().busy());
+    EXPECT_EQ(e.session().pictures.Effect, inverted);
+    EXPECT_EQ(e.session().pictures.Back1, original); // the step back survives Cancel
+
+    // Accept with 8 bits: the picture drops to 8 bits and Back1 holds the one before.
+    e.click("R&esolution");
+    dialog = e.visual->colorRes();
+    ASSERT_NE(dialog, nullptr);
+    dialog->choice().selectBits(8);
+    dialog->Accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.visual->colorRes() == nullptr && !e.session().busy(); }, 10000));
+    EXPECT_EQ(editor::bitmapBits(e.session().pictures.Effect), 8);
+    EXPECT_EQ(e.session().pictures.Back1, inverted);
+
+    // The next opening starts from the new depth: Floyd-Steinberg and Fixed,
+    // the byte orders disabled; above 8 bits no dithering is passed.
+    e.click("R&esolution");
+    dialog = e.visual->colorRes();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->Bits(8)->Value());
+    EXPECT_TRUE(dialog->Dithering(1)->Value());
+    EXPECT_TRUE(dialog->Palettes(1)->Value());
+    EXPECT_FALSE(dialog->Palettes(4)->isEnabled());
+    EXPECT_EQ(dialog->GetDither(), 1);
+    dialog->choice().selectBits(16);
+    EXPECT_EQ(dialog->GetDither(), 0);
+    EXPECT_EQ(dialog->GetPalette(), 4);
+    dialog->Cancel();
+}
+
+TEST(VisualWindow, FullScreenGetsACopyAndSettingsSaveAndLoadBack)
+{
+    OpenEditor e;
+    ASSERT_NE(e.visual, nullptr);
+    e.click("View &Full Screen");
+    captures::FullS* view = e.visual->fullScreen();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->picture().original(), e.session().pictures.Effect);
+    EXPECT_NE(view->picture().original().constBits(), e.session().pictures.Effect.constBits());
+    view->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.visual->fullScreen() == nullptr; }, 5000));
+
+    ASSERT_TRUE(QDir().mkpath(e.f.state.ProgramFolder));
+    e.visual->slider(2)->setValue(-45);
+    e.click("&S");
+    ASSERT_EQ(e.f.messages.shown.size(), 1u);
+    EXPECT_EQ(e.f.messages.shown[0].title, QStringLiteral(" SAVED! "));
+    EXPECT_EQ(e.f.messages.shown[0].text, QStringLiteral("  The settings have been saved.  "));
+    QFile saved(e.f.state.ProgramFolder + QStringLiteral("/Settings.Ini"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("0\r\n0\r\n-45\r\n0\r\n100\r\n100\r\n2\r\n2\r\n3\r\n2\r\n3\r\n3\r\n"));
+
+    // A change, then "&L" brings the saved values back.
+    e.visual->slider(2)->setValue(90);
+    e.click("&L");
+    EXPECT_EQ(e.visual->slider(2)->value(), -45);
+    EXPECT_EQ(e.session().rows.value(2), -45);
+}
+
+TEST(VisualWindow, AFailedFileOpenChangesNothing)
+{
+    OpenEditor e;
+    ASSERT_NE(e.visual, nullptr);
+    const QString bad = e.f.dir.path() + QStringLiteral("/broken.jpg");
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    const QImage before = e.session().pictures.Effect;
+    const QString folder = e.visual->folderBox()->text();
+    e.f.dialogs.answer = {bad};
+    e.click("Open Different &Graphic File To Edit");
+    ASSERT_EQ(e.f.messages.shown.size(), 1u);
+    EXPECT_TRUE(e.f.messages.shown[0].text.startsWith(QStringLiteral("Error Opening Graphic File.")));
+    EXPECT_EQ(e.session().pictures.Effect, before);
+    EXPECT_EQ(e.session().pictures.Original, before);
+    EXPECT_EQ(e.visual->folderBox()->text(), folder);
+    EXPECT_EQ(e.f.state.Settings->GetSetting(e.f.state.SettingsSection, QStringLiteral("OldFolder2"), QStringLiteral("none")),
+              QStringLiteral("none"));
+}
 
 TEST(VisualWindow, NoCaptureShowsTheMessageAndStaysClosed)
 {

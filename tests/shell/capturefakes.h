@@ -50,6 +50,10 @@ struct RecordingMainHost : shell::MainHost {
     void setCmd3Enabled(int, bool) override {}
     QWidget* window() override { return nullptr; }
     QMdiArea* mdiArea() override { return nullptr; }
+    QString label2; // the hint label's text and whether it shows
+    bool label2Shown = false;
+    void setLabel2(const QString& text) override { label2 = text; }
+    void setLabel2Visible(bool visible) override { label2Shown = visible; }
     // -1 never set, 0 disabled, 1 enabled
     int cmd(int index) const
     {

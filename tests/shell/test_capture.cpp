@@ -44,13 +44,14 @@ TEST_F(CaptureStillTest, OpThumbIsReadFromTheStoreAtEveryCapture)
         const char* stored; // nullptr: no stored value
         std::size_t windows, thumbnails;
         int saveCapture, front;
+        bool hint; // the capture-size hint shows
     };
     const Case cases[] = {
-        {"0", 0, 1, -1, -1}, // gallery only
-        {"1", 1, 1, 1, 1},   // window and thumbnail
-        {"2", 1, 0, 1, -1},  // window only
-        {"3", 0, 0, -1, -1}, // the frame goes onto the clipboard, nothing else
-        {nullptr, 1, 1, 1, 1}, // missing: 1
+        {"0", 0, 1, -1, -1, false}, // gallery only
+        {"1", 1, 1, 1, 1, true},    // window and thumbnail
+        {"2", 1, 0, 1, -1, true},   // window only
+        {"3", 0, 0, -1, -1, false}, // the frame goes onto the clipboard, nothing else
+        {nullptr, 1, 1, 1, 1, true}, // missing: 1
     };
     for (const Case& c : cases) {
         test::CaptureFixture fresh;
@@ -59,6 +60,7 @@ TEST_F(CaptureStillTest, OpThumbIsReadFromTheStoreAtEveryCapture)
         if (c.stored != nullptr)
             fresh.store("OpThumb", QString::fromLatin1(c.stored));
         fresh.state.OpThumb = 2; // a quick toggle that the store overrides
+        fresh.main.label2 = "Video #: 2"; // an automatic capture's progress line
         ManualCapture run(fresh.state, fresh.services);
         QImage onClipboard;
         run.setPutOnClipboard([&](const QImage& p) {
@@ -73,6 +75,10 @@ TEST_F(CaptureStillTest, OpThumbIsReadFromTheStoreAtEveryCapture)
         EXPECT_EQ(freshWindows.gallery.size(), c.thumbnails) << name;
         EXPECT_EQ(fresh.main.cmd(kCmdSaveCapture), c.saveCapture) << name;
         EXPECT_EQ(fresh.frontShown, c.front) << name;
+        EXPECT_EQ(fresh.main.label2Shown, c.hint) << name;
+        if (c.hint) {
+            EXPECT_EQ(fresh.main.label2, "Capture is same size as video size. Use 'Resize' to adjust.") << name;
+        }
         EXPECT_TRUE(fresh.messages.shown.empty()) << name;
         for (const QImage& thumbnail : freshWindows.gallery)
             EXPECT_EQ(thumbnail, fresh.frames.frame) << name;
@@ -83,6 +89,14 @@ TEST_F(CaptureStillTest, OpThumbIsReadFromTheStoreAtEveryCapture)
         }
         EXPECT_FALSE(run.busy());
     }
+}
+
+TEST_F(CaptureStillTest, APictureHandedBackFromTheEditorShowsNoSizeHint)
+{
+    f.store("OpThumb", QStringLiteral("1"));
+    placeNewPicture(f.state, f.services, test::testFrame(), CaptureOrigin::Editor);
+    EXPECT_EQ(windows.views.size(), 1u);
+    EXPECT_FALSE(f.main.label2Shown);
 }
 
 TEST_F(CaptureStillTest, OptionsChangeBetweenTwoCapturesApplyAtOnce)

@@ -303,16 +303,20 @@ TEST_F(Transport, PreviousAndNextWrapAroundTheList)
 
 TEST_F(Transport, SizeButtonsAndCancelDriveThePlayer)
 {
+    h.host.cmds[5] = true; // an address was downloading
     openOne(test::mpgVideo(), "a.mpg");
+    EXPECT_FALSE(h.host.cmds[5]); // the chosen video took its place
     const std::vector<std::pair<int, int>> modes{{1, 1}, {2, 0}, {3, 2}};
     for (auto [button, mode] : modes) {
         EXPECT_TRUE(h.commands().toolbarDown(button));
         EXPECT_EQ(h.player().sizeMode(), mode);
     }
     h.host.statusText[0] = "x";
+    h.host.cmds[5] = true;
     EXPECT_TRUE(h.commands().toolbarDown(5));
     EXPECT_EQ(h.player().source(), "");
     EXPECT_EQ(h.host.statusText[0], "");
+    EXPECT_FALSE(h.host.cmds[5]);
     EXPECT_FALSE(h.commands().toolbarDown(8));
 }
 

@@ -134,6 +134,7 @@ TEST(UrlDialog, AnUnreachableAddressShowsTheErrorAndKeepsTheText)
     EXPECT_EQ(h.messages.shown[0].owner, &dialog);
     EXPECT_FALSE(h.host.statusShown[0]);
     EXPECT_FALSE(h.host.cmds[8]); // nothing to capture after a failed open
+    EXPECT_FALSE(h.host.cmds[5]); // and nothing to cancel
     EXPECT_EQ(dialog.edtURL()->text(), address);
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(dialog.CmdOK()->Enabled());
@@ -154,6 +155,7 @@ TEST(UrlDialog, ALoopbackStreamPlaysInTheVideoWindow)
     dialog.edtURL()->setText(address);
     dialog.download();
     EXPECT_EQ(h.host.statusText[0], "Downloading Video");
+    EXPECT_TRUE(h.host.cmds[5]); // "Cancel" ends the download
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.result() == QDialog::Accepted; }, 15000));
     EXPECT_TRUE(h.messages.shown.empty());
     platform::VideoPlayer& player = h.player();
@@ -165,6 +167,10 @@ TEST(UrlDialog, ALoopbackStreamPlaysInTheVideoWindow)
     EXPECT_TRUE(h.host.bottomPane);
     player.pause();
     EXPECT_GE(test::frameNumberOf(player.stillAsPicture(5000)), 0);
+
+    EXPECT_TRUE(h.commands().toolbarDown(5));
+    EXPECT_EQ(player.source(), "");
+    EXPECT_FALSE(h.host.cmds[5]);
 }
 
 } // namespace

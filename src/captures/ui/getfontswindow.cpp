@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <algorithm>
+
 namespace marlo::captures {
 
 namespace {
@@ -39,6 +41,11 @@ QLabel* label(QWidget* parent, int left, int top, const QString& text, int width
         l->resize(twipsToPixels(width), l->sizeHint().height());
     else
         l->adjustSize();
+    // Our font runs wider than the one the places were made for: a caption
+    // at the right edge moves in rather than losing its end.
+    const int overflow = l->geometry().right() + 1 - parent->width();
+    if (overflow > 0)
+        l->move(std::max(0, l->x() - overflow), l->y());
     return l;
 }
 

@@ -39,6 +39,8 @@ constexpr QRect kTabControl(240, 240, 6615, 4620);
 constexpr int kTabStrip = 360;
 constexpr QRect kPicture1(7120, 240, 1935, 4605);
 constexpr platform::OleColor kPanelColor = 0xE8E4E0;
+// The tab pages, and the boxes and buttons on them.
+constexpr platform::OleColor kPageColor = 0xF0F2F4;
 
 QFont titleFont()
 {
@@ -79,7 +81,7 @@ Options::Options(shell::AppState& state, QWidget* owner)
     QFont small = QApplication::font();
     small.setPointSizeF(8);
     setFont(small);
-    controls::applyWindowEffects(this, controls::WindowKind::Options, state_.FadeOuts);
+    Shadow = controls::applyWindowEffects(this, controls::WindowKind::Options, state_.FadeOuts);
 
     OptionsEnvironment env;
     env.beep = [] { QApplication::beep(); };
@@ -133,7 +135,7 @@ Options::Options(shell::AppState& state, QWidget* owner)
     pages_->setFrameShape(QFrame::Box);
     for (int i = 0; i < VideoSoftIndexTab1->count(); ++i) {
         auto* panel = new QWidget;
-        setBackColor(panel, 0xF0F2F4);
+        setBackColor(panel, kPageColor);
         pages_->addWidget(panel);
     }
     // The option groups each clear only themselves, so the tab switch only
@@ -178,7 +180,7 @@ controls::xpcheckbox* Options::addCheck(int tab, const QString& name, int left, 
     box->setObjectName(name);
     box->setCaption(text);
     box->captionLabel()->setFont(font());
-    box->setBackColor(0xF4F2F0);
+    box->setBackColor(kPageColor);
     const int textWidth = box->captionLabel()->sizeHint().width() + 16;
     box->resize(twipsToPixels(300) + textWidth, twipsToPixels(285));
     box->move(twipsToPixels(QPoint(left, top)));
@@ -200,7 +202,7 @@ controls::xpradiobutton* Options::addOption(int tab, controls::OptionButtonGroup
     auto* button = new controls::xpradiobutton(page(tab));
     button->setCaption(text);
     button->setFont(font());
-    button->setBackColor(0xF4F2F0);
+    button->setBackColor(kPageColor);
     const int textWidth = button->captionLabel()->sizeHint().width() + 16;
     button->resize(twipsToPixels(300) + textWidth, twipsToPixels(285));
     button->move(twipsToPixels(QPoint(left, top)));
@@ -378,13 +380,15 @@ void Options::buildTabs()
             logic_->printerSelected(row);
     });
     Cmds[2] = addButton(page(5), 240, 2640, 3375, QStringLiteral("Set &Default Printer"));
-    addCheck(5, QStringLiteral("check8"), 240, 3540, QStringLiteral("High Quality Printing"));
-    addCheck(5, QStringLiteral("check9"), 2520, 3540, QStringLiteral("Print in B&W"), QStringLiteral("Print in grayscale."));
+    addCheck(5, QStringLiteral("check8"), 240, 3240, QStringLiteral("High Quality Printing"));
+    addCheck(5, QStringLiteral("check9"), 2520, 3240, QStringLiteral("Print in B&W"), QStringLiteral("Print in grayscale."));
     addLabel(5, 3840, 480, QStringLiteral("Align Graphic:"));
     cmbAlign = new QComboBox(page(5));
+    cmbAlign->setObjectName(QStringLiteral("cmbAlign"));
     cmbAlign->addItems(options::alignmentEntries());
     placeTwips(cmbAlign, QRect(3840, 720, 2505, 315));
     picPreview = new QLabel(page(5));
+    picPreview->setObjectName(QStringLiteral("picPreview"));
     setBackColor(picPreview, 0xFFFFFF);
     placeTwips(picPreview, QRect(3840, 1200, 2505, 2255));
     Co = new QWidget(page(5));
@@ -418,8 +422,8 @@ void Options::buildTabs()
     addSlider(6, options::Pair::Seconds, 600, 2040, 3735);
     addNumberBox(6, options::Pair::Seconds, 1200, 1770);
     addLabel(6, 1900, 1800, QStringLiteral("Seconds."));
-    LblTime = addLabel(6, 4680, 2040, QString(), {}, 975);
-    addLabel(6, 4500, 2320, QStringLiteral("(hour/minutes/seconds)"), tipOff);
+    LblTime = addLabel(6, 4680, 2280, QString(), {}, 975);
+    addLabel(6, 4500, 2520, QStringLiteral("(hour/minutes/seconds)"), tipOff);
     addLabel(6, 240, 2520, QStringLiteral(" Set Auto Capture frame rate."));
     addLabel(6, 240, 2760, QStringLiteral("Auto Capture every [ ? ] frame, using AutoName and AutoFrame folder."));
     AutoCap2 = addOption(6, capGroup, 240, 3400, QString());
@@ -446,9 +450,9 @@ void Options::buildTabs()
     ColorBox = new QLabel(page(7));
     ColorBox->setFrameShape(QFrame::Box);
     placeTwips(ColorBox, QRect(5740, 1920, 255, 255));
-    Cmds[5] = addButton(page(7), 360, 1920, 1935, QStringLiteral("&Font  && Shadow"));
-    Label14 = addLabel(7, 360, 2320, QString(), {}, 900);
-    Label15 = addLabel(7, 1320, 2320, QString(), {}, 1300);
+    Cmds[5] = addButton(page(7), 360, 2280, 1935, QStringLiteral("&Font  && Shadow"));
+    Label14 = addLabel(7, 360, 2680, QString(), {}, 900);
+    Label15 = addLabel(7, 1320, 2680, QString(), {}, 1300);
     addLabel(7, 2760, 2400, QStringLiteral("Use Watermark"));
     addLabel(7, 2760, 3075, QStringLiteral("Auto or Manual"));
     for (int i = 0; i < 2; ++i) {
@@ -467,8 +471,8 @@ void Options::buildTabs()
     addSlider(7, options::Pair::Top, 5640, 2880, 735);
     addNumberBox(7, options::Pair::Left, 4860, 3240);
     addNumberBox(7, options::Pair::Top, 5700, 3240);
-    addCheck(7, QStringLiteral("xpcheckbox5"), 360, 2680, QString());
-    LabelShadow = addLabel(7, 700, 2700, QString(), {}, 1200);
+    addCheck(7, QStringLiteral("xpcheckbox5"), 360, 3000, QString());
+    LabelShadow = addLabel(7, 700, 3020, QString(), {}, 1200);
     addCheck(7, QStringLiteral("WordWrapCheck"), 360, 3315, QStringLiteral("Use Wordwrap?"),
              QStringLiteral("If the watermark is too long, it will wrap it to the next line down."));
 
@@ -597,8 +601,16 @@ void Options::keyPressEvent(QKeyEvent* event)
 
 void Options::closeEvent(QCloseEvent* event)
 {
+    // The fade follows the setting as it is now: "&Save Options" may just
+    // have switched it.
+    if (Shadow != nullptr)
+        Shadow->setFadeOutOnClose(state_.FadeOuts ? controls::kCloseFadeMs : 0);
     platform::DefaultCursor();
-    emit closed();
+    // A fading close comes here twice: once when asked, once after the fade.
+    if (!closedSent_) {
+        closedSent_ = true;
+        emit closed();
+    }
     QWidget::closeEvent(event);
 }
 

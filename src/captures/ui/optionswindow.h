@@ -25,6 +25,7 @@ class Button_XP;
 class xpcheckbox;
 class xpradiobutton;
 class OptionButtonGroup;
+class ucShadow;
 } // namespace marlo::controls
 
 namespace marlo::captures {
@@ -67,6 +68,8 @@ private:
     shell::AppState& state_;
     std::unique_ptr<OptionsForm> logic_;
     bool refreshing_ = false;
+    bool closedSent_ = false;
+    controls::ucShadow* Shadow = nullptr;
 
     QWidget* VideoSoftElastic1 = nullptr;
     QWidget* Picture1 = nullptr;

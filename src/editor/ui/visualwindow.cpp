@@ -1,11 +1,15 @@
 #include "editor/ui/visualwindow.h"
 
+#include "captures/ui/chrome.h"
+#include "captures/ui/fullscreenwindow.h"
 #include "controls/windowdrag.h"
+#include "controls/windoweffects.h"
 #include "editor/handback.h"
 #include "platform/cursors.h"
 #include "platform/tooltips.h"
 #include "platform/twips.h"
 #include "shell/capturehost.h"
+#include "shell/messages.h"
 #include "shell/services.h"
 
 #include <QButtonGroup>
@@ -15,12 +19,20 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QMimeData>
+#include <QIcon>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QtMath>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QSlider>
+
+#include <algorithm>
+#include <cmath>
 
 namespace marlo::editor {
 
@@ -53,6 +65,80 @@ QImage clipboardPicture()
     return picture.convertToFormat(QImage::Format_RGB32);
 }
 
+// The picture under the quarter-turn areas: a circle with clockwise arrows and
+// the angle each area turns by.
+class RotationPicture : public QWidget {
+public:
+    explicit RotationPicture(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(rect(), QColor(0x18, 0x18, 0x18));
+        const QPointF centre(width() / 2.0, height() / 2.0 - height() * 0.04);
+        const double radius = std::min(width(), height()) * 0.34;
+        const QRectF circle(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+        painter.setPen(QPen(QColor(0x40, 0x90, 0xff), 3, Qt::SolidLine, Qt::RoundCap));
+        // Three arcs, each ending in an arrowhead pointing clockwise.
+        for (int i = 0; i < 3; ++i) {
+            const double start = 90.0 - i * 120.0 - 10.0; // Qt's angles run counter-clockwise
+            painter.drawArc(circle, static_cast<int>(start * 16), static_cast<int>(-95 * 16));
+            const double end = qDegreesToRadians(start - 95.0);
+            const QPointF tip(centre.x() + radius * std::cos(end), centre.y() - radius * std::sin(end));
+            const QPointF along(std::sin(end), std::cos(end)); // clockwise tangent
+            const QPointF out(std::cos(end), -std::sin(end));
+            QPainterPath head;
+            head.moveTo(tip + along * 7);
+            head.lineTo(tip + out * 5);
+            head.lineTo(tip - out * 5);
+            head.closeSubpath();
+            painter.fillPath(head, QColor(0x40, 0x90, 0xff));
+        }
+        painter.setPen(QColor(0xd0, 0xd0, 0xd0));
+        QFont font = painter.font();
+        font.setPixelSize(10);
+        painter.setFont(font);
+        painter.drawText(QRectF(0, height() - 16, width(), 14), Qt::AlignCenter, QStringLiteral("90\u00b0"));
+        painter.drawText(QRectF(1, centre.y() - 7, 30, 14), Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("270\u00b0"));
+        painter.drawText(QRectF(width() - 31, centre.y() - 7, 30, 14), Qt::AlignRight | Qt::AlignVCenter,
+                         QStringLiteral("180\u00b0"));
+    }
+};
+
+// The flip icon: two opposed curved arrows, up and down.
+QIcon flipIcon(QSize size)
+{
+    QPixmap icon(size);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double w = size.width();
+    const double h = size.height();
+    const QColor colour(0xff, 0xb0, 0x30);
+    painter.setPen(QPen(colour, 2.5, Qt::SolidLine, Qt::RoundCap));
+    for (int side : {-1, 1}) {
+        // An arc bowing to one side, its arrowhead at the top (left) or bottom (right).
+        const double x = w / 2 + side * w * 0.16;
+        QPainterPath arc;
+        arc.moveTo(x, h * 0.2);
+        arc.quadTo(x + side * w * 0.22, h / 2, x, h * 0.8);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(arc);
+        const QPointF tip(x, side < 0 ? h * 0.14 : h * 0.86);
+        const double dir = side < 0 ? 1 : -1;
+        QPainterPath head;
+        head.moveTo(tip);
+        head.lineTo(tip.x() - w * 0.1, tip.y() + dir * h * 0.14);
+        head.lineTo(tip.x() + w * 0.1, tip.y() + dir * h * 0.14);
+        head.closeSubpath();
+        painter.fillPath(head, colour);
+    }
+    return QIcon(icon);
+}
+
 } // namespace
 
 EffectView::EffectView(QWidget* parent, bool thumbnail)
@@ -64,6 +150,9 @@ EffectView::EffectView(QWidget* parent, bool thumbnail)
 
 void EffectView::setPicture(const QImage& picture)
 {
+    // The same picture keeps its scaled copy.
+    if (picture.cacheKey() == picture_.cacheKey() && !picture_.isNull())
+        return;
     picture_ = picture;
     cached_ = QPixmap();
     update();
@@ -90,10 +179,11 @@ void EffectView::paintEvent(QPaintEvent*)
     painter.drawPixmap(target_.topLeft(), cached_);
 }
 
-QPushButton* Visual::button(const QString& caption, const QString& tip, QRect twips)
+QPushButton* Visual::button(const QString& caption, const QString& tip, QRect twips, QWidget* parent)
 {
-    auto* b = placed(new QPushButton(caption, this), twips);
-    platform::setTag(*b, tip);
+    auto* b = placed(new QPushButton(caption, parent != nullptr ? parent : this), twips);
+    if (!tip.isEmpty())
+        platform::setTag(*b, tip);
     commands_.append(b);
     return b;
 }
@@ -106,37 +196,55 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
     setWindowTitle(QStringLiteral("Visual Editor"));
     setFixedSize(platform::twipsToPixels(QSize(9645, 7575)));
     setStyleSheet(QStringLiteral("Visual { background: #404040; } QRadioButton, QCheckBox { color: white; }"));
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
+    controls::applyWindowEffects(this, controls::WindowKind::Visual, state.FadeOuts);
     auto* Picture1 = placed(new QWidget(this), QRect(75, 405, 9495, 7095));
     Picture1->setStyleSheet(QStringLiteral("background: black;"));
-    auto* panel = placed(new QWidget(this), QRect(0, 0, 9645, 330));
-    panel->setStyleSheet(QStringLiteral("background: #202060;"));
-    auto* LblTitle = label(this, QStringLiteral("Visual Edit Tools"), QRect(480, 60, 8685, 195));
-    label(this, QStringLiteral("Visual Editor"), QRect(240, 240, 1560, 300));
+    auto* VideoSoftElastic221 = placed(new captures::TitlePanel(this), QRect(0, 0, 9645, 330));
+    placed(new QLabel(VideoSoftElastic221), QRect(60, 30, 255, 255))->setPixmap(captures::titleIcon());
+    QLabel* LblTitle = captures::makeTitleLabel(VideoSoftElastic221, QStringLiteral("Visual Edit Tools"));
+    placed(LblTitle, QRect(480, 60, 8685, 195));
+    // The heading sits low in its box, clear of the title panel it overlaps.
+    QLabel* Label1 = label(this, QStringLiteral("Visual Editor"), QRect(240, 240, 1560, 300));
+    Label1->setStyleSheet(QStringLiteral("color: white; background: transparent; font-weight: bold;"));
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     label(this, QStringLiteral("Video Capture"), QRect(1545, 1080, 1380, 240));
 
     Effect = placed(new EffectView(this, false), QRect(240, 1440, 3975, 2760));
     Original = placed(new EffectView(this, true), QRect(240, 4905, 1935, 1575));
     Undos = placed(new EffectView(this, true), QRect(2280, 4905, 1935, 1575));
     auto* dragger = new controls::WindowDragger(this);
-    dragger->watch(panel);
+    dragger->watch(VideoSoftElastic221);
     dragger->watch(LblTitle);
     dragger->watch(Effect);
+    for (QWidget* hover : {static_cast<QWidget*>(VideoSoftElastic221), static_cast<QWidget*>(LblTitle),
+                           static_cast<QWidget*>(Effect)}) {
+        hover->setMouseTracking(true);
+        hover->installEventFilter(this);
+    }
 
-    auto checkpoint = [this](void (VisualPictures::*step)()) { session_.checkpoint(step); };
+    // Set, Back, Original, Undo To.
+    auto checkpoint = [this](void (VisualPictures::*step)()) {
+        if (session_.checkpoint(step))
+            Effect->raise();
+    };
     connect(button(QString(), QStringLiteral("Set this change as the  'Undo To'. "), QRect(240, 1080, 270, 255)),
             &QPushButton::clicked, this, [=] { checkpoint(&VisualPictures::set); });
-    label(this, QStringLiteral("Set"), QRect(540, 1080, 600, 255));
+    label(this, QStringLiteral("Set"), QRect(570, 1080, 600, 255));
     connect(button(QString(), QStringLiteral("Go back to the last change."), QRect(3960, 1080, 270, 255)),
             &QPushButton::clicked, this, [=] { checkpoint(&VisualPictures::back); });
-    label(this, QStringLiteral("Back"), QRect(3400, 1080, 540, 255));
+    label(this, QStringLiteral("Back"), QRect(3400, 1080, 540, 255))->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(button(QString(), QStringLiteral("You can always go back to this original as the 'Undo To'."),
                    QRect(240, 4560, 270, 255)),
             &QPushButton::clicked, this, [=] { checkpoint(&VisualPictures::original); });
-    label(this, QStringLiteral("Original"), QRect(540, 4560, 900, 255));
+    label(this, QStringLiteral("Original"), QRect(570, 4560, 900, 255));
     connect(button(QString(), QStringLiteral("Go back to this after undesired effect."), QRect(3960, 4560, 270, 255)),
             &QPushButton::clicked, this, [=] { checkpoint(&VisualPictures::undoTo); });
-    label(this, QStringLiteral("Undo To"), QRect(3000, 4560, 900, 255));
+    label(this, QStringLiteral("Undo To"), QRect(2900, 4560, 1000, 255))->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
+    // The progress gauge.
     label(this, QStringLiteral("Progress"), QRect(7755, 2940, 1485, 240));
     StatGauge = placed(new QWidget(this), QRect(7755, 3210, 1485, 140));
     StatGauge->setStyleSheet(QStringLiteral("background: #303030; border: 1px solid gray;"));
@@ -148,8 +256,9 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
                    QStringLiteral("Accept effect and create it. You must still save it once it's loaded."),
                    QRect(7815, 6645, 735, 330)),
             &QPushButton::clicked, this, [this] { Accept(); });
-    connect(placed(new QPushButton(QStringLiteral("&Cancel"), this), QRect(8640, 6645, 705, 330)),
-            &QPushButton::clicked, this, [this] { close(); });
+    auto* Command8 = placed(new QPushButton(QStringLiteral("&Cancel"), this), QRect(8640, 6645, 705, 330));
+    platform::setTag(*Command8, QStringLiteral("Cancel effect."));
+    connect(Command8, &QPushButton::clicked, this, [this] { close(); });
     connect(button(QStringLiteral("&S"), QStringLiteral("Save Image, Filters, Effects settings."),
                    QRect(3600, 240, 330, 255)),
             &QPushButton::clicked, this, [this] { SaveSettings(); });
@@ -157,7 +266,7 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
             &QPushButton::clicked, this, [this] { LoadSettings(); });
 
     // The twelve rows.
-    label(this, QStringLiteral("Image"), QRect(5520, 240, 900, 255));
+    label(this, QStringLiteral("Image"), QRect(5520, 240, 900, 255))->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     label(this, QStringLiteral("Effects"), QRect(5535, 4320, 900, 255));
     const auto digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[ -]?[0-9]*")), this);
     for (int i = 0; i < kAdjustmentRows; ++i) {
@@ -169,6 +278,7 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
         TScrolls[i]->setValue(kRows[i].start);
         Answer[i] = placed(new QLineEdit(this), QRect(i == 5 ? 6495 : 6510, top, 495, 255));
         Answer[i]->setValidator(digits);
+        Answer[i]->setFont(QFont(QStringLiteral("MS Serif")));
         connect(TScrolls[i], &QSlider::valueChanged, this, [this, i](int value) {
             session_.rows.setValue(i, value);
             if (!Answer[i]->hasFocus())
@@ -179,68 +289,69 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
             TScrolls[i]->setValue(session_.rows.value(i));
             Answer[i]->setText(blankSigned(session_.rows.value(i)));
         });
-        connect(button(QString(), QStringLiteral("Click to Apply"), QRect(7110, top, 270, 255)),
-                &QPushButton::clicked, this, [this, i] {
+        QPushButton* apply = button(QString(), QStringLiteral("Click to Apply"), QRect(7110, top, 270, 255));
+        (i < 6 ? ImageBut[i] : EffectBut[i - 6]) = apply;
+        connect(apply, &QPushButton::clicked, this, [this, i] {
                     GetFilt();
-                    if (session_.applyRow(i))
-                        ReAnswer(i);
-                });
+            if (session_.applyRow(i))
+                ReAnswer(i);
+        });
     }
 
-    // Filters and one-step commands.
+    // Filters: direction, compass and the four edge filters.
+    QFont optionFont = font();
+    optionFont.setPixelSize(10);
     auto* directions = new QButtonGroup(this);
     const char* dirNames[2] = {"Horizontal", "Vertical"};
     for (int i = 0; i < 2; ++i) {
-        Option1[i] = placed(new QRadioButton(QString::fromLatin1(dirNames[i]), this), QRect(7560, 600 + 240 * i, 1500, 240));
+        Option1[i] = placed(new QRadioButton(QString::fromLatin1(dirNames[i]), this),
+                            QRect(7560 + 1080 * i, 600, i == 0 ? 1080 : 930, 240));
         directions->addButton(Option1[i]);
+        Option1[i]->setFont(optionFont);
     }
     Option1[0]->setChecked(true);
     auto* compass = new QButtonGroup(this);
     const char* compassNames[4] = {"East", "West", "North", "South"};
     for (int i = 0; i < 4; ++i) {
         Option2[i] = placed(new QRadioButton(QString::fromLatin1(compassNames[i]), this),
-                            QRect(7560 + 900 * (i % 2), 1140 + 240 * (i / 2), 900, 240));
+                            QRect(7560 + 1080 * (i % 2), 960 + 240 * (i / 2), 930, 240));
         compass->addButton(Option2[i]);
+        Option2[i]->setFont(optionFont);
     }
     Option2[2]->setChecked(true);
     const char* filterNames[4] = {"Sobel", "Prewitt", "Shift", "Edge"};
     for (int i = 0; i < 4; ++i) {
-        label(this, QString::fromLatin1(filterNames[i]), QRect(7560, 1680 + 300 * i, 900, 255));
-        connect(button(QString(), QStringLiteral("Click to Apply - Pick direction first."),
-                       QRect(8460, 1680 + 300 * i, 270, 255)),
-                &QPushButton::clicked, this, [this, i] {
-                    GetFilt();
-                    session_.applyFilter(i);
-                });
+        const QRect place(7560 + 1080 * (i % 2), 1620 + 360 * (i / 2), 640, 255);
+        label(this, QString::fromLatin1(filterNames[i]), place);
+        filterButtons_[i] = button(QString(), QStringLiteral("Click to Apply - Pick direction first."),
+                                   QRect(place.left() + 600, place.top(), 270, 255));
+        connect(filterButtons_[i], &QPushButton::clicked, this, [this, i] {
+            GetFilt();
+            session_.applyFilter(i);
+        });
     }
+
+    // One-step commands.
     struct OneStep { const char* caption; const char* tip; EditResult (*op)(const QImage&, const Progress&); };
     const OneStep steps[] = {
         {"Stre&tch", "Stretch", &stretchIntensity}, {"&B/W", "Black and white - grayscale", &grayscale},
-        {"&Invert", "Invert", &invert}, {"&Reverse", "Reverse", &reverse}, {"&Flip", "Flip", &flip},
+        {"&Invert", "Invert", &invert}, {"&Reverse", "Reverse", &reverse},
     };
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 4; ++i) {
         auto op = steps[i].op;
         connect(button(QString::fromLatin1(steps[i].caption), QString::fromLatin1(steps[i].tip),
-                       QRect(240 + 800 * i, 6645, 760, 330)),
+                       QRect(240 + 1005 * i, 6645, 960, 330)),
                 &QPushButton::clicked, this, [this, op] { session_.run(op, true); });
     }
-    const int quarter[3] = {9000, 27000, 18000};
-    const char* quarterNames[3] = {"90", "270", "180"};
-    for (int i = 0; i < 3; ++i) {
-        const int angle = quarter[i];
-        connect(button(QString::fromLatin1(quarterNames[i]), QString(), QRect(7560 + 560 * i, 4680, 520, 300)),
-                &QPushButton::clicked, this, [this, angle] {
-                    session_.run([angle](const QImage& p, const Progress& pr) {
-                        return rotate(p, angle, true, qRgb(255, 255, 255), pr);
-                    }, false);
-                });
-    }
-    Angle = placed(new QSlider(Qt::Horizontal, this), QRect(7560, 5100, 1400, 255));
+
+    // Rotation by an angle.
+    label(this, QStringLiteral("Rotate"), QRect(7560, 3480, 900, 255));
+    Angle = placed(new QSlider(Qt::Horizontal, this), QRect(7560, 3780, 1320, 255));
     Angle->setRange(-3600, 3600);
-    AnswerAngle = label(this, QStringLiteral("0"), QRect(8960, 5100, 600, 255));
+    AnswerAngle = label(this, QStringLiteral("0"), QRect(8940, 3780, 600, 255));
     connect(Angle, &QSlider::valueChanged, this, [this](int v) { AnswerAngle->setText(blankSigned(v)); });
-    Check1 = placed(new QCheckBox(QStringLiteral("Resize to fit?"), this), QRect(7560, 5400, 1700, 255));
-    connect(button(QString(), QStringLiteral("Click to Apply"), QRect(9240, 5400, 270, 255)), &QPushButton::clicked,
+    Check1 = placed(new QCheckBox(QStringLiteral("Resize to fit?"), this), QRect(7560, 4140, 1500, 255));
+    connect(button(QString(), QStringLiteral("Click to Apply"), QRect(9120, 4140, 270, 255)), &QPushButton::clicked,
             this, [this] {
                 const int angle = Angle->value() * 10;
                 const bool resize = Check1->isChecked();
@@ -250,13 +361,42 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
                     ReAnswer(kAngleIndex);
             });
 
+    // The rotation picture: quarter turns at its bottom, left and right, the
+    // flip in its centre.
+    auto* Image1 = placed(new RotationPicture(this), QRect(7725, 4605, 1695, 1800));
+    Image1->setMouseTracking(true);
+    Image1->installEventFilter(this);
+    const QRect areas[3] = {QRect(450, 1260, 795, 540), QRect(0, 480, 480, 840), QRect(1215, 480, 480, 840)};
+    const int quarter[3] = {9000, 27000, 18000};
+    for (int i = 0; i < 3; ++i) {
+        const int angle = quarter[i];
+        QPushButton* Rotate = button(QString(), QString(), areas[i], Image1);
+        Rotate->setFlat(true);
+        Rotate->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        connect(Rotate, &QPushButton::clicked, this, [this, angle] {
+            if (session_.run([angle](const QImage& p, const Progress& pr) {
+                    return rotate(p, angle, true, qRgb(255, 255, 255), pr);
+                }, false))
+                Effect->raise();
+        });
+    }
+    QPushButton* Image3 = button(QString(), QString(), QRect(585, 630, 525, 525), Image1);
+    Image3->setFlat(true);
+    Image3->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    Image3->setIcon(flipIcon(Image3->size()));
+    Image3->setIconSize(Image3->size());
+    connect(Image3, &QPushButton::clicked, this, [this] { session_.run(&flip, true); });
+
     // Clipboard.
-    connect(button(QStringLiteral("&Copy"), QString(), QRect(240, 4220, 700, 300)), &QPushButton::clicked, this,
-            [this] {
+    connect(button(QStringLiteral("C&opy"), QStringLiteral("Copy"), QRect(240, 4230, 800, 300)),
+            &QPushButton::clicked, this, [this] {
+                if (session_.busy())
+                    return;
                 QGuiApplication::clipboard()->setImage(session_.pictures.Effect);
                 session_.pictures.Lead1 = session_.pictures.Effect;
+                Effect->raise();
             });
-    Command3 = button(QStringLiteral("&Paste"), QString(), QRect(980, 4220, 700, 300));
+    Command3 = button(QStringLiteral("&Paste"), QStringLiteral("Paste"), QRect(1080, 4230, 800, 300));
     connect(Command3, &QPushButton::clicked, this, [this] {
         const QImage under = clipboardPicture();
         const int mode = Option3[0]->isChecked() ? 0 : 1;
@@ -265,18 +405,30 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
                          true);
     });
     auto* tile = new QButtonGroup(this);
-    Option3[0] = placed(new QRadioButton(QStringLiteral("Tile"), this), QRect(1760, 4220, 700, 300));
-    Option3[1] = placed(new QRadioButton(QStringLiteral("Stretch"), this), QRect(2460, 4220, 1000, 300));
+    Option3[0] = placed(new QRadioButton(QStringLiteral("Tile"), this), QRect(1980, 4230, 700, 300));
+    Option3[1] = placed(new QRadioButton(QStringLiteral("Stretch"), this), QRect(2700, 4230, 1000, 300));
     tile->addButton(Option3[0]);
     tile->addButton(Option3[1]);
-    Option3[0]->setChecked(true);
-    ViewClip_Button = button(QStringLiteral("A&dd Clipboard"), QString(), QRect(4440, 6645, 1600, 330));
+    Option3[1]->setChecked(true);
+    ViewClip_Button = button(QStringLiteral("A&dd Clipboard"), QStringLiteral("Add clipboard graphic to effect."),
+                             QRect(4440, 6960, 2940, 330));
     connect(ViewClip_Button, &QPushButton::clicked, this, [this] { session_.startPreview(clipboardPicture()); });
 
-    connect(button(QStringLiteral("Open Different &Graphic File To Edit"), QStringLiteral("Load new graphic to edit."),
-                   QRect(3000, 7080, 3600, 330)),
-            &QPushButton::clicked, this, [this] { OpenGraphic(); });
-    LblFolder = label(this, QString(), QRect(240, 7140, 2700, 285));
+    // Colour resolution, the full-screen view and opening a file.
+    connect(button(QStringLiteral("R&esolution"), QStringLiteral("Change resolution"), QRect(4440, 2880, 2940, 330)),
+            &QPushButton::clicked, this, [this] { ColorResolution(); });
+    connect(button(QStringLiteral("View &Full Screen"), QStringLiteral("View graphic full screen."),
+                   QRect(4440, 3300, 2940, 330)),
+            &QPushButton::clicked, this, [this] { ViewFullScreen(); });
+    QPushButton* VideoSoftElastic6 = button(QStringLiteral("Open Different &Graphic File To Edit"),
+                                            QStringLiteral("Load new graphic to edit."), QRect(4440, 3720, 2940, 330));
+    QFont narrow = VideoSoftElastic6->font();
+    narrow.setPixelSize(10);
+    VideoSoftElastic6->setFont(narrow);
+    connect(VideoSoftElastic6, &QPushButton::clicked, this, [this] { OpenGraphic(); });
+    // Below the visible client area, as the folder has always been kept.
+    LblFolder = placed(new QLineEdit(this), QRect(2160, 7920, 3590, 285));
+    LblFolder->setReadOnly(true);
 
     connect(&session_, &VisualSession::changed, this, [this] { showPictures(); });
     connect(&session_, &VisualSession::busyChanged, this, [this](bool busy) { setBusy(busy); });
@@ -284,8 +436,7 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
         StatGaugeFill->resize(thousandths * StatGauge->width() / 1000, StatGauge->height());
     });
     connect(&session_, &VisualSession::failed, this, [this](const QString& text) {
-        if (state_.services.messages != nullptr)
-            state_.services.messages->show({QStringLiteral("Error"), text, false, true, this});
+        shell::ShowMessage(state_, this, QStringLiteral("Error"), text);
     });
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { CheckClipboard(); });
 
@@ -293,10 +444,9 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
         ? state_.Settings->GetSetting(state_.SettingsSection, QStringLiteral("OldFolder2"),
                                       state_.ProgramFolder + QStringLiteral("/AutoSave"))
         : state_.ProgramFolder + QStringLiteral("/AutoSave");
-    LblFolder->setText(folder.trimmed());
-    if (!state_.ToolTip)
-        for (QPushButton* b : commands_)
-            b->setToolTip(QString());
+    LblFolder->setText(folder.trimmed().isEmpty() ? state_.ProgramFolder + QStringLiteral("/AutoSave/")
+                                                  : folder.trimmed());
+    platform::applyToolTips(*this, state_.ToolTip);
 
     session_.load(picture);
     session_.pictures.Lead1 = clipboardPicture();
@@ -323,7 +473,10 @@ void Visual::setBusy(bool busy)
 
 void Visual::CheckClipboard()
 {
-    const bool has = !clipboardPicture().isNull() && !session_.busy();
+    // Only whether a picture is there; the picture itself is read when a
+    // command uses it.
+    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    const bool has = clip != nullptr && clip->hasImage() && !session_.busy();
     Command3->setEnabled(has);
     Option3[0]->setEnabled(has);
     Option3[1]->setEnabled(has);
@@ -373,9 +526,12 @@ void Visual::SaveSettings()
     const QString path = state_.ProgramFolder + QLatin1Char('/') + QString::fromLatin1(kSettingsFileName);
     QString error;
     if (writeAdjustmentSettings(path, session_.rows.values(), &error))
-        QMessageBox::information(this, QStringLiteral(" SAVED! "), QStringLiteral("  The settings have been saved.  "));
-    else if (state_.services.messages != nullptr)
-        state_.services.messages->show({QStringLiteral("Error"), path + QStringLiteral("    ") + error, false, true, this});
+        shell::ShowMessage(state_, this, QStringLiteral(" SAVED! "), QStringLiteral("  The settings have been saved.  "));
+    else
+        shell::ShowMessage(state_, this, QStringLiteral("Error"),
+                           shell::textWithReason(QStringLiteral("The settings could not be saved."),
+                                                 path + QStringLiteral(": ") + error));
+    Effect->raise();
 }
 
 void Visual::LoadSettings()
@@ -407,10 +563,8 @@ void Visual::OpenGraphic()
     QString error;
     const QImage picture = loadGraphicFile(chosen.front(), &error);
     if (picture.isNull()) {
-        if (state_.services.messages != nullptr)
-            state_.services.messages->show({QStringLiteral("Error"),
-                                            QString::fromLatin1(kOpenGraphicError) + QStringLiteral("    ") + error,
-                                            false, true, this});
+        shell::ShowMessage(state_, this, QStringLiteral("Error"),
+                           QString::fromLatin1(kOpenGraphicError) + QStringLiteral("    ") + error);
         return;
     }
     state_.CurrentFileName = chosen.front();
@@ -419,6 +573,49 @@ void Visual::OpenGraphic()
     LblFolder->setText(chosen.front().trimmed());
     session_.load(picture);
     ShowAnswer();
+    session_.pictures.Lead1 = clipboardPicture();
+    CheckClipboard();
+}
+
+void Visual::ColorResolution()
+{
+    if (session_.busy() || colorRes_ != nullptr || session_.pictures.Effect.isNull())
+        return;
+    session_.endPreview();
+    auto* dialog = new ColorRes(state_, bitmapBits(session_.pictures.Effect), this);
+    colorRes_ = dialog;
+    // Only an accepted change keeps a step back; Cancel leaves Back1 as it was.
+    connect(dialog, &ColorRes::finished, this, [this, dialog](bool accepted) {
+        if (accepted) {
+            const int bits = dialog->GetBits();
+            const int palette = dialog->GetPalette();
+            const int dither = dialog->GetDither();
+            const int colours = dialog->choice().colours();
+            session_.run([=](const QImage& p, const Progress& pr) {
+                return setColorResolution(p, bits, palette, dither, colours, pr);
+            }, true);
+        }
+        Effect->raise();
+    });
+    dialog->show();
+}
+
+void Visual::ViewFullScreen()
+{
+    if (session_.pictures.Effect.isNull() || fullScreen_ != nullptr)
+        return;
+    // The view keeps its own copy; the editor's picture is not shared with it.
+    QImage copy = session_.pictures.Effect.copy();
+    fullScreen_ = captures::openFullScreen(copy, this, [this] { Effect->raise(); });
+}
+
+bool Visual::eventFilter(QObject* watched, QEvent* event)
+{
+    // With "focus follows the mouse" on, moving over the picture or the title
+    // gives the editor the focus.
+    if (event->type() == QEvent::MouseMove && state_.SetFocusYES && !isActiveWindow())
+        activateWindow();
+    return QWidget::eventFilter(watched, event);
 }
 
 void Visual::closeEvent(QCloseEvent* event)
@@ -453,14 +650,14 @@ void VisualEditorWindows::loadVisual()
         : nullptr;
     const QImage picture = view != nullptr ? view->picture() : QImage();
     if (picture.isNull()) {
-        if (state_.services.messages != nullptr)
-            state_.services.messages->show({QStringLiteral("Error Opening Graphic"),
-                                            QStringLiteral(" Is the video window on top?  If so, click on a capture "
-                                                           "so the visual editor can see it."),
-                                            false, true, nullptr});
+        shell::ShowMessage(state_, nullptr, QStringLiteral("Error Opening Graphic"),
+                           QStringLiteral(" Is the video window on top?  If so, click on a capture "
+                                          "so the visual editor can see it."));
         return;
     }
     visual_ = new Visual(state_, picture.convertToFormat(QImage::Format_RGB32));
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        visual_->move(screen->availableGeometry().center() - visual_->rect().center());
     visual_->show();
     state_.VisualReady = true;
 }

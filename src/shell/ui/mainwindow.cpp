@@ -401,7 +401,7 @@ void Main::buildToolbar()
         Cmds[i] = button;
     }
 
-    Label2 = new QLabel(QStringLiteral("Capture is same size as video size. Use 'Resize' to adjust."), LeftBack);
+    Label2 = new QLabel(QString::fromLatin1(kCaptureHint), LeftBack);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(twipsRect({150, 5160, 1500, 900}));
     Label2->setFont(uiFont(10));
