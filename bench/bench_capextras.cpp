@@ -11,7 +11,10 @@
 //   saveall_20x1080p_<fmt> saving 20 watermarked 1080p thumbnails against a
 //                          serial loop of `convert -annotate`;
 //   saveall_ui_stall       the longest the interface thread went without
-//                          running its timer meanwhile, against 100 ms.
+//                          running its timer meanwhile, against 100 ms;
+//   saveall_ui_stall_own   the same less the time the thread only waited
+//                          for a processor (a machine loaded by other
+//                          programs), against 100 ms.
 //
 // The wallpaper figure needs a session bus with dconf: the benchmark runs
 // itself again through scripts/with-session-bus.sh when it has none.
@@ -31,6 +34,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -64,28 +68,61 @@ double runProgram(const QString& program, const QStringList& arguments)
     return milliseconds(timer);
 }
 
+// How long this thread has waited in the run queue for a processor, in ms
+// (0 where the statistics are missing)
+// (field 1 of the kernel's scheduler statistics; field 0 gives the time on
+// a processor instead).
+double schedstatMs(int field = 1)
+{
+    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+    return fields.size() > field ? fields[field].toDouble() / 1e6 : 0;
+}
+
 // The interface thread's pulse: a 5 ms timer and the longest gap between
-// its beats.
+// its beats; also the longest gap less the time the thread only waited for a
+// processor, which is what the program itself held it up (its own work and
+// what it waited for), apart from a machine busy with other programs.
 class Pulse {
 public:
     Pulse()
     {
         tick_.setInterval(5);
         QObject::connect(&tick_, &QTimer::timeout, [this] { beat(); });
+        waited_ = schedstatMs();
+        ran_ = schedstatMs(0);
         since_.start();
         tick_.start();
     }
     void beat()
     {
-        longest_ = std::max(longest_, milliseconds(since_));
+        const double gap = milliseconds(since_);
         since_.restart();
+        const double waited = schedstatMs();
+        const double ran = schedstatMs(0);
+        longest_ = std::max(longest_, gap);
+        if (gap - (waited - waited_) > longestOwn_) {
+            longestOwn_ = gap - (waited - waited_);
+            ranInLongestOwn_ = ran - ran_;
+        }
+        waited_ = waited;
+        ran_ = ran;
     }
     double longest() const { return longest_; }
+    double longestOwn() const { return longestOwn_; }
+    // Of that, the time the thread ran (the rest it was blocked).
+    double ranInLongestOwn() const { return ranInLongestOwn_; }
 
 private:
     QTimer tick_;
     QElapsedTimer since_;
+    double waited_ = 0;
+    double ran_ = 0;
     double longest_ = 0;
+    double longestOwn_ = 0;
+    double ranInLongestOwn_ = 0;
 };
 
 // A state with its folders and settings in `dir`.
@@ -172,7 +209,9 @@ void fullScreen(const QTemporaryDir& dir)
     printFigure(QStringLiteral("fullscreen_repaint_worst"), worst, 5.0);
 }
 
-void saveAll(const QTemporaryDir& dir)
+// `stallOnly` leaves out the timed comparison with convert, for the figures
+// of the interface thread alone.
+void saveAll(const QTemporaryDir& dir, bool stallOnly)
 {
     shell::AppState state = makeState(dir);
     state.UseWatermark = true;
@@ -198,9 +237,11 @@ void saveAll(const QTemporaryDir& dir)
         QEventLoop loop;
         QTimer::singleShot(3000, &loop, &QEventLoop::quit);
         loop.exec();
-        std::fprintf(stderr, "idle: longest interface gap %.1f ms\n", pulse.longest());
+        std::fprintf(stderr, "idle: longest interface gap %.1f ms (%.1f ms not waiting for a processor)\n",
+                     pulse.longest(), pulse.longestOwn());
     }
     double worstStall = 0;
+    double worstOwn = 0;
     for (const char* ext : {"jpg", "png", "gif"}) {
         state.Settings->SaveSetting(state.SettingsSection, QStringLiteral("Ext"), QStringLiteral(".") + QLatin1String(ext));
         std::vector<double> ours;
@@ -221,7 +262,11 @@ void saveAll(const QTemporaryDir& dir)
             if (round > 0) {
                 ours.push_back(ms);
                 worstStall = std::max(worstStall, stall);
-                std::fprintf(stderr, "saveall %s: longest interface gap %.1f ms\n", ext, stall);
+                worstOwn = std::max(worstOwn, pulse.longestOwn());
+                std::fprintf(stderr,
+                             "saveall %s: longest interface gap %.1f ms (%.1f ms not waiting for a processor, %.1f ms "
+                             "of it running)\n",
+                             ext, stall, pulse.longestOwn(), pulse.ranInLongestOwn());
             }
             if (QDir(autoSave).entryList(QDir::Files).size() != 20) {
                 std::fprintf(stderr, "save-all wrote %lld files\n",
@@ -229,6 +274,8 @@ void saveAll(const QTemporaryDir& dir)
                 std::exit(1);
             }
         }
+        if (stallOnly)
+            continue;
         std::vector<double> ref;
         for (int round = 0; round <= 2; ++round) {
             double ms = 0;
@@ -244,6 +291,7 @@ void saveAll(const QTemporaryDir& dir)
         printFigure(QStringLiteral("saveall_20x1080p_") + QLatin1String(ext), median(ours), median(ref));
     }
     printFigure(QStringLiteral("saveall_ui_stall"), worstStall, 100.0);
+    printFigure(QStringLiteral("saveall_ui_stall_own"), worstOwn, 100.0);
 }
 
 } // namespace
@@ -266,7 +314,8 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    // Arguments name the groups to run (wallpaper, fullscreen, saveall); none
+    // Arguments name the groups to run (wallpaper, fullscreen, saveall, or
+    // saveall_stall for the interface-thread figures of saveall alone); none
     // runs all. Options meant for the other benchmarks (--long) are passed over.
     QStringList groups;
     for (const QString& argument : QApplication::arguments().mid(1)) {
@@ -279,6 +328,8 @@ int main(int argc, char** argv)
     if (wanted("fullscreen"))
         fullScreen(dir);
     if (wanted("saveall"))
-        saveAll(dir);
+        saveAll(dir, false);
+    else if (groups.contains(QStringLiteral("saveall_stall")))
+        saveAll(dir, true);
     return 0;
 }

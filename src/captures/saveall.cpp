@@ -9,17 +9,7 @@
 
 #include <QMetaObject>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace marlo::captures {
-
-namespace {
-
-// How much the saving thread gives way to the rest of the program.
-constexpr int kWorkerNice = 19;
-
-} // namespace
 
 SaveAllJob makeSaveAllJob(shell::AppState& state, std::vector<QImage> pictures)
 {
@@ -69,33 +59,30 @@ SaveAllThumbs::SaveAllThumbs(shell::AppState& state, QObject* parent)
     : QObject(parent)
     , state_(state)
 {
+    pool_.setMaxThreadCount(1);
+    pool_.setExpiryTimeout(-1);
 }
 
 SaveAllThumbs::~SaveAllThumbs()
 {
     // The files in hand are finished before the program goes.
-    join();
-}
-
-void SaveAllThumbs::join()
-{
-    if (worker_.joinable())
-        worker_.join();
+    pool_.waitForDone();
 }
 
 bool SaveAllThumbs::SaveAll(std::vector<QImage> pictures)
 {
     if (running_ || pictures.empty())
         return false;
-    join();
     running_ = true;
     platform::ArrowHourglassCursor();
     SaveAllJob job = makeSaveAllJob(state_, std::move(pictures));
     const int count = static_cast<int>(job.pictures.size());
-    worker_ = std::thread([this, job = std::move(job), count] {
-        // Below the interface thread, and so are the encoders' own threads
-        // that this one starts: the windows stay quick while it works.
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNice);
+    pool_.start([this, job = std::move(job), count] {
+        // At the interface thread's own priority: a worker at the lowest one
+        // that the scheduler puts aside while it holds a lock the interface
+        // thread needs as well (the process's memory map, while a picture's
+        // memory is given back) held the windows up for 100 ms and more on a
+        // busy machine.
         const SaveAllOutcome outcome = runSaveAll(job, [this, count](int index, const QString& path) {
             QMetaObject::invokeMethod(
                 this, [this, index, count, path] { progress(index, count, path); }, Qt::QueuedConnection);
@@ -115,7 +102,6 @@ void SaveAllThumbs::progress(int index, int count, const QString& path)
 void SaveAllThumbs::done(const SaveAllOutcome& outcome)
 {
     running_ = false;
-    join();
     platform::DefaultCursor();
     if (!outcome.lastFile.isEmpty())
         state_.CurrentFileName = outcome.lastFile;

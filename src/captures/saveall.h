@@ -7,9 +7,9 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace marlo::captures {
@@ -47,7 +47,9 @@ SaveAllOutcome runSaveAll(const SaveAllJob& job, const std::function<void(int in
 
 // The command: the work runs on a thread of its own, in order; the status
 // line shows the progress and then "All Thumbs Saved", or the message window
-// says which file failed and why.
+// says which file failed and why. The interface thread only gathers the job
+// and shows the messages: it never encodes, draws, writes or waits for the
+// worker, except when the command goes away with the program.
 class SaveAllThumbs : public QObject {
     Q_OBJECT
 public:
@@ -64,10 +66,13 @@ signals:
 private:
     void progress(int index, int count, const QString& path);
     void done(const SaveAllOutcome& outcome);
-    void join();
 
     shell::AppState& state_;
-    std::thread worker_;
+    // One thread that stays for the command's life: a run ends without the
+    // interface thread joining it (a thread's exit tears down the encoders'
+    // own thread pools, which on a busy machine takes long), and the next
+    // run finds the encoders' threads ready.
+    QThreadPool pool_;
     bool running_ = false;
 };
 
