@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     state.services.menus = &panels;
     mainWindow.show();
     // Videos named on the command line ("Open with") play once the main
-    // window is up, as if dropped on it.
+    // window is up, as if chosen in the open dialog.
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     const QString workingFolder = QDir::currentPath();
     QTimer::singleShot(0, &mainWindow, [&video, arguments, workingFolder] {

@@ -130,6 +130,11 @@ void PlayerCommands::openCommand(bool vidWinOnlyTest)
         state_.OpeningVideo = false;
         return;
     }
+    openSelected();
+}
+
+void PlayerCommands::openSelected()
+{
     host().setBottomPaneVisible(true);
     SetEnabled(true);
     // The chosen videos take the player from any address still downloading.
@@ -139,7 +144,7 @@ void PlayerCommands::openCommand(bool vidWinOnlyTest)
     state_.OpeningVideo = false;
 }
 
-void PlayerCommands::SelectVideos()
+void PlayerCommands::clearSelection()
 {
     state_.SelectedFileCount = 0;
     state_.SelectedFiles = QStringList{QString()};
@@ -148,6 +153,11 @@ void PlayerCommands::SelectVideos()
     state_.CurrentVideo.clear();
     windows_.closeVideoList();
     state_.OpenCancelled = false;
+}
+
+void PlayerCommands::SelectVideos()
+{
+    clearSelection();
     if (openVideosDialog)
         openVideosDialog(state_);
     else
@@ -195,8 +205,18 @@ QList<QUrl> commandLineFiles(const QStringList& arguments, const QString& workin
 void PlayerCommands::openCommandLine(const QStringList& arguments, const QString& workingFolder)
 {
     const QList<QUrl> files = commandLineFiles(arguments, workingFolder);
-    if (!files.isEmpty())
-        dropped(files);
+    if (files.isEmpty())
+        return;
+    // The files are opened as if they had been chosen in the open dialog, so
+    // the video list, the size buttons and Capture work as after Ctrl+O.
+    state_.OpeningVideo = true;
+    clearSelection();
+    state_.SelectedFiles.clear();
+    for (const QUrl& file : files)
+        state_.SelectedFiles << file.toLocalFile();
+    state_.SelectedFileCount = static_cast<std::int32_t>(state_.SelectedFiles.size());
+    state_.SelectedFolder = QFileInfo(state_.SelectedFiles.front()).absolutePath();
+    openSelected();
 }
 
 void PlayerCommands::cmd2Click(int index)

@@ -80,11 +80,15 @@ public:
     void OpenVideoNow_Click();
     void openCommand(bool vidWinOnlyTest);
     void SelectVideos();
+    // Clears the chosen files, as the open dialog does before it shows.
+    void clearSelection();
+    // Opens the chosen files in the video window (after the open dialog).
+    void openSelected();
 
     // Files dropped on the main window; only a local file is played.
     void dropped(const QList<QUrl>& urls);
-    // Video files named on the command line go the way of a drop; with none
-    // that exists nothing happens.
+    // Files named on the command line open as if chosen in the open dialog;
+    // with none that exists nothing happens.
     void openCommandLine(const QStringList& arguments, const QString& workingFolder);
 
     // Transport bar.

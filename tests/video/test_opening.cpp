@@ -375,17 +375,25 @@ TEST_F(Opening, CommandLineNamesExistingFilesByPathOrFileUrl)
     EXPECT_EQ(files, (QList<QUrl>{QUrl::fromLocalFile(avi), QUrl::fromLocalFile(mpg), QUrl::fromLocalFile(notes)}));
 }
 
-TEST_F(Opening, CommandLineVideosPlayAsIfDroppedAndNothingHappensWithoutOne)
+TEST_F(Opening, CommandLineVideosOpenAsIfChosenAndNothingHappensWithoutOne)
 {
     const QString folder = QFileInfo(mpg).absolutePath();
+    h.state.OpenVidList = true;
     h.commands().openCommandLine({QStringLiteral("gone.avi")}, folder);
     EXPECT_EQ(h.ui->videoWindowWidget(), nullptr);
     EXPECT_EQ(h.player().source(), "");
 
-    h.commands().openCommandLine({QStringLiteral("gone.avi"), QStringLiteral("first clip.mpg"), avi}, folder);
+    h.commands().openCommandLine(
+        {QStringLiteral("gone.avi"), QStringLiteral("first clip.mpg"), QStringLiteral("notes.txt"), avi}, folder);
+    EXPECT_EQ(h.dialogShown, 0);
+    EXPECT_EQ(h.state.AcceptedVideos, (QStringList{mpg, avi}));
     EXPECT_EQ(h.player().source(), mpg);
     ASSERT_NE(h.ui->videoWindowWidget(), nullptr);
     EXPECT_TRUE(h.ui->videoWindowWidget()->frame()->isVisible());
+    EXPECT_FALSE(h.state.OpeningVideo);
+    // Capture and the size buttons work as after the open command.
+    for (int i : {1, 2, 3, 8})
+        EXPECT_TRUE(h.host.cmds[static_cast<std::size_t>(i)]) << "Cmds " << i;
 }
 
 } // namespace
