@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPointer>
 #include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -80,12 +81,16 @@ TEST(ToolsContract, TheRealCaptureWindowsServeTheTools)
               QSize(platform::pixelsToTwips(100) + captures::viewer::kExtraWidth,
                     platform::pixelsToTwips(50) + captures::viewer::kExtraHeight));
 
-    // Nothing active: the buttons are off.
+    // Nothing active: the buttons are off, and the tools close with the last
+    // capture window (the window itself may already be gone).
+    const QPointer<editor::Tools> guard(tools);
     area.setActiveSubWindow(nullptr);
     for (auto* viewer : commands.desk().viewers())
         viewer->closeWindow();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(logic.enabled());
+    if (guard)
+        EXPECT_FALSE(guard->logic().enabled());
+    EXPECT_FALSE(f.state.ToolsOpen);
     editorWindows.UnloadLTools();
     EXPECT_FALSE(f.state.ToolsOpen);
 }
