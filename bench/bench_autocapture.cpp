@@ -100,8 +100,7 @@ double ffmpegRun(const QString& video, int* files)
 
 int main(int argc, char** argv)
 {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::offscreenUnlessAsked();
     QApplication app(argc, argv);
     bool longToo = false;
     int runs = 3;

@@ -310,8 +310,7 @@ int main(int argc, char** argv)
         std::perror("with-session-bus.sh");
         return 1;
     }
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::offscreenUnlessAsked();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     // Arguments name the groups to run (wallpaper, fullscreen, saveall, or

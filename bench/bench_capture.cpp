@@ -11,6 +11,7 @@
 //           the file is complete;
 //     ref:  the imaging layer's plain save of the same picture in that format.
 
+#include "benchfigures.h"
 #include "benchstill.h"
 #include "captures/ui/capturecommands.h"
 #include "captures/ui/quickshotswindow.h"
@@ -34,6 +35,7 @@
 #include <vector>
 
 using namespace marlo;
+using bench::median;
 
 namespace {
 
@@ -44,24 +46,11 @@ struct FixedFrame : shell::FrameSource {
     QImage stillAsPicture(int) override { return frame; }
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void print(const char* figure, double ours, double ref)
-{
-    std::printf("%s ours=%.2f ref=%.2f ratio=%.2f\n", figure, ours, ref, ref > 0 ? ours / ref : 0.0);
-    std::fflush(stdout);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::offscreenUnlessAsked();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     shell::AppState state = shell::makeAppState(dir.path() + QStringLiteral("/program"),
@@ -99,7 +88,7 @@ int main(int argc, char** argv)
         area.closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    print("capture_to_screen_1080p", median(ours), median(ref));
+    bench::printFigure(QStringLiteral("capture_to_screen_1080p"), median(ours), median(ref));
 
     // Save Capture in each format, watermark on.
     commands.CaptureStill();
@@ -139,7 +128,7 @@ int main(int argc, char** argv)
             QDir().mkpath(autoSave);
         }
         const QByteArray figure = QByteArrayLiteral("save_capture_") + format.ext + QByteArrayLiteral("_1080p");
-        print(figure.constData(), median(ours), median(ref));
+        bench::printFigure(QString::fromLatin1(figure), median(ours), median(ref));
     }
     area.closeAllSubWindows();
     return 0;

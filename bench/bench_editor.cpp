@@ -118,8 +118,7 @@ void medianFilter(Magick::Image& image, int size)
 
 int main(int argc, char** argv)
 {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    marlo::bench::offscreenUnlessAsked();
     QGuiApplication app(argc, argv);
     Magick::InitializeMagick(argv[0]);
     QString only;

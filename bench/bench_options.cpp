@@ -67,8 +67,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::offscreenUnlessAsked();
     QApplication app(argc, argv);
     ExtraQueues queues;
     if (const QString missing = queues.fillTo(kQueues); !missing.isEmpty()) {

@@ -577,8 +577,7 @@ void playbackBench()
 
 int main(int argc, char** argv)
 {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    marlo::bench::offscreenUnlessAsked();
     QApplication app(argc, argv);
     if (std::getenv("MARLO_BENCH_PLAYBACK_ONLY") != nullptr) {
         playbackBench();

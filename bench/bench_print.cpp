@@ -48,8 +48,7 @@ int jobFrom(const QString& text, const QRegularExpression& pattern)
 
 int main(int argc, char** argv)
 {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::offscreenUnlessAsked();
     QApplication app(argc, argv);
     if (!test::cupsRunning() || !test::queueExists(test::kPdfQueue)) {
         std::printf("bench_print: needs a running CUPS scheduler with the PDF queue (scripts/print-queues.sh)\n");

@@ -159,8 +159,7 @@ void mouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons butto
 
 int main(int argc, char** argv)
 {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::offscreenUnlessAsked();
     QApplication app(argc, argv);
     PaintLog log;
     paintLog = &log;

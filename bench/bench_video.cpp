@@ -119,8 +119,7 @@ void measure(const QString& name, const QString& path)
 
 int main(int argc, char** argv)
 {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::offscreenUnlessAsked();
     QApplication app(argc, argv);
 
     const QList<FixtureVideo> videos = {

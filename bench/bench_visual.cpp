@@ -66,8 +66,7 @@ double clickToPaint(editor::Visual& visual, QPushButton* button)
 
 int main(int argc, char** argv)
 {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::offscreenUnlessAsked();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     shell::AppState state = shell::makeAppState(dir.filePath(QStringLiteral("program")),

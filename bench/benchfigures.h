@@ -45,6 +45,13 @@ inline int runCount(int argc, char** argv, int fallback)
     return asked > 0 ? asked : fallback;
 }
 
+// Benchmarks draw off screen unless QT_QPA_PLATFORM asks for a display.
+inline void offscreenUnlessAsked()
+{
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
 inline double milliseconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
 } // namespace marlo::bench

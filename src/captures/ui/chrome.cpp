@@ -67,6 +67,16 @@ void placeTwips(QWidget* control, const QRect& twips)
     control->setGeometry(QRect(platform::twipsToPixels(twips.topLeft()), platform::twipsToPixels(twips.size())));
 }
 
+controls::Marlobutton* captionButton(QWidget* parent, const QString& caption, const QRect& twips)
+{
+    auto* button = new controls::Marlobutton(parent);
+    controls::MarlobuttonStored stored;
+    stored.Caption = caption;
+    button->load(stored);
+    placeTwips(button, twips);
+    return button;
+}
+
 TitlePanel::TitlePanel(QWidget* parent)
     : QWidget(parent)
 {

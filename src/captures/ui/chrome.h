@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/marlobutton.h"
 #include "controls/windowdrag.h"
 
 #include <QLabel>
@@ -24,6 +25,9 @@ void minimizeWindow(QWidget* window);
 
 // Places a control at a rectangle given in twips.
 void placeTwips(QWidget* control, const QRect& twips);
+
+// A skinned caption button with its caption, placed at a rectangle in twips.
+controls::Marlobutton* captionButton(QWidget* parent, const QString& caption, const QRect& twips);
 
 // The skinned title panel: a dark bevelled strip.
 class TitlePanel : public QWidget {

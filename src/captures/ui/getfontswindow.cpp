@@ -51,11 +51,7 @@ QLabel* label(QWidget* parent, int left, int top, const QString& text, int width
 
 controls::Marlobutton* button(QWidget* parent, int left, int top, const QString& caption, const QString& tip)
 {
-    auto* b = new controls::Marlobutton(parent);
-    controls::MarlobuttonStored stored;
-    stored.Caption = caption;
-    b->load(stored);
-    placeTwips(b, QRect(left, top, 1440, 420));
+    auto* b = captionButton(parent, caption, QRect(left, top, 1440, 420));
     platform::setTag(*b, tip);
     return b;
 }

@@ -16,6 +16,7 @@
 
 namespace marlo::editor {
 
+using captures::captionButton;
 using captures::placeTwips;
 
 namespace {
@@ -111,16 +112,8 @@ ColorRes::ColorRes(shell::AppState& state, int depth, QWidget* owner)
                 [this, code] { choice_.selectHighPalette(code); });
     }
 
-    auto makeButton = [this](const QString& caption, const QRect& place) {
-        auto* button = new controls::Marlobutton(this);
-        controls::MarlobuttonStored stored;
-        stored.Caption = caption;
-        button->load(stored);
-        placeTwips(button, place);
-        return button;
-    };
-    Cmd1_ = makeButton(QStringLiteral("Accept"), QRect(1440, 3570, 1320, 420));
-    Cmd2_ = makeButton(QStringLiteral("Cancel"), QRect(3000, 3570, 1320, 420));
+    Cmd1_ = captionButton(this, QStringLiteral("Accept"), QRect(1440, 3570, 1320, 420));
+    Cmd2_ = captionButton(this, QStringLiteral("Cancel"), QRect(3000, 3570, 1320, 420));
     connect(Cmd1_, &controls::SkinnedControl::Click, this, &ColorRes::Accept);
     connect(Cmd2_, &controls::SkinnedControl::Click, this, &ColorRes::Cancel);
     platform::applyToolTips(*this, state.ToolTip);

@@ -25,6 +25,7 @@
 
 namespace marlo::editor {
 
+using captures::captionButton;
 using captures::placeTwips;
 using captures::setBackColor;
 
@@ -72,7 +73,7 @@ QPoint keepOnScreen(QPoint place, QSize size, QScreen* screen)
 void titleBar(QWidget* window, const QString& caption, QWidget** panel, QLabel** title)
 {
     *panel = new captures::TitlePanel(window);
-    placeTwips(*panel, QRect(0, 0, window->width() * 15, 330));
+    placeTwips(*panel, QRect(0, 0, platform::pixelsToTwips(window->width()), 330));
     auto* icon = new QLabel(*panel);
     icon->setPixmap(captures::titleIcon());
     placeTwips(icon, QRect(120, 45, 255, 255));
@@ -148,16 +149,8 @@ ResizeDialog::ResizeDialog(shell::AppState& state, QWidget* owner)
     connect(ResampleBox, &controls::SkinnedControl::Click, this,
             [this] { logic_.setResample(ResampleBox->Value() == 0); });
 
-    auto makeButton = [body](const QString& caption, const QRect& place) {
-        auto* button = new controls::Marlobutton(body);
-        controls::MarlobuttonStored stored;
-        stored.Caption = caption;
-        button->load(stored);
-        placeTwips(button, place);
-        return button;
-    };
-    Ok = makeButton(QStringLiteral("Accept"), QRect(240, 2160, 1440, 420));
-    auto* cancel = makeButton(QStringLiteral("Cancel"), QRect(2040, 2160, 1440, 420));
+    Ok = captionButton(body, QStringLiteral("Accept"), QRect(240, 2160, 1440, 420));
+    auto* cancel = captionButton(body, QStringLiteral("Cancel"), QRect(2040, 2160, 1440, 420));
     connect(Ok, &controls::SkinnedControl::Click, this, &ResizeDialog::accept);
     connect(cancel, &controls::SkinnedControl::Click, this, &QWidget::close);
     platform::applyToolTips(*this, state.ToolTip);
