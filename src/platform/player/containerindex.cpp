@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
@@ -158,6 +159,37 @@ struct IoFreer {
 };
 using IoPtr = std::unique_ptr<AVIOContext, IoFreer>;
 
+bool isMovFormat(const AVInputFormat* format)
+{
+    return format != nullptr && std::strcmp(format->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0;
+}
+
+// Whether [begin, end) lies inside one of the media data boxes (ascending).
+bool insideMediaData(const std::vector<MediaData>& data, std::int64_t begin, std::int64_t end)
+{
+    const auto after = std::upper_bound(data.begin(), data.end(), begin,
+                                        [](std::int64_t at, const MediaData& box) { return at < box.begin; });
+    return after != data.begin() && end <= std::prev(after)->end;
+}
+
+// A NAL unit header that a stream of this codec may hold.
+bool validNalHeader(int codecId, const std::uint8_t* header)
+{
+    if ((header[0] & 0x80) != 0)
+        return false; // the forbidden bit
+    if (codecId == AV_CODEC_ID_HEVC)
+        return (header[1] & 0x07) != 0; // the temporal layer, plus one
+    const int type = header[0] & 0x1f;
+    const int reference = header[0] >> 5;
+    if (type == 0)
+        return false;
+    if (type == 5)
+        return reference != 0; // an IDR picture is a reference
+    if (type == 6 || (type >= 9 && type <= 12))
+        return reference == 0; // SEI, delimiters, end marks and filler never are
+    return true;
+}
+
 struct InputCloser {
     void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
 };
@@ -247,13 +279,34 @@ std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int 
         if (file.skipped[i].begin < file.skipped[i - 1].end)
             return std::nullopt; // pictures sharing bytes: not an index to trust
     }
+    if (isMovFormat(format->iformat)) {
+        // Samples lie in the media data, not in the tables or past the end.
+        const ByteReader read = [&file](std::int64_t at, std::uint8_t* out, std::int64_t length) {
+            return readAt(file.fd, out, at, length);
+        };
+        const std::vector<MediaData> data = movMediaData(read, file.size);
+        for (const Span& picture : pictures) {
+            if (!insideMediaData(data, picture.begin, picture.end))
+                return std::nullopt;
+        }
+    }
 
     for (unsigned i = 0; i < format->nb_streams; ++i)
         format->streams[i]->discard = static_cast<int>(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     file.sparse = true;
     PacketScan scan;
     scan.packets.reserve(pictures.size());
-    PacketLister lister(video->codecpar->codec_id);
+    PacketLister lister(*video->codecpar);
+    // Only the start of a picture is in its packet; what the lister looks
+    // at further in (the lengths of H.264's units) is read from the disk.
+    const ByteReader sample = [&file, &packet](std::int64_t at, std::uint8_t* out, std::int64_t length) -> std::int64_t {
+        const std::int64_t read = std::min<std::int64_t>(packet->size, kPictureHeadBytes);
+        if (at + length <= read) {
+            std::memcpy(out, packet->data + at, static_cast<std::size_t>(length));
+            return length;
+        }
+        return file.readReal(out, packet->pos + at, length);
+    };
     while (!cancel.load() && av_read_frame(format.get(), packet.get()) >= 0) {
         if (packet->stream_index == stream) {
             // Every packet must be the picture the index names, whole.
@@ -261,7 +314,9 @@ std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int 
             if (number >= pictures.size() || packet->pos != pictures[number].begin ||
                 packet->size != pictures[number].end - pictures[number].begin)
                 return std::nullopt;
-            lister.add(*packet, scan.packets);
+            lister.add(*packet, scan.packets, sample);
+            if (scan.packets.back().misplaced)
+                return std::nullopt; // the full scan reads it whole and decides
         }
         av_packet_unref(packet.get());
     }
@@ -280,46 +335,105 @@ std::int64_t indexEntryOffset(const AVInputFormat* format)
         return -1;
     if (std::strcmp(format->name, "avi") == 0)
         return 8; // the entry points at the chunk header
-    if (std::strcmp(format->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0)
+    if (isMovFormat(format))
         return 0;
     return -1;
 }
 
-bool packetsAgree(const AVInputFormat* format, const std::vector<PacketStamp>& packets)
+int nalLengthSize(const AVCodecParameters& codec)
 {
-    // Presentation stamps: one frame each, every picture shown within the
-    // decoder's reorder window of its place in decode order.
+    const std::uint8_t* extra = codec.extradata;
+    const int size = codec.extradata_size;
+    if (extra == nullptr)
+        return 0;
+    // A decoder configuration record, not parameter sets behind start codes.
+    if (codec.codec_id == AV_CODEC_ID_H264 && size >= 7 && extra[0] == 1)
+        return (extra[4] & 0x03) + 1;
+    if (codec.codec_id == AV_CODEC_ID_HEVC && size >= 23 && (extra[0] != 0 || extra[1] != 0 || extra[2] > 1))
+        return (extra[21] & 0x03) + 1;
+    return 0;
+}
+
+bool nalUnitsChain(int codecId, int lengthSize, std::int64_t size, const ByteReader& read)
+{
+    // More units than this in one picture are damage, not slices.
+    constexpr int kMostUnits = 4096;
+    const int header = codecId == AV_CODEC_ID_HEVC ? 2 : 1;
+    const int wanted = lengthSize + header;
+    std::int64_t at = 0;
+    for (int units = 0; at < size; ++units) {
+        std::array<std::uint8_t, 8> field{};
+        if (units == kMostUnits || at + wanted > size || read(at, field.data(), wanted) < wanted)
+            return false;
+        std::uint64_t length = 0;
+        for (int i = 0; i < lengthSize; ++i)
+            length = (length << 8) | field[static_cast<std::size_t>(i)];
+        if (length < static_cast<std::uint64_t>(header) || length > static_cast<std::uint64_t>(size - at - lengthSize)
+            || !validNalHeader(codecId, field.data() + lengthSize))
+            return false;
+        at += lengthSize + static_cast<std::int64_t>(length);
+    }
+    return true;
+}
+
+void markOutsideMediaData(const AVInputFormat* format, const MediaSource& source, std::vector<PacketStamp>& packets)
+{
+    if (!isMovFormat(format))
+        return;
+    withSourceBytes(source, [&packets](const ByteReader& read, std::int64_t size) {
+        const std::vector<MediaData> data = movMediaData(read, size);
+        for (PacketStamp& packet : packets) {
+            if (packet.pos >= 0 && !insideMediaData(data, packet.pos, packet.pos + packet.size))
+                packet.misplaced = true;
+        }
+    });
+}
+
+bool presentationStampsAgree(const std::vector<PacketStamp>& packets)
+{
+    // One frame each, every picture shown within the decoder's reorder
+    // window of its place in decode order.
     constexpr std::int64_t kMaxReorder = 16;
     std::vector<std::pair<std::int64_t, std::int64_t>> shown; // stamp, place in decode order
     shown.reserve(packets.size());
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        if (packets[i].pts == FrameIndex::kNoStamp)
+            return false;
+        shown.emplace_back(packets[i].pts, static_cast<std::int64_t>(i));
+    }
+    std::sort(shown.begin(), shown.end());
+    // Closer than half the usual distance, a stamp names two frames.
+    std::vector<std::int64_t> gaps;
+    gaps.reserve(shown.size());
+    for (std::size_t rank = 1; rank < shown.size(); ++rank)
+        gaps.push_back(shown[rank].first - shown[rank - 1].first);
+    const std::int64_t least = gaps.empty() ? 0 : *std::min_element(gaps.begin(), gaps.end());
+    if (!gaps.empty()) {
+        std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
+        if (2 * least < gaps[gaps.size() / 2])
+            return false;
+    }
+    for (std::size_t rank = 0; rank < shown.size(); ++rank) {
+        if (std::llabs(static_cast<std::int64_t>(rank) - shown[rank].second) > kMaxReorder)
+            return false;
+    }
+    return true;
+}
+
+bool packetsAgree(const AVInputFormat* format, const std::vector<PacketStamp>& packets)
+{
     // One picture that does not begin as a picture is damage to that
     // picture; more are a table that names the wrong bytes.
     int contradicted = 0;
-    for (std::size_t i = 0; i < packets.size(); ++i) {
-        contradicted += packets[i].contradicted ? 1 : 0;
-        if (contradicted > 1)
+    bool stamped = true;
+    for (const PacketStamp& packet : packets) {
+        contradicted += packet.contradicted ? 1 : 0;
+        if (contradicted > 1 || packet.misplaced)
             return false;
-        if (packets[i].pts != FrameIndex::kNoStamp)
-            shown.emplace_back(packets[i].pts, static_cast<std::int64_t>(i));
+        stamped = stamped && packet.pts != FrameIndex::kNoStamp;
     }
-    if (shown.size() == packets.size()) {
-        std::sort(shown.begin(), shown.end());
-        // Closer than half the usual distance, a stamp names two frames.
-        std::vector<std::int64_t> gaps;
-        gaps.reserve(shown.size());
-        for (std::size_t rank = 1; rank < shown.size(); ++rank)
-            gaps.push_back(shown[rank].first - shown[rank - 1].first);
-        const std::int64_t least = gaps.empty() ? 0 : *std::min_element(gaps.begin(), gaps.end());
-        if (!gaps.empty()) {
-            std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
-            if (2 * least < gaps[gaps.size() / 2])
-                return false;
-        }
-        for (std::size_t rank = 0; rank < shown.size(); ++rank) {
-            if (std::llabs(static_cast<std::int64_t>(rank) - shown[rank].second) > kMaxReorder)
-                return false;
-        }
-    }
+    if (stamped && !presentationStampsAgree(packets))
+        return false;
     // Places, where the container keeps a table of pictures: no two share
     // bytes, and AVI's follow the file.
     if (indexEntryOffset(format) < 0)

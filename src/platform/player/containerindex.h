@@ -15,8 +15,9 @@ namespace marlo::platform {
 // demuxer's parser looks at) is read from the disk. Nothing when the source
 // is not a local regular file, the container keeps no complete per-frame
 // index, or the index disagrees with the file (truncated, shorter than the
-// stream, pointing past the end, another frame count in the header, packets
-// that are not where it says, or a list that contradicts itself: see
+// stream, pointing past the end or outside the media data, another frame
+// count in the header, packets that are not where it says, samples whose NAL
+// units do not chain to their size, or a list that contradicts itself: see
 // packetsAgree); the caller then scans. Also nothing when cancelled, or for
 // sample tables that claim more than the file holds. Any thread.
 std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int stream,
@@ -27,10 +28,30 @@ std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int 
 // not a table of pictures.
 std::int64_t indexEntryOffset(const AVInputFormat* format);
 
-// Whether a packet list is one the frames can be found by: at most one
-// picture that does not begin as its codec's pictures do, no two packets with one
-// presentation stamp, none shown further from its place in decode order than
-// a decoder reorders, and, in containers that keep a table of pictures, no
+// Bytes of the length field in front of each NAL unit of an H.264 or H.265
+// stream kept as MP4 keeps it (an avcC or hvcC configuration); 0 for streams
+// with start codes and for other codecs.
+int nalLengthSize(const AVCodecParameters& codec);
+
+// Whether a sample of `size` bytes is NAL units of this codec, each behind a
+// big-endian length field of `lengthSize` bytes, that end exactly where the
+// sample ends, each beginning with a valid unit header. `read` gives the
+// sample's bytes (from 0). A sample of no bytes passes.
+bool nalUnitsChain(int codecId, int lengthSize, std::int64_t size, const ByteReader& read);
+
+// Marks the packets of an MP4/MOV source that lie outside its media data
+// boxes as misplaced (see PacketStamp); other sources are left alone.
+void markOutsideMediaData(const AVInputFormat* format, const MediaSource& source, std::vector<PacketStamp>& packets);
+
+// Whether every packet carries a presentation stamp of its own frame: no
+// two name one frame, and none is shown further from its place in decode
+// order than a decoder reorders.
+bool presentationStampsAgree(const std::vector<PacketStamp>& packets);
+
+// Whether a packet list is one the frames can be found by: no sample that
+// its table misplaces, at most one picture that does not begin as its
+// codec's pictures do, presentation stamps that agree (where every packet
+// carries one), and, in containers that keep a table of pictures, no
 // two pictures sharing bytes (and AVI's in file order). A damaged table
 // gives such lists; its frames are then only counted from the start.
 bool packetsAgree(const AVInputFormat* format, const std::vector<PacketStamp>& packets);

@@ -152,17 +152,41 @@ std::optional<SeekPoint> FrameIndex::seekPoint(std::int64_t frame, int back) con
 {
     const auto it = std::upper_bound(keys_.begin(), keys_.end(), frame,
                                      [](std::int64_t f, const SeekPoint& k) { return f < k.frame; });
-    if (it == keys_.begin())
-        return std::nullopt;
-    std::ptrdiff_t at = (it - keys_.begin()) - 1;
-    at = std::max<std::ptrdiff_t>(0, at - back);
-    return keys_[static_cast<std::size_t>(at)];
+    // The nearest one at or before the frame, then `back` more, or the
+    // first one there is.
+    std::optional<SeekPoint> found;
+    for (auto at = std::make_reverse_iterator(it); at != keys_.rend(); ++at) {
+        if (!at->start)
+            continue;
+        found = *at;
+        if (back-- <= 0)
+            break;
+    }
+    return found;
 }
 
 void FrameIndex::dropKeyAtPacket(std::int64_t packet)
 {
-    keys_.erase(std::remove_if(keys_.begin(), keys_.end(), [packet](const SeekPoint& k) { return k.packet == packet; }),
-                keys_.end());
+    for (SeekPoint& key : keys_) {
+        if (key.packet == packet)
+            key.start = false;
+    }
+}
+
+std::optional<SeekPoint> FrameIndex::keyOfPacket(std::int64_t packet) const
+{
+    for (const SeekPoint& key : keys_) {
+        if (key.packet == packet)
+            return key;
+    }
+    return std::nullopt;
+}
+
+std::int64_t FrameIndex::nextKeyFrame(std::int64_t frame) const
+{
+    const auto it = std::upper_bound(keys_.begin(), keys_.end(), frame,
+                                     [](std::int64_t f, const SeekPoint& k) { return f < k.frame; });
+    return it == keys_.end() ? count() : it->frame;
 }
 
 std::int64_t FrameIndex::distanceFromKey(std::int64_t frame) const

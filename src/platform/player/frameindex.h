@@ -15,6 +15,10 @@ struct PacketStamp {
     // The packet does not begin as a picture of its codec does: the table
     // that named it is wrong.
     bool contradicted = false;
+    // The table puts the sample where no whole picture is: its NAL units do
+    // not chain to its size (H.264/H.265 in MP4), or it lies outside the
+    // file's media data. One such sample makes the whole table suspect.
+    bool misplaced = false;
     bool key = false;
     // Key MPEG-1/2 pictures only: a fingerprint of the packet's bytes that
     // finds it again after a jump (0 none).
@@ -35,6 +39,8 @@ struct SeekPoint {
     // Without presentation stamps: `frame` is known from the picture's own
     // place in its group, not estimated from its decode order.
     bool placed = false;
+    // Decoding may start here (see dropKeyAtPacket).
+    bool start = true;
 };
 
 // The frames of a video in presentation order, built from a scan of its
@@ -74,12 +80,17 @@ public:
     // that starts at or before it.
     std::int64_t frameAtOffset(std::int64_t offset) const;
 
-    // The key frame at or before `frame`, `back` key frames further back;
-    // nothing when no key frame lies at or before the frame.
+    // The key frame at or before `frame` that decoding may start from,
+    // `back` such key frames further back; nothing when none lies at or
+    // before the frame.
     std::optional<SeekPoint> seekPoint(std::int64_t frame, int back = 0) const;
     // The key frame of this packet (by its number in decode order) is no
-    // place to start decoding from.
+    // place to start decoding from; it still places its picture (keyOfPacket).
     void dropKeyAtPacket(std::int64_t packet);
+    // The key frame of this packet, nothing when the packet is none.
+    std::optional<SeekPoint> keyOfPacket(std::int64_t packet) const;
+    // The first key frame after `frame`; count() when there is none.
+    std::int64_t nextKeyFrame(std::int64_t frame) const;
     // Frames from the key frame at or before `frame` up to it; the frame itself
     // when there is none.
     std::int64_t distanceFromKey(std::int64_t frame) const;

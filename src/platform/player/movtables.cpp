@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace marlo::platform {
 
@@ -62,6 +63,38 @@ std::uint32_t be32(const std::uint8_t* at)
 
 std::uint64_t be64(const std::uint8_t* at) { return (std::uint64_t{be32(at)} << 32) | be32(at + 4); }
 
+struct Box {
+    std::uint32_t type = 0;
+    std::int64_t body = 0; // where its body begins
+    std::int64_t end = 0;
+};
+
+// The box at `at` of the boxes in [at, end); nothing where they end, or
+// where the demuxer stops reading them too. What a box holds is what lies
+// in the file, whatever it claims.
+std::optional<Box> readBox(const ByteReader& read, std::int64_t at, std::int64_t end)
+{
+    if (at + 8 > end)
+        return std::nullopt;
+    std::array<std::uint8_t, 16> head{};
+    if (read(at, head.data(), 16) < 8)
+        return std::nullopt;
+    std::uint64_t length = be32(head.data());
+    std::int64_t header = 8;
+    if (length == 1) {
+        length = be64(head.data() + 8);
+        header = 16;
+    } else if (length == 0) {
+        length = static_cast<std::uint64_t>(end - at);
+    }
+    if (length < static_cast<std::uint64_t>(header))
+        return std::nullopt;
+    const std::int64_t boxEnd = length > static_cast<std::uint64_t>(end - at) ? end : at + static_cast<std::int64_t>(length);
+    if (at + header > boxEnd)
+        return std::nullopt;
+    return Box{be32(head.data() + 4), at + header, boxEnd};
+}
+
 class TableCheck {
 public:
     TableCheck(const ByteReader& read, std::int64_t size) : read_(read), size_(size) {}
@@ -72,33 +105,14 @@ public:
         if (depth > 16)
             return true; // nesting this deep is nothing FFmpeg follows to a table
         std::int64_t at = begin;
-        while (at + 8 <= end) {
-            std::array<std::uint8_t, 16> head{};
-            if (read_(at, head.data(), 16) < 8)
-                return true;
-            std::uint64_t length = be32(head.data());
-            const std::uint32_t type = be32(head.data() + 4);
-            std::int64_t header = 8;
-            if (length == 1) {
-                length = be64(head.data() + 8);
-                header = 16;
-            } else if (length == 0) {
-                length = static_cast<std::uint64_t>(end - at);
-            }
-            if (length < static_cast<std::uint64_t>(header))
-                return true; // the demuxer stops here too
-            // What the box can hold is what lies in the file, whatever it claims.
-            const std::int64_t boxEnd =
-                length > static_cast<std::uint64_t>(end - at) ? end : at + static_cast<std::int64_t>(length);
-            if (at + header > boxEnd)
-                return true;
-            if (isContainer(type)) {
-                if (!walk(at + header, boxEnd, depth + 1))
+        while (const std::optional<Box> box = readBox(read_, at, end)) {
+            if (isContainer(box->type)) {
+                if (!walk(box->body, box->end, depth + 1))
                     return false;
-            } else if (!tableFits(type, at + header, boxEnd)) {
+            } else if (!tableFits(box->type, box->body, box->end)) {
                 return false;
             }
-            at = boxEnd;
+            at = box->end;
         }
         return true;
     }
@@ -218,6 +232,21 @@ bool movTablesFit(const ByteReader& read, std::int64_t size)
     if (!isTopLevel(be32(head.data() + 4)))
         return true;
     return TableCheck(read, size).walk(0, size, 0);
+}
+
+std::vector<MediaData> movMediaData(const ByteReader& read, std::int64_t size)
+{
+    std::vector<MediaData> spans;
+    std::array<std::uint8_t, 8> head{};
+    if (size < 8 || read(0, head.data(), 8) < 8 || !isTopLevel(be32(head.data() + 4)))
+        return spans;
+    std::int64_t at = 0;
+    while (const std::optional<Box> box = readBox(read, at, size)) {
+        if (box->type == tag("mdat"))
+            spans.push_back({box->body, box->end});
+        at = box->end;
+    }
+    return spans;
 }
 
 std::int64_t readAt(int fd, std::uint8_t* out, std::int64_t from, std::int64_t length)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace marlo::platform {
 
@@ -17,6 +18,15 @@ using ByteReader = std::function<std::int64_t(std::int64_t at, std::uint8_t* out
 // that is not laid out in boxes (another container). `size` is the size of
 // the whole file.
 bool movTablesFit(const ByteReader& read, std::int64_t size);
+
+// The bodies of the media data boxes (mdat) at the top level of an MP4/MOV
+// file, in file order: where its samples may lie. Nothing for data that is
+// not laid out in boxes.
+struct MediaData {
+    std::int64_t begin = 0;
+    std::int64_t end = 0;
+};
+std::vector<MediaData> movMediaData(const ByteReader& read, std::int64_t size);
 
 // Reads [from, from + length) of a file through positioned reads, all of it
 // unless the file ends first; the bytes read, or -errno on an error.

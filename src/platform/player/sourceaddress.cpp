@@ -140,7 +140,7 @@ AVDictionary* mediaOpenOptions(const MediaOpenTarget& target, const SourceAddres
     return options;
 }
 
-bool sourceTablesFit(const MediaSource& source)
+bool withSourceBytes(const MediaSource& source, const std::function<void(const ByteReader&, std::int64_t)>& use)
 {
     if (source.isMemory()) {
         const QByteArray& bytes = *source.block;
@@ -151,16 +151,31 @@ bool sourceTablesFit(const MediaSource& source)
             std::memcpy(out, bytes.constData() + at, static_cast<std::size_t>(count));
             return count;
         };
-        return movTablesFit(read, bytes.size());
+        use(read, bytes.size());
+        return true;
     }
     if (source.address.kind != SourceAddressKind::LocalFile)
-        return true;
+        return false;
     const int fd = ::open(QFile::encodeName(source.address.text).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return true; // the demuxer tells why it cannot open the file
+        return false;
     struct stat status {};
-    const bool fits = ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || movTablesFit(fd, status.st_size);
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (regular) {
+        const ByteReader read = [fd](std::int64_t at, std::uint8_t* out, std::int64_t length) {
+            return readAt(fd, out, at, length);
+        };
+        use(read, status.st_size);
+    }
     ::close(fd);
+    return regular;
+}
+
+bool sourceTablesFit(const MediaSource& source)
+{
+    // A file that cannot be read here: the demuxer tells why.
+    bool fits = true;
+    withSourceBytes(source, [&fits](const ByteReader& read, std::int64_t size) { fits = movTablesFit(read, size); });
     return fits;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "platform/player/memorysource.h"
+#include "platform/player/movtables.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 struct AVDictionary;
 struct AVFormatContext;
@@ -59,6 +62,11 @@ struct MediaSource {
     bool isMemory() const { return static_cast<bool>(block); }
     bool isEmpty() const { return !block && address.kind == SourceAddressKind::Empty; }
 };
+
+// Runs `use` with a reader of the bytes of a memory block or a local regular
+// file, and their size; false, without running it, for other sources and
+// files that cannot be opened.
+bool withSourceBytes(const MediaSource& source, const std::function<void(const ByteReader&, std::int64_t)>& use);
 
 // False for a local file or a memory block whose sample tables claim more
 // than it can hold (see movTablesFit): it is not given to a demuxer.

@@ -20,9 +20,10 @@ namespace {
 // target; the frame to start from could not be placed.
 constexpr int kOvershoot = 1001;
 constexpr int kUnplaced = 1002;
-// The decoder showed a picture whose stamp belongs to a frame before the last
-// one shown: the stamps of the table are not the decoder's order.
-constexpr int kContradicted = 1003;
+// The decoder met damage while decoding with frame threads into recycled
+// buffers: what it made of it may depend on their timing and on what the
+// buffers held, so the request starts again without either.
+constexpr int kRestart = 1003;
 // A key frame to replay from shows up within this many packets after its own.
 constexpr std::int64_t kSyncWindow = 64;
 // Without presentation stamps a key frame's place is only known from its
@@ -30,7 +31,9 @@ constexpr std::int64_t kSyncWindow = 64;
 // before it; looking this many frames earlier avoids most second tries.
 constexpr std::int64_t kLeadSlack = 3;
 // A damaged stream may hold some undecodable packets; this many in a row
-// without a picture mean the rest is not worth trying.
+// without a picture mean the rest is not worth trying. Where presentation
+// stamps number the frames, a gap of this many frames without a picture is
+// refused instead, and the frames after it are still reached.
 constexpr int kMaxBadPackets = 8;
 // Decoding on is preferred to a seek while it costs at most this many frames
 // more than decoding from the key frame.
@@ -39,6 +42,12 @@ constexpr std::int64_t kForwardSlack = 24;
 bool isKeyFrame(const AVFrame* frame)
 {
     return frame->key_frame != 0 || frame->pict_type == AV_PICTURE_TYPE_I;
+}
+
+// The decoder found errors in the picture and hid them.
+bool isDamaged(const AVFrame* frame)
+{
+    return frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0;
 }
 
 std::int64_t stampOrNone(std::int64_t value)
@@ -126,6 +135,7 @@ void VideoDecoder::close()
     seekable_ = false;
     jumpByDecodeStamp_ = false;
     jumpsTrusted_ = false;
+    damageSeen_ = false;
     run_ = Run();
     keyPackets_.clear();
     packetPos_.clear();
@@ -228,11 +238,12 @@ int VideoDecoder::openCodec()
     codec_->pkt_timebase = stream->time_base;
     codec_->thread_count = 0;
     codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    if (counted_ && !jumpsTrusted_) {
+    if (decodesSteadily()) {
         // A damaged file: what the decoder makes of broken pictures must not
-        // depend on the timing of its threads or on what a recycled picture
-        // buffer held before.
-        codec_->thread_type = FF_THREAD_SLICE;
+        // depend on the timing of its threads (slices of a damaged picture
+        // may overlap) or on what a recycled picture buffer held before.
+        codec_->thread_count = 1;
+        codec_->thread_type = 0;
         codec_->get_buffer2 = &VideoDecoder::clearedBuffer;
     }
     result = avcodec_open2(codec_.get(), decoder, nullptr);
@@ -303,6 +314,13 @@ int VideoDecoder::open(const MediaSource& source)
     FramePtr first;
     std::int64_t index = -1;
     result = receive(first, index);
+    if (result == kRestart) {
+        // Damage before the first picture: it is made again by a decoder
+        // set up for it.
+        result = reopen();
+        if (result == 0)
+            result = receive(first, index);
+    }
     if (result != 0) {
         close();
         return result == AVERROR_EOF || result > 0 ? PlayerErrorNoFrames : result;
@@ -333,10 +351,24 @@ bool beginsAsPicture(int codec, const AVPacket& packet)
     }
 }
 
-void PacketLister::add(const AVPacket& packet, std::vector<PacketStamp>& packets)
+PacketLister::PacketLister(const AVCodecParameters& codec)
+    : codecId_(codec.codec_id), nalLengthSize_(nalLengthSize(codec))
+{
+}
+
+void PacketLister::add(const AVPacket& packet, std::vector<PacketStamp>& packets, const ByteReader& sample)
 {
     PacketStamp stamp = packetStamp(packet);
     stamp.contradicted = !beginsAsPicture(codecId_, packet);
+    if (nalLengthSize_ > 0) {
+        const ByteReader whole = [&packet](std::int64_t at, std::uint8_t* out, std::int64_t length) -> std::int64_t {
+            const std::int64_t count = std::clamp<std::int64_t>(packet.size - at, 0, length);
+            if (count > 0)
+                std::memcpy(out, packet.data + at, static_cast<std::size_t>(count));
+            return count;
+        };
+        stamp.misplaced = !nalUnitsChain(codecId_, nalLengthSize_, packet.size, sample ? sample : whole);
+    }
     if (stamp.key && isMpegVideo(codecId_)) {
         // MPEG pictures are parsed out of system packets: after a jump the
         // places of the packets alone do not find them.
@@ -387,7 +419,7 @@ PacketScan scanVideoPackets(const MediaSource& source, int stream, const std::at
     }
     for (unsigned i = 0; i < format->nb_streams; ++i)
         format->streams[i]->discard = static_cast<int>(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    PacketLister lister(format->streams[stream]->codecpar->codec_id);
+    PacketLister lister(*format->streams[stream]->codecpar);
     while (!cancel.load() && av_read_frame(format.get(), packet.get()) >= 0) {
         // Up to the end of the file, or up to where the rest is unreadable.
         if (packet->stream_index == stream)
@@ -396,6 +428,10 @@ PacketScan scanVideoPackets(const MediaSource& source, int stream, const std::at
     }
     if (cancel.load())
         scan.result = AVERROR_EXIT;
+    markOutsideMediaData(format->iformat, source, scan.packets);
+    const std::int64_t samples = format->streams[stream]->nb_frames;
+    scan.countDisagrees = indexEntryOffset(format->iformat) == 0 && samples > 0
+        && samples != static_cast<std::int64_t>(scan.packets.size());
     return scan;
 }
 
@@ -438,28 +474,37 @@ int VideoDecoder::adoptScan(PacketScan scan)
     // names each picture where the scan found it do they land where asked.
     seekable_ = index_.hasKeyFrames() && demuxerIndexAgrees(*format_, stream_, scan.packets);
     counted_ = true;
-    if (!packetsAgree(format_->iformat, scan.packets))
+    if (scan.countDisagrees || !packetsAgree(format_->iformat, scan.packets))
         countFromStart();
     return 0;
 }
 
 void VideoDecoder::countFromStart()
 {
-    // Packets that contradict their table (a damaged one) are counted as the
+    // Packets that contradict their table (a damaged one) are placed as the
     // decoder shows them, and every frame is reached by reading from the
-    // start: the one way that always gives a frame the same picture.
+    // start: the one way that always gives a frame the same picture. Where
+    // the presentation stamps agree they still number the frames, so a
+    // picture the decoder cannot make shifts no other; otherwise the
+    // pictures are counted.
     jumpsTrusted_ = false;
     seekable_ = false;
     std::vector<PacketStamp> counted(packetDts_.size());
-    for (std::size_t i = 0; i < counted.size(); ++i)
+    for (std::size_t i = 0; i < counted.size(); ++i) {
         counted[i].dts = packetDts_[i];
+        counted[i].pts = packetPts_[i];
+    }
+    if (!presentationStampsAgree(counted)) {
+        for (PacketStamp& packet : counted)
+            packet.pts = FrameIndex::kNoStamp;
+    }
     index_ = FrameIndex(counted);
     index_.alignToFirstFrame(firstStamp_);
     keyPackets_.clear();
     cache_.clear();
     // Frames are read from the start by a decoder set up for damaged
     // pictures (reopen), the one on screen too.
-    resetDecoder(false);
+    run_ = Run();
     const std::int64_t shown = currentIndex_;
     current_.reset();
     currentIndex_ = -1;
@@ -476,28 +521,72 @@ int VideoDecoder::reopen()
     int result = openInput(format_);
     if (result != 0)
         return result;
-    if (counted_ && !jumpsTrusted_) {
-        // A flushed decoder still carries traces of the damaged pictures it
-        // made (what it conceals them with): a fresh one reads alike each time.
-        codec_.reset();
-        result = openCodec();
-        if (result < 0) {
-            codec_.reset();
-            return result;
-        }
-    }
-    resetDecoder(false);
+    result = resetDecoder(false);
+    if (result != 0)
+        return result;
     run_.packetNumber = 0;
     run_.atStreamStart = true;
     return 0;
 }
 
-void VideoDecoder::resetDecoder(bool needKey)
+bool VideoDecoder::decodesSteadily() const
 {
-    if (codec_)
-        avcodec_flush_buffers(codec_.get());
+    return (counted_ && !jumpsTrusted_) || damageSeen_;
+}
+
+int VideoDecoder::resetDecoder(bool needKey)
+{
     run_ = Run();
     run_.needKey = needKey;
+    if (!codec_)
+        return 0;
+    if (!decodesSteadily()) {
+        avcodec_flush_buffers(codec_.get());
+        return 0;
+    }
+    // A flushed decoder still carries traces of the damaged pictures it
+    // made (what it conceals them with): a fresh one decodes alike each time.
+    codec_.reset();
+    const int result = openCodec();
+    if (result < 0)
+        codec_.reset();
+    return result < 0 ? result : 0;
+}
+
+bool VideoDecoder::packetGapsEndTheRead() const
+{
+    // Without stamps, the frames after a long gap could not be placed.
+    return !counted_ || !index_.hasPresentationStamps();
+}
+
+bool VideoDecoder::damageMayDiffer() const
+{
+    // Only where frames are reached by number (a local file) must every
+    // way to them show the same.
+    return !damageSeen_ && (counted_ || scanPending_) && !(counted_ && !jumpsTrusted_);
+}
+
+int VideoDecoder::metDamage()
+{
+    // From now on the damage decodes alike on every way to a frame. The
+    // frames shown before were made before any damage the decoder told of
+    // (decodeForwardTo looks ahead for that); but a decoder with frame
+    // threads tells of damaged pictures only when it failed on them, and
+    // marks the ones it patched up only by chance: what those look like may
+    // differ in their patched parts, never in which picture they are.
+    damageSeen_ = true;
+    return kRestart;
+}
+
+int VideoDecoder::decodeSteadily(std::int64_t target)
+{
+    // Frames decoded with frame threads may hold what they made of the
+    // damage: only the current picture is kept.
+    cache_.clear();
+    int result = resetDecoder(false);
+    if (result == 0)
+        result = seekExact(target);
+    return result == kRestart ? AVERROR_BUG : result;
 }
 
 int VideoDecoder::decodeRaw(AVFrame* frame)
@@ -510,18 +599,23 @@ int VideoDecoder::decodeRaw(AVFrame* frame)
             // the damage when the packet went in (one thread) or when a
             // picture was due (decoder threads), or not at all.
             const std::int64_t sequence = static_cast<std::int64_t>(static_cast<std::uint64_t>(frame->reordered_opaque) >> 32);
-            if (run_.lastSequence >= 0 && sequence - run_.lastSequence - 1 - codec_->has_b_frames > kMaxBadPackets)
+            if (packetGapsEndTheRead() && run_.lastSequence >= 0
+                && sequence - run_.lastSequence - 1 - codec_->has_b_frames > kMaxBadPackets)
                 return PlayerErrorDamaged;
             run_.lastSequence = std::max(run_.lastSequence, sequence);
             ++work_.decoded;
             return 0;
         }
-        if (result == AVERROR_EOF && run_.lastSequence >= 0 && run_.sentPackets - 1 - run_.lastSequence > kMaxBadPackets)
+        if (result == AVERROR_EOF && packetGapsEndTheRead() && run_.lastSequence >= 0
+            && run_.sentPackets - 1 - run_.lastSequence > kMaxBadPackets)
             return PlayerErrorDamaged; // the stream ended in packets that give no picture
         if (result == AVERROR_EOF || result == AVERROR(ENOMEM) || result == AVERROR_EXIT)
             return result;
-        if (result != AVERROR(EAGAIN))
+        if (result != AVERROR(EAGAIN)) {
+            if (damageMayDiffer())
+                return metDamage();
             continue; // a picture the decoder could not make: the gap tells
+        }
         if (run_.inputEnded)
             return AVERROR_EOF;
         armDeadline();
@@ -618,6 +712,8 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
                 index_.truncate(run_.lastDecoded + 1);
             return result;
         }
+        if (isDamaged(next.get()) && damageMayDiffer())
+            return metDamage();
         if (run_.needKey && !isKeyFrame(next.get()))
             continue;
         run_.needKey = false;
@@ -635,8 +731,12 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
                 continue;
             }
             run_.syncPacket = -1;
-            if (!isKeyFrame(next.get()))
-                return kUnplaced; // the index called a picture a key frame that needs others
+            // A picture that needs others, or one the decoder had to patch
+            // up (what it patches it with depends on what came before): the
+            // index called it a key frame, but the frames from it are only
+            // found from an earlier one.
+            if (!isKeyFrame(next.get()) || isDamaged(next.get()))
+                return kUnplaced;
             at = run_.syncFrame >= 0 ? run_.syncFrame : index_.frameOfStamp(stampOrNone(next->best_effort_timestamp));
             if (at < 0)
                 return kUnplaced;
@@ -646,18 +746,38 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
         } else if (!counted_) {
             at = run_.lastDecoded + 1;
         } else if (run_.lastDecoded < 0) {
+            // The first picture after a seek: likewise, it must be whole.
+            if (isDamaged(next.get()))
+                return kUnplaced;
             at = index_.frameOfStamp(stampOrNone(next->best_effort_timestamp));
         } else if (index_.hasPresentationStamps()) {
             // The stamp tells when the decoder skipped a picture; a frame
-            // without a usable stamp is the next one.
+            // without a usable stamp is the next one. A picture stamped
+            // for a frame already passed is one the decoder made up out of
+            // damaged data (or one a damaged table stamps wrongly): it is
+            // left out, on every way to the frames alike.
             at = index_.frameOfStamp(stampOrNone(next->best_effort_timestamp));
             if (at >= 0 && at <= run_.lastDecoded)
-                return kContradicted;
+                continue;
             if (at < 0)
                 at = run_.lastDecoded + 1;
         } else {
-            // Guessed stamps: count.
+            // Without presentation stamps the pictures are counted, from the
+            // key frames whose place the index knows (as a replay from them
+            // places them), and never into the next one: a picture the
+            // decoder drops or makes up shifts the numbers up to the next
+            // key frame only, alike whichever way the frames are reached.
             at = run_.lastDecoded + 1;
+            const std::optional<SeekPoint> key =
+                packet >= 0 && isKeyFrame(next.get()) ? index_.keyOfPacket(packet) : std::nullopt;
+            if (key) {
+                const std::int64_t placed =
+                    key->placed ? key->frame : index_.frameOfStamp(stampOrNone(next->best_effort_timestamp));
+                if (placed > run_.lastDecoded)
+                    at = placed;
+            } else if (at >= index_.nextKeyFrame(run_.lastDecoded)) {
+                continue;
+            }
         }
         if (at < 0) {
             run_.needKey = true; // cannot be placed: wait for the next key frame
@@ -719,27 +839,43 @@ int VideoDecoder::decodeForwardTo(std::int64_t target)
             beforeIndex = before ? run_.lastDecoded : -1;
         }
     }
+    // Until damage has been met, the pictures that the decoder reorders to
+    // show after the frame, but made before it, are taken too: damage in
+    // one of them (which the frame may have been made from) is only seen
+    // then. (With frame threads the decoder marks the damaged pictures it
+    // gives out too late to tell: see metDamage.)
+    int ahead = -1; // pictures taken since the frame; -1 before it
+    const int lookAhead = damageMayDiffer() && (codec_->active_thread_type & FF_THREAD_FRAME) == 0
+        ? std::max(0, codec_->has_b_frames) : 0;
     for (;;) {
         FramePtr frame;
         std::int64_t index = -1;
         const int result = receive(frame, index);
         if (result != 0)
-            return result;
+            return ahead >= 0 && result != kRestart ? 0 : result; // after the frame: it stands
         if (beforeIndex < 0 && index > target)
             return kOvershoot; // the run started after the frame
+        if (ahead < 0 && beforeIndex >= 0 && index - beforeIndex - 1 > kMaxBadPackets && index > target) {
+            // Too many frames in a row without a picture to stand in for:
+            // the frame is refused, on every way to it.
+            remember(index, frame.get());
+            return PlayerErrorDamaged;
+        }
         remember(index, frame.get());
-        for (std::int64_t missing = beforeIndex + 1; beforeIndex >= 0 && missing < index; ++missing)
+        for (std::int64_t missing = beforeIndex + 1;
+             beforeIndex >= 0 && missing < index && index - beforeIndex - 1 <= kMaxBadPackets; ++missing)
             remember(missing, before.get());
-        if (index == target) {
-            current_ = std::move(frame);
-            currentIndex_ = index;
-            return 0;
-        }
-        if (index > target) {
-            current_ = std::move(before);
+        if (ahead < 0 && index >= target) {
+            current_ = cloneFrame(index == target ? frame.get() : before.get());
             currentIndex_ = target;
-            return 0;
+            if (!current_)
+                return AVERROR(ENOMEM);
+            ahead = 0;
+        } else if (ahead >= 0) {
+            ++ahead;
         }
+        if (ahead >= lookAhead)
+            return 0;
         before = std::move(frame);
         beforeIndex = index;
     }
@@ -761,14 +897,15 @@ int VideoDecoder::seekExact(std::int64_t target)
             break;
         }
         ++work_.jumps;
-        resetDecoder(true);
+        if (const int reset = resetDecoder(true); reset != 0)
+            return reset;
         // Some demuxers (ASF) land at an earlier key frame than asked for:
         // the packets in front of the wanted one are passed without decoding.
         run_.keyStamp = point->pts;
         const int result = decodeForwardTo(target);
         if (result == 0)
             return 0;
-        if (result != kOvershoot && result != AVERROR_EOF)
+        if (result != kOvershoot && result != kUnplaced && result != AVERROR_EOF)
             return result;
         if (point->frame == index_.seekPoint(target, INT_MAX / 2)->frame)
             break; // even the first key frame lands too late
@@ -800,7 +937,8 @@ int VideoDecoder::jumpToPacket(std::int64_t packet)
                     : av_seek_frame(format_.get(), -1, packetPos_[fromAt], AVSEEK_FLAG_BYTE))
             >= 0) {
         ++work_.jumps;
-        resetDecoder(false);
+        if (const int reset = resetDecoder(false); reset != 0)
+            return reset;
         const auto at = static_cast<std::size_t>(packet);
         if (printed) {
             run_.awaitPacket = packet;
@@ -915,10 +1053,10 @@ int VideoDecoder::showFrame(std::int64_t frame)
     } else {
         result = seekExact(frame);
     }
-    if (result == kContradicted) {
-        countFromStart();
-        result = replayTo(frame);
-    }
+    if (result == kRestart)
+        result = decodeSteadily(frame);
+    if (result == PlayerErrorDamaged)
+        resetDecoder(false); // a run that gave up is not gone on with
     if (result == AVERROR_EOF)
         return PlayerErrorFrameRange;
     return result;

@@ -2,6 +2,7 @@
 
 #include "platform/player/ffmpegptr.h"
 #include "platform/player/frameindex.h"
+#include "platform/player/movtables.h"
 #include "platform/player/pipeinput.h"
 #include "platform/player/sourceaddress.h"
 
@@ -22,6 +23,9 @@ namespace marlo::platform {
 struct PacketScan {
     int result = 0;
     std::vector<PacketStamp> packets;
+    // The demuxer gave another number of pictures than the container's
+    // table of samples counts (MP4/MOV): the table is wrong.
+    bool countDisagrees = false;
 };
 PacketScan scanVideoPackets(const MediaSource& source, int stream, const std::atomic<bool>& cancel);
 
@@ -29,14 +33,18 @@ PacketScan scanVideoPackets(const MediaSource& source, int stream, const std::at
 // with what the pictures themselves tell about key frames: for MPEG-1/2 a
 // fingerprint and the key picture's place in its group; for MPEG-4 part 2
 // the number of B pictures right after a key picture, which are shown
-// before it.
+// before it; and whether each packet is a picture where its table puts it
+// (see PacketStamp).
 class PacketLister {
 public:
-    explicit PacketLister(int codecId) : codecId_(codecId) {}
-    void add(const AVPacket& packet, std::vector<PacketStamp>& packets);
+    explicit PacketLister(const AVCodecParameters& codec);
+    // `sample` reads the packet's bytes where its data holds only their
+    // start; without it the data is taken to be whole.
+    void add(const AVPacket& packet, std::vector<PacketStamp>& packets, const ByteReader& sample = {});
 
 private:
     int codecId_;
+    int nalLengthSize_; // see nalLengthSize
     std::int64_t lastKey_ = -1; // MPEG-4: the key packet whose B pictures are being counted
 };
 
@@ -124,9 +132,14 @@ private:
     int openInput(FormatContextPtr& format);
     int openCodec();
     int reopen();
-    void resetDecoder(bool needKey);
+    bool decodesSteadily() const;
+    int resetDecoder(bool needKey);
     void countFromStart();
     int decodeRaw(AVFrame* frame);
+    bool packetGapsEndTheRead() const;
+    bool damageMayDiffer() const;
+    int metDamage();
+    int decodeSteadily(std::int64_t target);
     int receive(FramePtr& frame, std::int64_t& index);
     int decodeForwardTo(std::int64_t target);
     int seekExact(std::int64_t target);
@@ -156,6 +169,9 @@ private:
     bool seekable_ = false;     // the demuxer's own seek works
     bool jumpByDecodeStamp_ = false; // jumps go by decode stamp instead of by place
     bool jumpsTrusted_ = false; // the scan's packets agree: frames may be reached by jumps
+    // The decoder met damaged pictures in this file: from then on it decodes
+    // without frame threads and into cleared buffers (see openCodec).
+    bool damageSeen_ = false;
     std::map<std::int64_t, std::int64_t> keyPackets_; // key frame -> its packet number
     std::vector<std::int64_t> packetPos_; // byte position of each packet in the scan, -1 unknown
     std::vector<std::int64_t> packetDts_; // decode stamp of each packet in the scan

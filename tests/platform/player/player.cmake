@@ -4,6 +4,15 @@ target_link_libraries(player_fixtures PUBLIC Qt6::Gui PRIVATE marlo_warnings)
 target_compile_definitions(player_fixtures PRIVATE MARLO_FIXTURE_DIR="${player_fixture_dir}")
 target_include_directories(player_fixtures PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 
+# Reaching every frame of a video by each route and comparing the pictures.
+add_library(player_routes STATIC ${CMAKE_CURRENT_LIST_DIR}/routecheck.cpp)
+target_link_libraries(player_routes PUBLIC player_fixtures marlo_platform PRIVATE marlo_warnings)
+
+# The damage fuzz's checker (fuzz/damage_fuzz.py); built only when asked for:
+#   cmake --build --preset asan --target player_route_check
+add_executable(player_route_check EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/fuzz/route_check_main.cpp)
+target_link_libraries(player_route_check PRIVATE player_routes marlo_warnings PkgConfig::FFMPEG)
+
 marlo_add_test(test_player
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_decoder.cpp ${CMAKE_CURRENT_LIST_DIR}/test_player_widget.cpp
         ${CMAKE_CURRENT_LIST_DIR}/test_player_damaged.cpp ${CMAKE_CURRENT_LIST_DIR}/test_player_sources.cpp

@@ -1,0 +1,197 @@
+#include "routecheck.h"
+
+#include "fixture_video.h"
+
+#include "platform/player/videodecoder.h"
+
+#include <QCryptographicHash>
+#include <QImage>
+
+#include <algorithm>
+#include <random>
+
+namespace marlo::test {
+
+namespace {
+
+struct Shown {
+    QByteArray hash; // of the picture's pixels; empty without a picture
+    int number = -1;
+    bool shown = false; // false: the call was refused
+};
+
+Shown shownBy(platform::VideoDecoder& decoder)
+{
+    const QImage image = decoder.currentImage();
+    if (image.isNull())
+        return {};
+    return {QCryptographicHash::hash(QByteArrayView(image.constBits(), image.sizeInBytes()), QCryptographicHash::Sha1),
+            frameNumberOf(image), true};
+}
+
+class Routes {
+public:
+    Routes(const QString& path, RouteCheck& check, const std::function<void(const std::string&)>& log)
+        : path_(path), check_(check), log_(log)
+    {
+    }
+
+    bool walk()
+    {
+        platform::VideoDecoder walker;
+        check_.openResult = walker.open(path_);
+        if (check_.openResult != 0)
+            return false;
+        check_.scanResult = walker.completeScan();
+        walked_.push_back(shownBy(walker));
+        walked_.back().shown = true;
+        tell("walk", 0, 0, walked_.back());
+        // Every number in turn, up to the count (which the walk may lower
+        // as it finds where the pictures end); a refused one is passed.
+        for (std::int64_t frame = 1; frame < walker.frameCount(); ++frame) {
+            const int result = walker.showFrame(frame);
+            if (result != 0) {
+                tell("walk", frame, result, Shown{});
+                walked_.push_back(Shown{});
+                continue;
+            }
+            if (walker.currentFrame() != frame) {
+                mismatch(frame, "walk", Shown{}, "the step landed on another frame");
+                break;
+            }
+            walked_.push_back(shownBy(walker));
+            walked_.back().shown = true;
+            tell("walk", frame, 0, walked_.back());
+        }
+        walked_.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(walked_.size()), walker.frameCount())));
+        check_.walked = static_cast<std::int64_t>(walked_.size());
+        check_.counted = walker.frameCount();
+        for (const Shown& shown : walked_)
+            check_.numbers.push_back(shown.number);
+        // The walking decoder jumps back into what it walked.
+        for (std::int64_t target : {check_.walked / 2, std::int64_t{1}, check_.walked - 1, check_.walked / 3})
+            reach(walker, target, "walk-jump");
+        return true;
+    }
+
+    void jumps(std::uint32_t seed, int count)
+    {
+        platform::VideoDecoder jumper;
+        if (jumper.open(path_) != 0) {
+            mismatch(0, "jump", Shown{}, "a second open failed");
+            return;
+        }
+        jumper.completeScan();
+        const std::int64_t frames = std::max<std::int64_t>(check_.walked, jumper.frameCount());
+        std::vector<std::int64_t> targets{frames / 2, frames - 1, 0, 5, frames / 3};
+        std::mt19937 random(seed);
+        for (int i = 0; i < count && frames > 0; ++i)
+            targets.push_back(static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(frames)));
+        for (std::int64_t target : targets)
+            reach(jumper, target, "jump");
+    }
+
+    void steps(std::uint32_t seed)
+    {
+        platform::VideoDecoder stepper;
+        if (stepper.open(path_) != 0) {
+            mismatch(0, "step", Shown{}, "a third open failed");
+            return;
+        }
+        stepper.completeScan();
+        const std::int64_t frames = std::max<std::int64_t>(check_.walked, stepper.frameCount());
+        if (frames <= 0)
+            return;
+        std::mt19937 random(seed ^ 0x5eed5eedU);
+        std::int64_t at = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(frames));
+        if (!reach(stepper, at, "step"))
+            return;
+        for (int i = 0; i < 16 && at > 0; ++i) {
+            if (!reach(stepper, --at, "step"))
+                return;
+        }
+        for (int i = 0; i < 32 && at + 1 < frames; ++i) {
+            if (!reach(stepper, ++at, "step"))
+                return;
+        }
+        // From the last frame back to the first.
+        at = std::max(check_.walked, stepper.frameCount()) - 1;
+        if (!reach(stepper, at, "back"))
+            return;
+        while (at > 0) {
+            if (!reach(stepper, --at, "back"))
+                return;
+        }
+    }
+
+private:
+    // Shows `target` on `decoder` and compares it with the walk; false when
+    // the call was refused.
+    bool reach(platform::VideoDecoder& decoder, std::int64_t target, const char* route)
+    {
+        if (target < 0)
+            return false;
+        const int result = decoder.showFrame(target);
+        const bool walkedThere = target < check_.walked && walked_[static_cast<std::size_t>(target)].shown;
+        if (result != 0) {
+            tell(route, target, result, Shown{});
+            check_.refused += walkedThere ? 1 : 0;
+            return false;
+        }
+        const Shown shown = shownBy(decoder);
+        tell(route, target, 0, shown);
+        if (decoder.currentFrame() != target) {
+            mismatch(target, route, shown, "landed on frame " + std::to_string(decoder.currentFrame()));
+        } else if (!walkedThere) {
+            ++check_.walkRefused;
+        } else if (shown.hash != walked_[static_cast<std::size_t>(target)].hash) {
+            mismatch(target, route, shown, "another picture");
+        }
+        return true;
+    }
+
+    void tell(const char* route, std::int64_t frame, int result, const Shown& shown)
+    {
+        if (!log_)
+            return;
+        std::string line = std::string(route) + " " + std::to_string(frame);
+        if (result != 0)
+            line += " refused " + std::to_string(result);
+        else
+            line += " #" + std::to_string(shown.number) + " " + shown.hash.toHex().left(8).toStdString();
+        log_(line);
+    }
+
+    void mismatch(std::int64_t frame, const char* route, const Shown& shown, std::string what)
+    {
+        RouteMismatch m;
+        m.frame = frame;
+        m.route = route;
+        if (frame >= 0 && frame < static_cast<std::int64_t>(walked_.size()))
+            m.walkedNumber = walked_[static_cast<std::size_t>(frame)].number;
+        m.shownNumber = shown.number;
+        m.what = std::move(what);
+        check_.mismatches.push_back(std::move(m));
+    }
+
+    QString path_;
+    RouteCheck& check_;
+    const std::function<void(const std::string&)>& log_;
+    std::vector<Shown> walked_;
+};
+
+} // namespace
+
+RouteCheck checkRoutes(const QString& path, std::uint32_t seed, int jumps,
+                       const std::function<void(const std::string&)>& log)
+{
+    RouteCheck check;
+    Routes routes(path, check, log);
+    if (!routes.walk())
+        return check;
+    routes.jumps(seed, jumps);
+    routes.steps(seed);
+    return check;
+}
+
+} // namespace marlo::test
