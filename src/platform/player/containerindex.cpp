@@ -417,6 +417,30 @@ bool presentationStampsAgree(const std::vector<PacketStamp>& packets)
         if (std::llabs(static_cast<std::int64_t>(rank) - shown[rank].second) > kMaxReorder)
             return false;
     }
+    // Where the picture types tell the order the decoder shows them in (a
+    // B picture at once, the others when the next of them comes), the
+    // stamps must give that order.
+    const bool typed = std::all_of(packets.begin(), packets.end(), [](const PacketStamp& p) { return p.picture >= 0; });
+    if (!typed)
+        return true;
+    std::vector<std::int64_t> shownAs; // place in decode order of the pictures, in the order shown
+    shownAs.reserve(packets.size());
+    std::int64_t held = -1;
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        if (packets[i].picture == 2) {
+            shownAs.push_back(static_cast<std::int64_t>(i));
+            continue;
+        }
+        if (held >= 0)
+            shownAs.push_back(held);
+        held = static_cast<std::int64_t>(i);
+    }
+    if (held >= 0)
+        shownAs.push_back(held);
+    for (std::size_t rank = 0; rank < shown.size(); ++rank) {
+        if (shown[rank].second != shownAs[rank])
+            return false;
+    }
     return true;
 }
 

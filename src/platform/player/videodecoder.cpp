@@ -55,6 +55,15 @@ std::int64_t stampOrNone(std::int64_t value)
     return value == AV_NOPTS_VALUE ? FrameIndex::kNoStamp : value;
 }
 
+// The stamp of a decoded picture: the presentation stamp of the packet it
+// was made from where there is one. (The decoder's best guess switches to
+// the decode stamps once it has seen stamps out of order, which depends on
+// what it decoded before.)
+std::int64_t pictureStamp(const AVFrame* frame)
+{
+    return stampOrNone(frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp);
+}
+
 // What a scan keeps of one video packet.
 PacketStamp packetStamp(const AVPacket& packet)
 {
@@ -126,6 +135,7 @@ void VideoDecoder::close()
     sws_.reset();
     swsColours_ = -1;
     codec_.reset();
+    probe_.reset();
     format_.reset();
     pipe_.reset();
     index_ = FrameIndex();
@@ -325,7 +335,7 @@ int VideoDecoder::open(const MediaSource& source)
         close();
         return result == AVERROR_EOF || result > 0 ? PlayerErrorNoFrames : result;
     }
-    firstStamp_ = stampOrNone(first->best_effort_timestamp);
+    firstStamp_ = pictureStamp(first.get());
     remember(0, first.get());
     current_ = std::move(first);
     currentIndex_ = 0;
@@ -376,6 +386,7 @@ void PacketLister::add(const AVPacket& packet, std::vector<PacketStamp>& packets
         stamp.order = pictureOrder(&packet);
     } else if (codecId_ == AV_CODEC_ID_MPEG4) {
         const int type = vopType(packet);
+        stamp.picture = type;
         if (lastKey_ >= 0 && type == 2) {
             ++packets[static_cast<std::size_t>(lastKey_)].order;
         } else if (lastKey_ >= 0 && type < 0) {
@@ -589,6 +600,54 @@ int VideoDecoder::decodeSteadily(std::int64_t target)
     return result == kRestart ? AVERROR_BUG : result;
 }
 
+bool VideoDecoder::keyPictureWhole(const AVPacket& packet)
+{
+    if (!probe_) {
+        const AVCodecParameters* parameters = format_->streams[stream_]->codecpar;
+        const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+        CodecContextPtr probe(decoder != nullptr ? avcodec_alloc_context3(decoder) : nullptr);
+        if (!probe || avcodec_parameters_to_context(probe.get(), parameters) < 0)
+            return true; // nothing to look with: taken as whole
+        probe->thread_count = 1;
+        probe->pkt_timebase = format_->streams[stream_]->time_base;
+        if (avcodec_open2(probe.get(), decoder, nullptr) < 0)
+            return true;
+        probe_ = std::move(probe);
+    }
+    bool whole = false;
+    FramePtr picture(av_frame_alloc());
+    if (picture && avcodec_send_packet(probe_.get(), &packet) >= 0 && avcodec_send_packet(probe_.get(), nullptr) >= 0) {
+        const int result = avcodec_receive_frame(probe_.get(), picture.get());
+        whole = result == 0 && !isDamaged(picture.get());
+    }
+    avcodec_flush_buffers(probe_.get());
+    return whole;
+}
+
+bool VideoDecoder::pictureLost(std::int64_t sequence)
+{
+    // At most as many pictures made before one are shown after it as the
+    // decoder reorders: more of them still to come means some never will.
+    // Those sent before a run's first picture came are not counted: after a
+    // jump the decoder passes over the pictures that need what came before.
+    if (!run_.pictureSeen) {
+        run_.pictureSeen = true;
+        run_.firstPending += static_cast<std::int64_t>(run_.given.size());
+        run_.given.clear();
+        return false;
+    }
+    const std::int64_t at = sequence - run_.firstPending;
+    if (at < 0 || at >= static_cast<std::int64_t>(run_.given.size()))
+        return false;
+    run_.given[static_cast<std::size_t>(at)] = true;
+    const auto waiting = std::count(run_.given.begin(), run_.given.begin() + static_cast<std::ptrdiff_t>(at), false);
+    while (!run_.given.empty() && run_.given.front()) {
+        run_.given.pop_front();
+        ++run_.firstPending;
+    }
+    return waiting > std::max(0, codec_->has_b_frames);
+}
+
 int VideoDecoder::decodeRaw(AVFrame* frame)
 {
     for (;;) {
@@ -599,6 +658,8 @@ int VideoDecoder::decodeRaw(AVFrame* frame)
             // the damage when the packet went in (one thread) or when a
             // picture was due (decoder threads), or not at all.
             const std::int64_t sequence = static_cast<std::int64_t>(static_cast<std::uint64_t>(frame->reordered_opaque) >> 32);
+            if (pictureLost(sequence) && damageMayDiffer())
+                return metDamage();
             if (packetGapsEndTheRead() && run_.lastSequence >= 0
                 && sequence - run_.lastSequence - 1 - codec_->has_b_frames > kMaxBadPackets)
                 return PlayerErrorDamaged;
@@ -689,8 +750,19 @@ int VideoDecoder::decodeRaw(AVFrame* frame)
             packet_->dts = packetDts_[at] == FrameIndex::kNoStamp ? AV_NOPTS_VALUE : packetDts_[at];
             packet_->pts = packetPts_[at] == FrameIndex::kNoStamp ? AV_NOPTS_VALUE : packetPts_[at];
         }
+        if ((packet_->flags & AV_PKT_FLAG_KEY) != 0 && damageMayDiffer()
+            && (codec_->active_thread_type & FF_THREAD_FRAME) != 0) {
+            // A key picture decides all that follows it, and a jump starts
+            // from it; a decoder with frame threads does not tell whether it
+            // was damaged (see metDamage), so it is looked at on its own.
+            if (!keyPictureWhole(*packet_)) {
+                av_packet_unref(packet_.get());
+                return metDamage();
+            }
+        }
         // The picture carries the packet's sequence number in this run (high
         // half) and its number in the file when known (low half, plus one).
+        run_.given.push_back(false);
         codec_->reordered_opaque = static_cast<std::int64_t>((static_cast<std::uint64_t>(run_.sentPackets++) << 32)
                                                              | static_cast<std::uint32_t>(number + 1));
         avcodec_send_packet(codec_.get(), packet_.get()); // a damaged packet shows as a gap
@@ -712,14 +784,17 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
                 index_.truncate(run_.lastDecoded + 1);
             return result;
         }
-        if (isDamaged(next.get()) && damageMayDiffer())
-            return metDamage();
         if (run_.needKey && !isKeyFrame(next.get()))
             continue;
         run_.needKey = false;
 
         const std::int64_t packet =
             run_.packetNumber >= 0 ? static_cast<std::int64_t>(next->reordered_opaque & 0xffffffff) - 1 : -1;
+        // A known packet's stamp is the scan's, as it went to the decoder.
+        const std::int64_t stamp = packet >= 0 && packet < static_cast<std::int64_t>(packetPts_.size())
+                && packetPts_[static_cast<std::size_t>(packet)] != FrameIndex::kNoStamp
+            ? packetPts_[static_cast<std::size_t>(packet)]
+            : pictureStamp(next.get());
         std::int64_t at = -1;
         if (run_.syncPacket >= 0) {
             // Replaying from a key frame: what the decoder shows before it
@@ -735,9 +810,11 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
             // up (what it patches it with depends on what came before): the
             // index called it a key frame, but the frames from it are only
             // found from an earlier one.
+            if (isDamaged(next.get()) && damageMayDiffer())
+                return metDamage();
             if (!isKeyFrame(next.get()) || isDamaged(next.get()))
                 return kUnplaced;
-            at = run_.syncFrame >= 0 ? run_.syncFrame : index_.frameOfStamp(stampOrNone(next->best_effort_timestamp));
+            at = run_.syncFrame >= 0 ? run_.syncFrame : index_.frameOfStamp(stamp);
             if (at < 0)
                 return kUnplaced;
         } else if (run_.atStreamStart) {
@@ -748,15 +825,15 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
         } else if (run_.lastDecoded < 0) {
             // The first picture after a seek: likewise, it must be whole.
             if (isDamaged(next.get()))
-                return kUnplaced;
-            at = index_.frameOfStamp(stampOrNone(next->best_effort_timestamp));
+                return damageMayDiffer() ? metDamage() : kUnplaced;
+            at = index_.frameOfStamp(stamp);
         } else if (index_.hasPresentationStamps()) {
             // The stamp tells when the decoder skipped a picture; a frame
             // without a usable stamp is the next one. A picture stamped
             // for a frame already passed is one the decoder made up out of
             // damaged data (or one a damaged table stamps wrongly): it is
             // left out, on every way to the frames alike.
-            at = index_.frameOfStamp(stampOrNone(next->best_effort_timestamp));
+            at = index_.frameOfStamp(stamp);
             if (at >= 0 && at <= run_.lastDecoded)
                 continue;
             if (at < 0)
@@ -772,7 +849,7 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
                 packet >= 0 && isKeyFrame(next.get()) ? index_.keyOfPacket(packet) : std::nullopt;
             if (key) {
                 const std::int64_t placed =
-                    key->placed ? key->frame : index_.frameOfStamp(stampOrNone(next->best_effort_timestamp));
+                    key->placed ? key->frame : index_.frameOfStamp(stamp);
                 if (placed > run_.lastDecoded)
                     at = placed;
             } else if (at >= index_.nextKeyFrame(run_.lastDecoded)) {
@@ -785,6 +862,10 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
         }
         if (counted_ && at >= index_.count())
             return AVERROR_EOF;
+        // (Pictures left out above may be damaged alike on every way to
+        // them: those that would lead others are passed after a jump.)
+        if (isDamaged(next.get()) && damageMayDiffer())
+            return metDamage();
         run_.lastDecoded = at;
         if (packet >= 0 && isKeyFrame(next.get()))
             keyPackets_[at] = packet; // a place to replay from later
@@ -1002,7 +1083,8 @@ int VideoDecoder::replayTo(std::int64_t target)
             continue;
         }
         if (result == kUnplaced || (result == AVERROR_EOF && run_.syncPacket >= 0)) {
-            // Not a place to start from: never tried again.
+            // Not a place to start from: never tried again; the key frame
+            // before it is.
             index_.dropKeyAtPacket(packet);
             for (auto it = keyPackets_.begin(); it != keyPackets_.end(); ++it) {
                 if (it->second == packet) {
@@ -1010,7 +1092,7 @@ int VideoDecoder::replayTo(std::int64_t target)
                     break;
                 }
             }
-            break;
+            continue;
         }
         return result;
     }
@@ -1166,4 +1248,6 @@ QImage VideoDecoder::currentImage()
 }
 
 } // namespace marlo::platform
+
+
 

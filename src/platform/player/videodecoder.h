@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -137,6 +138,8 @@ private:
     void countFromStart();
     int decodeRaw(AVFrame* frame);
     bool packetGapsEndTheRead() const;
+    bool pictureLost(std::int64_t sequence);
+    bool keyPictureWhole(const AVPacket& packet);
     bool damageMayDiffer() const;
     int metDamage();
     int decodeSteadily(std::int64_t target);
@@ -152,6 +155,7 @@ private:
     std::unique_ptr<PipeInput> pipe_; // outlives the demuxer that reads it
     FormatContextPtr format_;
     CodecContextPtr codec_;
+    CodecContextPtr probe_; // one thread: looks at a key picture on its own (keyPictureWhole)
     PacketPtr packet_;
     SwsContextPtr sws_;
     int swsColours_ = -1; // colour details the converter was set up with
@@ -186,6 +190,9 @@ private:
         bool atStreamStart = false; // the next output is frame 0
         std::int64_t lastDecoded = -1; // index of the decoder's last output
         std::int64_t sentPackets = 0;   // packets sent to the decoder in this run
+        std::int64_t firstPending = 0;  // the first of them that has not given a picture yet
+        std::deque<bool> given;         // for it and those sent after it: whether they have
+        bool pictureSeen = false;       // the decoder gave a picture in this run
         std::int64_t lastSequence = -1; // highest of those that gave a picture
         std::int64_t packetNumber = -1;   // number of the next video packet, -1 unknown
         std::int64_t skipUntilPacket = 0; // packets below this number are not decoded
