@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
@@ -248,13 +249,16 @@ int VideoDecoder::openCodec()
     codec_->pkt_timebase = stream->time_base;
     codec_->thread_count = 0;
     codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    // Parts of a damaged picture that the decoder leaves unmade show what
+    // the picture buffer held before, which depends on what was decoded
+    // into it: a buffer starts cleared.
+    codec_->get_buffer2 = &VideoDecoder::clearedBuffer;
     if (decodesSteadily()) {
         // A damaged file: what the decoder makes of broken pictures must not
         // depend on the timing of its threads (slices of a damaged picture
-        // may overlap) or on what a recycled picture buffer held before.
+        // may overlap).
         codec_->thread_count = 1;
         codec_->thread_type = 0;
-        codec_->get_buffer2 = &VideoDecoder::clearedBuffer;
     }
     result = avcodec_open2(codec_.get(), decoder, nullptr);
     if (result < 0)
@@ -267,8 +271,13 @@ int VideoDecoder::clearedBuffer(AVCodecContext* context, AVFrame* frame, int fla
     const int result = avcodec_default_get_buffer2(context, frame, flags);
     if (result < 0)
         return result;
+    // Eight-bit YUV is cleared to mid grey, what is left unmade of a damaged
+    // picture shows as neither black nor white; other formats to zero.
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    const bool greyable = format != nullptr && (format->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) == 0
+        && format->nb_components >= 3 && format->comp[0].depth == 8;
     for (int plane = 0; plane < AV_NUM_DATA_POINTERS && frame->buf[plane] != nullptr; ++plane)
-        std::memset(frame->buf[plane]->data, 0, frame->buf[plane]->size);
+        std::memset(frame->buf[plane]->data, greyable ? 0x80 : 0, frame->buf[plane]->size);
     return 0;
 }
 
@@ -750,12 +759,15 @@ int VideoDecoder::decodeRaw(AVFrame* frame)
             packet_->dts = packetDts_[at] == FrameIndex::kNoStamp ? AV_NOPTS_VALUE : packetDts_[at];
             packet_->pts = packetPts_[at] == FrameIndex::kNoStamp ? AV_NOPTS_VALUE : packetPts_[at];
         }
-        if ((packet_->flags & AV_PKT_FLAG_KEY) != 0 && damageMayDiffer()
-            && (codec_->active_thread_type & FF_THREAD_FRAME) != 0) {
-            // A key picture decides all that follows it, and a jump starts
-            // from it; a decoder with frame threads does not tell whether it
-            // was damaged (see metDamage), so it is looked at on its own.
-            if (!keyPictureWhole(*packet_)) {
+        if (damageMayDiffer() && (codec_->active_thread_type & FF_THREAD_FRAME) != 0) {
+            // A decoder with frame threads does not tell reliably whether a
+            // picture was damaged (see metDamage): a packet the demuxer
+            // found cut short is damage, and a key picture, which decides
+            // all that follows it and which a jump starts from, is looked
+            // at on its own.
+            const bool damaged = (packet_->flags & AV_PKT_FLAG_CORRUPT) != 0
+                || ((packet_->flags & AV_PKT_FLAG_KEY) != 0 && !keyPictureWhole(*packet_));
+            if (damaged) {
                 av_packet_unref(packet_.get());
                 return metDamage();
             }
