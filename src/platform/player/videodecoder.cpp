@@ -249,16 +249,26 @@ int VideoDecoder::openCodec()
     codec_->pkt_timebase = stream->time_base;
     codec_->thread_count = 0;
     codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    // Parts of a damaged picture that the decoder leaves unmade show what
-    // the picture buffer held before, which depends on what was decoded
-    // into it: a buffer starts cleared.
-    codec_->get_buffer2 = &VideoDecoder::clearedBuffer;
     if (decodesSteadily()) {
         // A damaged file: what the decoder makes of broken pictures must not
         // depend on the timing of its threads (slices of a damaged picture
-        // may overlap).
+        // may overlap) or on what a recycled picture buffer held before (the
+        // parts of a picture it leaves unmade show it).
         codec_->thread_count = 1;
         codec_->thread_type = 0;
+        codec_->get_buffer2 = &VideoDecoder::clearedBuffer;
+    } else if (decoder->id == AV_CODEC_ID_HEVC) {
+        // The H.265 decoder patches nothing up and tells of no damage: the
+        // parts of a damaged picture it leaves unmade must not show an older
+        // one, so its buffers are always cleared (a tenth or so of its time;
+        // for the decoders that patch damaged parts up it is not needed).
+        codec_->get_buffer2 = &VideoDecoder::clearedBuffer;
+#if FF_API_THREAD_SAFE_CALLBACKS
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        codec_->thread_safe_callbacks = 1; // it only clears the buffer it is given
+#pragma GCC diagnostic pop
+#endif
     }
     result = avcodec_open2(codec_.get(), decoder, nullptr);
     if (result < 0)

@@ -29,6 +29,12 @@ QList<FixtureVideo> fixtureVideos();
 QString numberedVideo(const FixtureVideo& video, int frames = kFixtureFrames, int width = kFixtureWidth,
                       int height = kFixtureHeight, int keyInterval = 12);
 
+// Makes (once per build folder) a 320x240 numbered video with sound, whose
+// pictures carry a band of fine noise above the number, so that each is a
+// few kilobytes; the number is read as in numberedVideo. The sound track
+// interleaves the video's samples with its own, as real files do.
+QString noisyNumberedVideo(const FixtureVideo& video, int frames, int keyInterval);
+
 // Makes (once per build folder) a video of moving test pictures.
 QString motionVideo(const FixtureVideo& video, int frames, int width, int height, int keyInterval);
 

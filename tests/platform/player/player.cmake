@@ -1,5 +1,5 @@
 set(player_fixture_dir ${CMAKE_CURRENT_BINARY_DIR}/player_fixtures)
-add_library(player_fixtures STATIC ${CMAKE_CURRENT_LIST_DIR}/fixture_video.cpp)
+add_library(player_fixtures STATIC ${CMAKE_CURRENT_LIST_DIR}/fixture_video.cpp ${CMAKE_CURRENT_LIST_DIR}/filedamage.cpp)
 target_link_libraries(player_fixtures PUBLIC Qt6::Gui PRIVATE marlo_warnings)
 target_compile_definitions(player_fixtures PRIVATE MARLO_FIXTURE_DIR="${player_fixture_dir}")
 target_include_directories(player_fixtures PUBLIC ${CMAKE_CURRENT_LIST_DIR})
@@ -16,7 +16,7 @@ target_link_libraries(player_route_check PRIVATE player_routes marlo_warnings Pk
 marlo_add_test(test_player
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_decoder.cpp ${CMAKE_CURRENT_LIST_DIR}/test_player_widget.cpp
         ${CMAKE_CURRENT_LIST_DIR}/test_player_damaged.cpp ${CMAKE_CURRENT_LIST_DIR}/test_player_sources.cpp
-    LIBS marlo_platform player_fixtures PkgConfig::FFMPEG)
+    LIBS marlo_platform player_fixtures player_routes PkgConfig::FFMPEG)
 
 marlo_add_test(test_player_parts
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_addresses.cpp ${CMAKE_CURRENT_LIST_DIR}/test_player_rules.cpp

@@ -1,13 +1,20 @@
+#include "filedamage.h"
 #include "fixture_video.h"
 #include "player_wait.h"
+#include "routecheck.h"
 
 #include "platform/player/playererror.h"
 #include "platform/player/videoplayer.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using marlo::platform::VideoPlayer;
@@ -110,3 +117,111 @@ TEST_P(PlayerOnDamagedVideo, AFrameIsTheSameHoweverItIsReached)
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, PlayerOnDamagedVideo, ::testing::ValuesIn(kDamages), damageName);
+
+namespace {
+
+const FixtureVideo kMp4H264{".mp4", {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, "_h264"};
+const FixtureVideo kAviMpeg4{".avi", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "5"}, "_mpeg4"};
+
+// A damaged copy of a noisy numbered video with sound (200 frames), made once
+// per build folder; empty text on failure.
+QString damagedCopy(const QString& name, const FixtureVideo& video, int keyInterval,
+                    const std::function<bool(QByteArray&)>& damage)
+{
+    const QString path = QDir(fixtureFolder()).filePath(name);
+    if (QFileInfo(path).size() > 0)
+        return path;
+    QFile in(noisyNumberedVideo(video, kFixtureFrames, keyInterval));
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = in.readAll();
+    if (!damage(bytes))
+        return {};
+    const QString partial = path + QStringLiteral(".part%1").arg(QCoreApplication::applicationPid());
+    QFile out(partial);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return {};
+    out.close();
+    if (!QFile::rename(partial, path))
+        QFile::remove(partial);
+    return QFileInfo(path).size() > 0 ? path : QString();
+}
+
+struct RouteDamage {
+    const char* name;
+    std::function<QString()> make;
+    // Whether the damage leaves the table alone, so that every frame whose
+    // sample decodes keeps its own number.
+    bool ownNumbers;
+};
+
+const RouteDamage kRouteDamages[] = {
+    // The chunk map puts the samples of the first chunks in no chunk: the
+    // demuxer gives the others with the first ones' stamps.
+    {"StscBitFlip",
+     [] { return damagedCopy("routes_stsc.mp4", kMp4H264, 50, [](QByteArray& b) { return flipSampleToChunkBit(b, 3); }); },
+     false},
+    // A chunk at a wrong place: its samples start inside others.
+    {"StcoWord",
+     [] { return damagedCopy("routes_stco.mp4", kMp4H264, 50, [](QByteArray& b) { return writeTableWord(b, "stco", 3); }); },
+     false},
+    // One sample of a wrong size: those after it in its chunk are shifted.
+    {"StszWord",
+     [] { return damagedCopy("routes_stsz.mp4", kMp4H264, 50, [](QByteArray& b) { return writeTableWord(b, "stsz", 7); }); },
+     false},
+    // 40 KB of samples zeroed: the decoder drops their pictures.
+    {"ZeroedSamples",
+     [] { return damagedCopy("routes_zero.mp4", kMp4H264, 50, [](QByteArray& b) { return zeroMediaData(b, 40000, 19); }); },
+     true},
+    // 32 KB of the file copied over samples: pictures the decoder makes up.
+    {"CopiedBlock",
+     [] { return damagedCopy("routes_copy.mp4", kMp4H264, 50, [](QByteArray& b) { return copyBlock(b, 32768, 16); }); },
+     true},
+    // 500 random bytes in the pictures of an AVI with an OpenDML index.
+    // Without presentation stamps the pictures are counted: one the decoder
+    // drops shifts the numbers after it up to the next key frame, on every
+    // way to them alike.
+    {"OpenDmlRandomBytes",
+     [] {
+         return damagedCopy("routes_odml.avi", kAviMpeg4, 12, [](QByteArray& b) {
+             b = withOpenDmlIndex(b);
+             return !b.isEmpty() && writeRandomBytes(b, 500, 9);
+         });
+     },
+     false},
+};
+
+void PrintTo(const RouteDamage& damage, std::ostream* out) { *out << damage.name; }
+
+class DamageOnEveryRoute : public ::testing::TestWithParam<RouteDamage> {};
+
+} // namespace
+
+TEST_P(DamageOnEveryRoute, AFrameNumberShowsOneNumberedPictureOrIsRefused)
+{
+    const QString path = GetParam().make();
+    ASSERT_FALSE(path.isEmpty()) << "could not make the damaged fixture";
+    const RouteCheck check = checkRoutes(path, 1);
+    ASSERT_EQ(check.openResult, 0);
+    ASSERT_GT(check.walked, 0);
+    // Walking from frame 0, jumping and stepping show pictures of one number
+    // for each frame (the pictures the decoder patches up may differ in
+    // their patched parts).
+    for (const RouteMismatch& m : check.mismatches) {
+        EXPECT_EQ(m.shownNumber, m.walkedNumber)
+            << "frame " << m.frame << " by " << m.route << ": " << m.what;
+    }
+    if (!GetParam().ownNumbers)
+        return;
+    // Where only pictures are damaged, a frame keeps its sample's number:
+    // those after the damage are not shifted, and are reached.
+    EXPECT_GT(check.walked, kFixtureFrames * 9 / 10);
+    std::int64_t own = 0;
+    for (std::size_t frame = 0; frame < check.numbers.size(); ++frame)
+        own += check.numbers[frame] == static_cast<int>(frame) ? 1 : 0;
+    EXPECT_GE(own, check.walked * 3 / 4);
+    EXPECT_EQ(check.numbers.back(), static_cast<int>(check.walked - 1)) << "the last frame keeps its number";
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamageOnEveryRoute, ::testing::ValuesIn(kRouteDamages),
+                         [](const ::testing::TestParamInfo<RouteDamage>& damage) { return std::string(damage.param.name); });

@@ -1,0 +1,213 @@
+#include "filedamage.h"
+
+#include <algorithm>
+#include <functional>
+#include <random>
+
+namespace marlo::test {
+
+namespace {
+
+std::uint32_t be32(const QByteArray& bytes, qsizetype at)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+    return value;
+}
+
+std::uint32_t le32(const QByteArray& bytes, qsizetype at)
+{
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+    return value;
+}
+
+void putLe(QByteArray& bytes, qsizetype at, std::uint64_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+QByteArray le(std::uint64_t value, int size)
+{
+    QByteArray bytes(size, '\0');
+    putLe(bytes, 0, value, size);
+    return bytes;
+}
+
+struct Region {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    qsizetype size() const { return end - begin; }
+};
+
+// The entries of the first `tag` box: after its version, flags and the
+// `header` bytes that follow them.
+Region tableEntries(const QByteArray& bytes, const char* tag, qsizetype header)
+{
+    const qsizetype type = bytes.indexOf(tag);
+    if (type < 4)
+        return {};
+    const qsizetype end = std::min<qsizetype>(bytes.size(), type - 4 + be32(bytes, type - 4));
+    const qsizetype begin = type + 4 + 4 + header;
+    return begin < end ? Region{begin, end} : Region{};
+}
+
+// Where the pictures and sound lie: the top-level mdat of an MP4, the movi
+// list of an AVI.
+Region mediaData(const QByteArray& bytes)
+{
+    if (bytes.startsWith("RIFF")) {
+        const qsizetype movi = bytes.indexOf("movi");
+        if (movi < 4)
+            return {};
+        return {movi + 4, std::min<qsizetype>(bytes.size(), movi + le32(bytes, movi - 4))};
+    }
+    for (qsizetype at = 0; at + 8 <= bytes.size();) {
+        const qsizetype size = be32(bytes, at);
+        if (size < 8)
+            return {};
+        if (bytes.mid(at + 4, 4) == "mdat")
+            return {at + 8, std::min<qsizetype>(bytes.size(), at + size)};
+        at += size;
+    }
+    return {};
+}
+
+// An AVI chunk; lists are walked into.
+struct Chunk {
+    QByteArray tag;
+    QByteArray list; // the list's type; empty for a plain chunk
+    qsizetype at = 0;
+    qsizetype size = 0;
+};
+
+void walkChunks(const QByteArray& bytes, qsizetype begin, qsizetype end, std::vector<Chunk>& out)
+{
+    for (qsizetype at = begin; at + 8 <= end;) {
+        const QByteArray tag = bytes.mid(at, 4);
+        const qsizetype size = le32(bytes, at + 4);
+        const bool list = (tag == "RIFF" || tag == "LIST") && at + 12 <= end;
+        out.push_back({tag, list ? bytes.mid(at + 8, 4) : QByteArray(), at, size});
+        if (list && out.back().list != "movi")
+            walkChunks(bytes, at + 12, std::min<qsizetype>(end, at + 8 + size), out);
+        at += 8 + size + (size & 1);
+    }
+}
+
+} // namespace
+
+bool flipSampleToChunkBit(QByteArray& bytes, std::uint32_t seed)
+{
+    const Region entries = tableEntries(bytes, "stsc", 4);
+    if (entries.size() <= 0)
+        return false;
+    std::mt19937 random(seed);
+    const qsizetype at = entries.begin + static_cast<qsizetype>(random() % static_cast<std::uint32_t>(entries.size()));
+    bytes[at] = static_cast<char>(bytes[at] ^ (1 << (random() % 8)));
+    return true;
+}
+
+bool writeTableWord(QByteArray& bytes, const char* table, std::uint32_t seed)
+{
+    const bool sizes = qstrcmp(table, "stsz") == 0;
+    const Region entries = tableEntries(bytes, table, sizes ? 8 : 4);
+    if (entries.size() < 4 || (sizes && be32(bytes, entries.begin - 8) != 0))
+        return false;
+    std::mt19937 random(seed);
+    const qsizetype entry = static_cast<qsizetype>(random() % static_cast<std::uint32_t>(entries.size() / 4));
+    const std::uint32_t word = random();
+    for (int i = 0; i < 4; ++i)
+        bytes[entries.begin + 4 * entry + i] = static_cast<char>((word >> (8 * (3 - i))) & 0xff);
+    return true;
+}
+
+bool zeroMediaData(QByteArray& bytes, qsizetype length, std::uint32_t seed)
+{
+    const Region media = mediaData(bytes);
+    if (media.size() <= length)
+        return false;
+    std::mt19937 random(seed);
+    const qsizetype at = media.begin + static_cast<qsizetype>(random() % static_cast<std::uint32_t>(media.size() - length));
+    std::fill(bytes.begin() + at, bytes.begin() + at + length, '\0');
+    return true;
+}
+
+bool copyBlock(QByteArray& bytes, qsizetype length, std::uint32_t seed)
+{
+    if (bytes.size() <= length)
+        return false;
+    std::mt19937 random(seed);
+    const auto room = static_cast<std::uint32_t>(bytes.size() - length);
+    const qsizetype from = static_cast<qsizetype>(random() % room);
+    const qsizetype to = static_cast<qsizetype>(random() % room);
+    const QByteArray block = bytes.mid(from, length);
+    bytes.replace(to, length, block);
+    return true;
+}
+
+bool writeRandomBytes(QByteArray& bytes, int count, std::uint32_t seed)
+{
+    const Region media = mediaData(bytes);
+    if (media.size() <= 0)
+        return false;
+    std::mt19937 random(seed);
+    for (int i = 0; i < count; ++i) {
+        const qsizetype at = media.begin + static_cast<qsizetype>(random() % static_cast<std::uint32_t>(media.size()));
+        bytes[at] = static_cast<char>(random() & 0xff);
+    }
+    return true;
+}
+
+QByteArray withOpenDmlIndex(const QByteArray& avi)
+{
+    std::vector<Chunk> chunks;
+    walkChunks(avi, 0, avi.size(), chunks);
+    const auto find = [&chunks](const std::function<bool(const Chunk&)>& wanted) -> const Chunk* {
+        const auto it = std::find_if(chunks.begin(), chunks.end(), wanted);
+        return it != chunks.end() ? &*it : nullptr;
+    };
+    const Chunk* movi = find([](const Chunk& c) { return c.list == "movi"; });
+    const Chunk* idx1 = find([](const Chunk& c) { return c.tag == "idx1"; });
+    // The space kept for the first stream's index: the first JUNK after the
+    // first stream header list begins.
+    const Chunk* streamList = find([](const Chunk& c) { return c.list == "strl"; });
+    const Chunk* space = find([streamList](const Chunk& c) {
+        return streamList != nullptr && c.tag == "JUNK" && c.at > streamList->at && c.at < streamList->at + 8 + streamList->size;
+    });
+    if (movi == nullptr || idx1 == nullptr || space == nullptr || space->size < 24 + 16)
+        return {};
+
+    // The video entries of idx1, their places counted from the movi list's
+    // type, as file places of their data.
+    QByteArray entries;
+    quint32 count = 0;
+    for (qsizetype at = idx1->at + 8; at + 16 <= idx1->at + 8 + idx1->size; at += 16) {
+        const QByteArray id = avi.mid(at, 4);
+        if (id != "00dc" && id != "00db")
+            continue;
+        const quint32 flags = le32(avi, at + 4);
+        const quint64 data = static_cast<quint64>(movi->at + 8) + le32(avi, at + 8) + 8;
+        const quint32 size = le32(avi, at + 12);
+        entries += le(data, 4) + le(size | ((flags & 0x10) != 0 ? 0u : 0x80000000u), 4);
+        ++count;
+    }
+    // The standard index: two longs an entry, its places from a base of 0.
+    const QByteArray body = le(2, 2) + le(0, 1) + le(1, 1) + le(count, 4) + QByteArray("00dc") + le(0, 8) + le(0, 4) + entries;
+    QByteArray out = avi;
+    const qsizetype standard = out.size();
+    out += QByteArray("ix00") + le(static_cast<quint64>(body.size()), 4) + body;
+    putLe(out, 4, static_cast<quint64>(out.size() - 8), 4); // the RIFF list's size
+    // The super index: four longs an entry, one entry.
+    const qsizetype super = space->at;
+    out.replace(super, 4, "indx");
+    const QByteArray head = le(4, 2) + le(0, 1) + le(0, 1) + le(1, 4) + QByteArray("00dc") + le(0, 12);
+    out.replace(super + 8, head.size(), head);
+    const QByteArray entry = le(static_cast<quint64>(standard), 8) + le(static_cast<quint64>(body.size() + 8), 4) + le(count, 4);
+    out.replace(super + 8 + head.size(), entry.size(), entry);
+    return out;
+}
+
+} // namespace marlo::test

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+
+namespace marlo::test {
+
+// Damage as it comes to real files, done to the bytes of a copy of a
+// generated video; what is hit follows from `seed`. Each returns false when
+// the file has no place for it. The MP4 ones change the first track's tables,
+// which is the video track in the generated files.
+
+// One bit of the sample-to-chunk table (stsc) flipped.
+bool flipSampleToChunkBit(QByteArray& bytes, std::uint32_t seed);
+// A random word written over one entry of `table` ("stsz", "stco").
+bool writeTableWord(QByteArray& bytes, const char* table, std::uint32_t seed);
+// `length` bytes of the media data (MP4's mdat, AVI's movi list) zeroed.
+bool zeroMediaData(QByteArray& bytes, qsizetype length, std::uint32_t seed);
+// A block of `length` bytes of the file copied over another place of it.
+bool copyBlock(QByteArray& bytes, qsizetype length, std::uint32_t seed);
+// `count` random bytes written at random places of the media data.
+bool writeRandomBytes(QByteArray& bytes, int count, std::uint32_t seed);
+
+// The AVI with an OpenDML index for its video stream: the space the muxer
+// keeps in the stream's header list becomes a super index that names one
+// standard index (ix00), added at the end of the file's RIFF list; idx1
+// stays. Empty when the AVI is not laid out as FFmpeg writes it.
+QByteArray withOpenDmlIndex(const QByteArray& avi);
+
+} // namespace marlo::test
