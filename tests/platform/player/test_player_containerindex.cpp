@@ -578,3 +578,59 @@ TEST(DecoderReuse, AFileAfterADamagedOneShowsWhatAFreshDecoderShows)
     }
     EXPECT_EQ(reused.work().rereads, fresh.work().rereads) << "jumps as on a file of its own";
 }
+
+TEST(SampleChecks, NalUnitsChainExactlyToTheSampleSize)
+{
+    // Two units behind four-byte lengths: an SEI and an IDR slice.
+    const QByteArray whole = QByteArray::fromHex("0000000406ffff80" "0000000465888421");
+    const auto chains = [](const QByteArray& sample, int codec = AV_CODEC_ID_H264) {
+        const ByteReader read = [&sample](std::int64_t at, std::uint8_t* out, std::int64_t length) -> std::int64_t {
+            const std::int64_t count = std::clamp<std::int64_t>(sample.size() - at, 0, length);
+            std::memcpy(out, sample.constData() + at, static_cast<std::size_t>(count));
+            return count;
+        };
+        return nalUnitsChain(codec, 4, sample.size(), read);
+    };
+    EXPECT_TRUE(chains(whole));
+    EXPECT_TRUE(chains(QByteArray())) << "an empty sample";
+    EXPECT_FALSE(chains(whole.left(whole.size() - 1))) << "the last unit runs past the sample";
+    EXPECT_FALSE(chains(whole + QByteArray(1, '\0'))) << "a byte left over";
+    QByteArray zeroLength = whole;
+    zeroLength.replace(8, 8, QByteArray::fromHex("0000000000000000"));
+    EXPECT_FALSE(chains(zeroLength)) << "zeroed data";
+    QByteArray forbidden = whole;
+    forbidden[12] = static_cast<char>(0xe5);
+    EXPECT_FALSE(chains(forbidden)) << "the forbidden bit";
+    QByteArray idrNoReference = whole;
+    idrNoReference[12] = static_cast<char>(0x05);
+    EXPECT_FALSE(chains(idrNoReference)) << "an IDR slice that is no reference";
+    // H.265: two-byte headers whose temporal layer is never 0.
+    EXPECT_TRUE(chains(QByteArray::fromHex("000000032601af"), AV_CODEC_ID_HEVC));
+    EXPECT_FALSE(chains(QByteArray::fromHex("000000032600af"), AV_CODEC_ID_HEVC));
+}
+
+TEST(SampleChecks, AChunkMovedIntoTheTablesIsTheFullScansToJudge)
+{
+    // The video's first chunk moved onto the movie box: its samples lie
+    // outside the media data, and their units do not chain.
+    const QString path = changedCopy(mp4WithEditList(), "tdmg_stco_moov.mp4", [](QByteArray& bytes) {
+        const qsizetype offsets = bytes.indexOf("stco");
+        const qsizetype movie = bytes.indexOf("moov");
+        if (offsets < 4 || movie < 4)
+            return false;
+        writeBe32(bytes, offsets + 4 + 8, static_cast<std::uint32_t>(movie + 4));
+        return true;
+    });
+    ASSERT_FALSE(path.isEmpty());
+    const std::atomic<bool> cancel{false};
+    EXPECT_FALSE(scanFromContainerIndex(fileSource(path), 0, cancel).has_value());
+    const PacketScan scan = scanVideoPackets(fileSource(path), 0, cancel);
+    ASSERT_FALSE(scan.packets.empty());
+    EXPECT_TRUE(scan.packets.front().misplaced);
+    const auto misplaced = std::count_if(scan.packets.begin(), scan.packets.end(), [](const PacketStamp& p) { return p.misplaced; });
+    EXPECT_LT(misplaced, static_cast<std::ptrdiff_t>(scan.packets.size() / 4)) << "the chunks after it are where they were";
+    AVFormatContext* format = nullptr;
+    ASSERT_EQ(avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr), 0);
+    EXPECT_FALSE(packetsAgree(format->iformat, scan.packets)) << "its frames are only counted from the start";
+    avformat_close_input(&format);
+}
