@@ -159,11 +159,6 @@ struct IoFreer {
 };
 using IoPtr = std::unique_ptr<AVIOContext, IoFreer>;
 
-bool isMovFormat(const AVInputFormat* format)
-{
-    return format != nullptr && std::strcmp(format->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0;
-}
-
 // Whether [begin, end) lies inside one of the media data boxes (ascending).
 bool insideMediaData(const std::vector<MediaData>& data, std::int64_t begin, std::int64_t end)
 {
@@ -279,7 +274,7 @@ std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int 
         if (file.skipped[i].begin < file.skipped[i - 1].end)
             return std::nullopt; // pictures sharing bytes: not an index to trust
     }
-    if (isMovFormat(format->iformat)) {
+    if (isMovFamily(format->iformat)) {
         // Samples lie in the media data, not in the tables or past the end.
         const ByteReader read = [&file](std::int64_t at, std::uint8_t* out, std::int64_t length) {
             return readAt(file.fd, out, at, length);
@@ -329,13 +324,18 @@ std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int 
     return scan;
 }
 
+bool isMovFamily(const AVInputFormat* format)
+{
+    return format != nullptr && std::strcmp(format->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0;
+}
+
 std::int64_t indexEntryOffset(const AVInputFormat* format)
 {
     if (format == nullptr)
         return -1;
     if (std::strcmp(format->name, "avi") == 0)
         return 8; // the entry points at the chunk header
-    if (isMovFormat(format))
+    if (isMovFamily(format))
         return 0;
     return -1;
 }
@@ -378,7 +378,7 @@ bool nalUnitsChain(int codecId, int lengthSize, std::int64_t size, const ByteRea
 
 void markOutsideMediaData(const AVInputFormat* format, const MediaSource& source, std::vector<PacketStamp>& packets)
 {
-    if (!isMovFormat(format))
+    if (!isMovFamily(format))
         return;
     withSourceBytes(source, [&packets](const ByteReader& read, std::int64_t size) {
         const std::vector<MediaData> data = movMediaData(read, size);

@@ -23,6 +23,10 @@ namespace marlo::platform {
 std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int stream,
                                                  const std::atomic<bool>& cancel);
 
+// Whether the demuxer is FFmpeg's for MP4, MOV and their kin, whose files
+// keep a table of every sample.
+bool isMovFamily(const AVInputFormat* format);
+
 // Bytes from the place an entry of this container's index names to the
 // picture itself (where its packet starts); -1 for containers whose index is
 // not a table of pictures.

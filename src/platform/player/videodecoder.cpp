@@ -260,8 +260,9 @@ int VideoDecoder::openCodec()
     } else if (decoder->id == AV_CODEC_ID_HEVC) {
         // The H.265 decoder patches nothing up and tells of no damage: the
         // parts of a damaged picture it leaves unmade must not show an older
-        // one, so its buffers are always cleared (a tenth or so of its time;
-        // for the decoders that patch damaged parts up it is not needed).
+        // one, so its buffers are always cleared. (That costs a tenth or more
+        // of the decoding time; the decoders that patch damaged parts up
+        // need it only once they have told of damage.)
         codec_->get_buffer2 = &VideoDecoder::clearedBuffer;
 #if FF_API_THREAD_SAFE_CALLBACKS
 #pragma GCC diagnostic push
@@ -460,7 +461,7 @@ PacketScan scanVideoPackets(const MediaSource& source, int stream, const std::at
         scan.result = AVERROR_EXIT;
     markOutsideMediaData(format->iformat, source, scan.packets);
     const std::int64_t samples = format->streams[stream]->nb_frames;
-    scan.countDisagrees = indexEntryOffset(format->iformat) == 0 && samples > 0
+    scan.countDisagrees = isMovFamily(format->iformat) && samples > 0
         && samples != static_cast<std::int64_t>(scan.packets.size());
     return scan;
 }
@@ -593,22 +594,24 @@ bool VideoDecoder::damageMayDiffer() const
 {
     // Only where frames are reached by number (a local file) must every
     // way to them show the same.
-    return !damageSeen_ && (counted_ || scanPending_) && !(counted_ && !jumpsTrusted_);
+    return !decodesSteadily() && (counted_ || scanPending_);
 }
 
 int VideoDecoder::metDamage()
 {
     // From now on the damage decodes alike on every way to a frame. The
     // frames shown before were made before any damage the decoder told of
-    // (decodeForwardTo looks ahead for that); but a decoder with frame
-    // threads tells of damaged pictures only when it failed on them, and
-    // marks the ones it patched up only by chance: what those look like may
-    // differ in their patched parts, never in which picture they are.
+    // (decodeForwardTo looks ahead for that). A decoder with frame threads
+    // tells of a damaged picture when it failed on it or lost it, or when
+    // the demuxer found its packet cut short, and of a damaged key picture
+    // (decodeRaw looks at each on its own); a picture it patched up
+    // otherwise it marks only by chance: what such a picture looks like may
+    // differ in its patched parts, not which picture it is.
     damageSeen_ = true;
     return kRestart;
 }
 
-int VideoDecoder::decodeSteadily(std::int64_t target)
+int VideoDecoder::restartSteadily(std::int64_t target)
 {
     // Frames decoded with frame threads may hold what they made of the
     // damage: only the current picture is kept.
@@ -1158,7 +1161,7 @@ int VideoDecoder::showFrame(std::int64_t frame)
         result = seekExact(frame);
     }
     if (result == kRestart)
-        result = decodeSteadily(frame);
+        result = restartSteadily(frame);
     if (result == PlayerErrorDamaged)
         resetDecoder(false); // a run that gave up is not gone on with
     if (result == AVERROR_EOF)

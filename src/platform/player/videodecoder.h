@@ -142,7 +142,7 @@ private:
     bool keyPictureWhole(const AVPacket& packet);
     bool damageMayDiffer() const;
     int metDamage();
-    int decodeSteadily(std::int64_t target);
+    int restartSteadily(std::int64_t target);
     int receive(FramePtr& frame, std::int64_t& index);
     int decodeForwardTo(std::int64_t target);
     int seekExact(std::int64_t target);

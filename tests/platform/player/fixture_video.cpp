@@ -119,6 +119,24 @@ QString motionVideo(const FixtureVideo& video, int frames, int width, int height
     return makeVideo(stem, video, source, QStringLiteral("format=yuv420p"), frames, keyInterval);
 }
 
+namespace {
+
+// Writes a fixture under a name of its own and renames it into place, as
+// tests run side by side; its path, or empty text on failure.
+QString writeFixture(const QString& path, const QByteArray& bytes)
+{
+    const QString partial = path + QStringLiteral(".part%1").arg(QCoreApplication::applicationPid());
+    QFile out(partial);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return {};
+    out.close();
+    if (!QFile::rename(partial, path))
+        QFile::remove(partial);
+    return QFileInfo(path).size() > 0 ? path : QString();
+}
+
+} // namespace
+
 QString damagedVideo(const VideoDamage& damage)
 {
     const QString clean = numberedVideo(damage.video, damage.frames);
@@ -159,15 +177,21 @@ QString damagedVideo(const VideoDamage& damage)
     const qsizetype end = std::min(bytes.size(), start + damage.skip + length);
     for (qsizetype i = start + damage.skip; i < end; ++i)
         bytes[i] = 0;
-    // Written under a name of its own and renamed, as tests run side by side.
-    const QString partial = path + QStringLiteral(".part%1").arg(QCoreApplication::applicationPid());
-    QFile out(partial);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+    return writeFixture(path, bytes);
+}
+
+QString changedCopy(const QString& from, const QString& name, const std::function<bool(QByteArray&)>& change)
+{
+    const QString path = QDir(fixtureFolder()).filePath(name);
+    if (QFileInfo(path).size() > 0)
+        return path;
+    QFile in(from);
+    if (from.isEmpty() || !in.open(QIODevice::ReadOnly))
         return {};
-    out.close();
-    if (!QFile::rename(partial, path))
-        QFile::remove(partial);
-    return QFileInfo(path).size() > 0 ? path : QString();
+    QByteArray bytes = in.readAll();
+    if (!change(bytes))
+        return {};
+    return writeFixture(path, bytes);
 }
 
 int frameNumberOf(const QImage& image)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <ostream>
 
 namespace marlo::test {
@@ -52,6 +53,10 @@ struct VideoDamage {
 
 // Makes (once per build folder) the damaged copy; empty text on failure.
 QString damagedVideo(const VideoDamage& damage);
+
+// Copies `from` to the fixture `name` once, changed by `change`; empty text
+// when the change could not be made.
+QString changedCopy(const QString& from, const QString& name, const std::function<bool(QByteArray&)>& change);
 
 // Runs ffmpeg with these arguments (no shell); true when it succeeded.
 bool runFfmpeg(const QStringList& arguments, int timeoutMs = 120000);

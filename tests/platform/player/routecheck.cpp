@@ -74,14 +74,23 @@ public:
         return true;
     }
 
+    // Opens a decoder of a route's own and counts the frames; false when
+    // the file that opened for the walk does not open again.
+    bool openAgain(platform::VideoDecoder& decoder, const char* route)
+    {
+        if (decoder.open(path_) != 0) {
+            mismatch(0, route, Shown{}, "the file did not open again");
+            return false;
+        }
+        decoder.completeScan();
+        return true;
+    }
+
     void jumps(std::uint32_t seed, int count)
     {
         platform::VideoDecoder jumper;
-        if (jumper.open(path_) != 0) {
-            mismatch(0, "jump", Shown{}, "a second open failed");
+        if (!openAgain(jumper, "jump"))
             return;
-        }
-        jumper.completeScan();
         const std::int64_t frames = std::max<std::int64_t>(check_.walked, jumper.frameCount());
         std::vector<std::int64_t> targets{frames / 2, frames - 1, 0, 5, frames / 3};
         std::mt19937 random(seed);
@@ -94,11 +103,8 @@ public:
     void steps(std::uint32_t seed)
     {
         platform::VideoDecoder stepper;
-        if (stepper.open(path_) != 0) {
-            mismatch(0, "step", Shown{}, "a third open failed");
+        if (!openAgain(stepper, "step"))
             return;
-        }
-        stepper.completeScan();
         const std::int64_t frames = std::max<std::int64_t>(check_.walked, stepper.frameCount());
         if (frames <= 0)
             return;

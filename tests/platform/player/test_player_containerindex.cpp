@@ -33,28 +33,6 @@ QStringList sources(int frames)
             "sine=frequency=440:sample_rate=44100", "-frames:v", QString::number(frames), "-shortest"};
 }
 
-// Copies `from` to the fixture `name` once, changed by `change`; empty text
-// when the change could not be made.
-QString changedCopy(const QString& from, const QString& name, const std::function<bool(QByteArray&)>& change)
-{
-    const QString path = QDir(fixtureFolder()).filePath(name);
-    if (QFileInfo(path).size() > 0)
-        return path;
-    QFile in(from);
-    if (from.isEmpty() || !in.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = in.readAll();
-    if (!change(bytes))
-        return {};
-    const QString partial = path + QStringLiteral(".part%1").arg(QCoreApplication::applicationPid());
-    QFile out(partial);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-        return {};
-    out.close();
-    QFile::remove(path);
-    return QFile::rename(partial, path) ? path : QString();
-}
-
 std::uint32_t readLe32(const QByteArray& bytes, qsizetype at)
 {
     std::uint32_t value = 0;

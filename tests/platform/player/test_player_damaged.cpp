@@ -6,10 +6,6 @@
 #include "platform/player/playererror.h"
 #include "platform/player/videoplayer.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -128,23 +124,7 @@ const FixtureVideo kAviMpeg4{".avi", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "5"},
 QString damagedCopy(const QString& name, const FixtureVideo& video, int keyInterval,
                     const std::function<bool(QByteArray&)>& damage)
 {
-    const QString path = QDir(fixtureFolder()).filePath(name);
-    if (QFileInfo(path).size() > 0)
-        return path;
-    QFile in(noisyNumberedVideo(video, kFixtureFrames, keyInterval));
-    if (!in.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = in.readAll();
-    if (!damage(bytes))
-        return {};
-    const QString partial = path + QStringLiteral(".part%1").arg(QCoreApplication::applicationPid());
-    QFile out(partial);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-        return {};
-    out.close();
-    if (!QFile::rename(partial, path))
-        QFile::remove(partial);
-    return QFileInfo(path).size() > 0 ? path : QString();
+    return changedCopy(noisyNumberedVideo(video, kFixtureFrames, keyInterval), name, damage);
 }
 
 struct RouteDamage {

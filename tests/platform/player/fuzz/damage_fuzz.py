@@ -28,10 +28,11 @@ import subprocess
 import sys
 
 FRAMES = 250
-# Bars of the frame number in the middle third, moving noise above them, so
-# that pictures are a few kilobytes and the number stays readable.
+# Bars of the frame number in the middle third, noise (a hash of place and
+# time) above them, so that pictures are a few kilobytes and the number stays
+# readable: the pictures of noisyNumberedVideo in fixture_video.cpp.
 PICTURE = ("geq=lum='if(between(Y\\,H/3\\,2*H/3)\\,255*mod(floor(N/pow(2\\,floor(X*9/W)))\\,2)\\,"
-           "if(lt(Y\\,H/8)\\,random(1)*255\\,60+50*sin(X/5+N/2)*cos(Y/3-N/3)))':cb=128:cr=128")
+           "if(lt(Y\\,H/8)\\,255*abs(mod(sin(X*12.9898+Y*78.233+N*3.7)*43758.5453\\,1))\\,60))':cb=128:cr=128")
 
 X264 = ["-c:v", "libx264", "-bf", "3", "-preset", "fast", "-g", "50"]
 BASES = {
@@ -65,16 +66,10 @@ def make_base(work, name):
     args += ["-frames:v", str(FRAMES), "-vf", PICTURE] + codec
     args += (["-c:a", audio, "-shortest"] if audio else ["-an"]) + muxer + [partial]
     subprocess.run(args, check=True)
-    if post == "odml":
+    if post:
         with open(partial, "rb") as f:
             data = bytearray(f.read())
-        data = avi_with_odml_index(data)
-        with open(partial, "wb") as f:
-            f.write(data)
-    elif post == "co64":
-        with open(partial, "rb") as f:
-            data = bytearray(f.read())
-        data = mp4_with_co64(data)
+        data = {"odml": avi_with_odml_index, "co64": mp4_with_co64}[post](data)
         with open(partial, "wb") as f:
             f.write(data)
     os.replace(partial, path)
