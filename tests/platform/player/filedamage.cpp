@@ -27,7 +27,7 @@ std::uint32_t le32(const QByteArray& bytes, qsizetype at)
 void putLe(QByteArray& bytes, qsizetype at, std::uint64_t value, int size)
 {
     for (int i = 0; i < size; ++i)
-        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+        bytes[at + i] = static_cast<char>(i < 8 ? (value >> (8 * i)) & 0xff : 0);
 }
 
 QByteArray le(std::uint64_t value, int size)
