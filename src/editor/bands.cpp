@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <memory>
-#include <thread>
 
 namespace marlo::editor {
 
@@ -117,9 +116,12 @@ void ProgressMeter::report(int percent)
 
 namespace {
 
+// The threads an operation may use, its calling thread included: as many as
+// the shared pool may run (by default the processors this process may run
+// on, so that `taskset` limits it too).
 int cores()
 {
-    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 16);
+    return std::clamp(QThreadPool::globalInstance()->maxThreadCount(), 1, 16);
 }
 
 } // namespace

@@ -1,8 +1,11 @@
-// Filters over an n x n window: median and oil paint. Both keep histograms
-// that slide along the row, so their cost does not grow with n x n. Window
+// Filters over an n x n window: median and oil paint. Oil paint and the
+// larger medians keep histograms that slide along the row, so their cost does
+// not grow with n x n; the small medians go through a selection network
+// (kernels.h), far cheaper for a few values. Window
 // offsets run from -n/2 to n - 1 - n/2; pixels beyond the border repeat it.
 
 #include "editor/bands.h"
+#include "editor/kernels.h"
 
 #include <algorithm>
 #include <array>
@@ -23,19 +26,25 @@ std::vector<int> clampedIndexes(int size, int pad)
     return indexes;
 }
 
-// Perreault and Hebert's constant-time median for one channel of one band:
-// a 256-bin histogram per column over the window's rows, and the window's
-// histogram moved along the row by adding the column that enters and taking
-// away the one that leaves. The window keeps a 16-bin coarse level up to date
-// at every step and its 256 fine bins only where the median falls.
+// Perreault and Hebert's constant-time median for one channel of one tile (a
+// band of rows across a stripe of columns, so that the histograms stay in
+// the processor's cache): a 256-bin histogram per column over the window's
+// rows, and the window's histogram moved along the row by adding the column
+// that enters and taking away the one that leaves. The window keeps a 16-bin
+// coarse level up to date at every step and its 256 fine bins only where the
+// median falls.
 class ChannelMedian {
 public:
-    ChannelMedian(const QImage& in, QImage& out, int size)
-        : in_(in), out_(out), w_(in.width()), h_(in.height()), size_(size),
+    // Output columns [x0, x1).
+    ChannelMedian(const QImage& in, QImage& out, int size, int x0, int x1)
+        : in_(in), out_(out), h_(in.height()), size_(size), x0_(x0), width_(x1 - x0),
           lo_(-(size / 2)), hi_(size - 1 - size / 2), rank_((size * size - 1) / 2),
-          columns_(clampedIndexes(w_, size)),
-          fine_(static_cast<std::size_t>(w_) * 256), coarse_(static_cast<std::size_t>(w_) * 16)
+          columns_(static_cast<std::size_t>(width_ + size - 1)),
+          fine_(columns_.size() * 256), coarse_(columns_.size() * 16)
     {
+        // Histogram column i holds picture column x0 + lo + i, repeated at the borders.
+        for (std::size_t i = 0; i < columns_.size(); ++i)
+            columns_[i] = std::clamp(x0 + lo_ + static_cast<int>(i), 0, in.width() - 1);
     }
 
     void run(int channel, int first, int last, ProgressMeter& meter)
@@ -58,42 +67,39 @@ private:
     void addRow(int channel, int y, int sign)
     {
         const auto* row = in_.constScanLine(y);
-        for (int x = 0; x < w_; ++x) {
-            const int v = row[4 * x + channel];
-            const auto column = static_cast<std::size_t>(x);
-            fine_[column * 256 + static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(fine_[column * 256 + static_cast<std::size_t>(v)] + sign);
-            coarse_[column * 16 + static_cast<std::size_t>(v >> 4)] = static_cast<std::uint8_t>(coarse_[column * 16 + static_cast<std::size_t>(v >> 4)] + sign);
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            const auto v = static_cast<std::size_t>(row[4 * columns_[i] + channel]);
+            fine_[i * 256 + v] = static_cast<std::uint8_t>(fine_[i * 256 + v] + sign);
+            coarse_[i * 16 + (v >> 4)] = static_cast<std::uint8_t>(coarse_[i * 16 + (v >> 4)] + sign);
         }
     }
 
-    // Column x of the window's offset dx, repeated at the borders.
-    std::size_t column(int x, int dx) const { return static_cast<std::size_t>(columns_[static_cast<std::size_t>(x + dx + size_)]); }
-
-    // Brings the fine counts of one coarse bin up to the window at x: the
-    // moves since it was last brought up when there were fewer than the
-    // window is wide, else a fresh sum of the window's columns. Only the bins
-    // that the median falls into are ever brought up to date.
-    void refreshSegment(std::array<std::uint16_t, 256>& fine, std::array<int, 16>& lastUpdate, int bin, int x) const
+    // Brings the fine counts of one coarse bin up to the window at t (the
+    // window over histogram columns t .. t + size - 1): the moves since it
+    // was last brought up when there were fewer than the window is wide,
+    // else a fresh sum of the window's columns. Only the bins that the
+    // median falls into are ever brought up to date.
+    void refreshSegment(std::array<std::uint16_t, 256>& fine, std::array<int, 16>& lastUpdate, int bin, int t) const
     {
         std::uint16_t* segment = fine.data() + bin * 16;
         const int since = lastUpdate[static_cast<std::size_t>(bin)];
         const auto offset = static_cast<std::size_t>(bin * 16);
-        if (x - since < size_) {
-            for (int j = since; j < x; ++j) {
-                const std::uint8_t* leaving = fine_.data() + column(j, lo_) * 256 + offset;
-                const std::uint8_t* entering = fine_.data() + column(j + 1, hi_) * 256 + offset;
+        if (t - since < size_) {
+            for (int j = since; j < t; ++j) {
+                const std::uint8_t* leaving = fine_.data() + static_cast<std::size_t>(j) * 256 + offset;
+                const std::uint8_t* entering = fine_.data() + static_cast<std::size_t>(j + size_) * 256 + offset;
                 for (std::size_t i = 0; i < 16; ++i)
                     segment[i] = static_cast<std::uint16_t>(segment[i] + entering[i] - leaving[i]);
             }
         } else {
             std::fill(segment, segment + 16, std::uint16_t{0});
-            for (int dx = lo_; dx <= hi_; ++dx) {
-                const std::uint8_t* counts = fine_.data() + column(x, dx) * 256 + offset;
+            for (int c = t; c < t + size_; ++c) {
+                const std::uint8_t* counts = fine_.data() + static_cast<std::size_t>(c) * 256 + offset;
                 for (std::size_t i = 0; i < 16; ++i)
                     segment[i] = static_cast<std::uint16_t>(segment[i] + counts[i]);
             }
         }
-        lastUpdate[static_cast<std::size_t>(bin)] = x;
+        lastUpdate[static_cast<std::size_t>(bin)] = t;
     }
 
     void filterRow(int channel, int y)
@@ -102,25 +108,25 @@ private:
         std::array<std::uint16_t, 16> coarse{};
         std::array<int, 16> lastUpdate;
         lastUpdate.fill(-2 * size_); // never: the first use sums the window
-        for (int dx = lo_; dx <= hi_; ++dx) {
-            const std::uint8_t* counts = coarse_.data() + column(0, dx) * 16;
+        for (int c = 0; c < size_; ++c) {
+            const std::uint8_t* counts = coarse_.data() + static_cast<std::size_t>(c) * 16;
             for (std::size_t i = 0; i < 16; ++i)
                 coarse[i] = static_cast<std::uint16_t>(coarse[i] + counts[i]);
         }
-        std::uint8_t* row = out_.scanLine(y);
-        for (int x = 0; x < w_; ++x) {
+        std::uint8_t* row = out_.scanLine(y) + std::size_t{4} * static_cast<std::size_t>(x0_);
+        for (int t = 0; t < width_; ++t) {
             int seen = 0;
             int bin = 0;
             while (seen + coarse[static_cast<std::size_t>(bin)] <= rank_)
                 seen += coarse[static_cast<std::size_t>(bin++)];
-            refreshSegment(fine, lastUpdate, bin, x);
+            refreshSegment(fine, lastUpdate, bin, t);
             int value = bin * 16;
             while (seen + fine[static_cast<std::size_t>(value)] <= rank_)
                 seen += fine[static_cast<std::size_t>(value++)];
-            row[4 * x + channel] = static_cast<std::uint8_t>(value);
-            if (x + 1 < w_) {
-                const std::uint8_t* leaving = coarse_.data() + column(x, lo_) * 16;
-                const std::uint8_t* entering = coarse_.data() + column(x + 1, hi_) * 16;
+            row[4 * t + channel] = static_cast<std::uint8_t>(value);
+            if (t + 1 < width_) {
+                const std::uint8_t* leaving = coarse_.data() + static_cast<std::size_t>(t) * 16;
+                const std::uint8_t* entering = coarse_.data() + static_cast<std::size_t>(t + size_) * 16;
                 for (std::size_t i = 0; i < 16; ++i)
                     coarse[i] = static_cast<std::uint16_t>(coarse[i] + entering[i] - leaving[i]);
             }
@@ -129,9 +135,10 @@ private:
 
     const QImage& in_;
     QImage& out_;
-    int w_;
     int h_;
     int size_;
+    int x0_;
+    int width_;
     int lo_;
     int hi_;
     int rank_;
@@ -139,6 +146,10 @@ private:
     std::vector<std::uint8_t> fine_;   // per column, counts of up to `size` rows
     std::vector<std::uint8_t> coarse_; // per column, 16 bins of 16 values
 };
+
+// Output columns a histogram tile spans: its fine histograms, 256 bytes a
+// column, then fit in the processor's second-level cache.
+inline constexpr int kMedianStripe = 384;
 
 template <typename BandBody>
 EditResult windowFilter(const QImage& picture, int size, int minSize, int maxSize, const Progress& progress,
@@ -157,15 +168,24 @@ EditResult windowFilter(const QImage& picture, int size, int minSize, int maxSiz
 
 } // namespace
 
-EditResult median(const QImage& picture, int size, const Progress& progress)
+namespace detail {
+
+EditResult histogramMedian(const QImage& picture, int size, const Progress& progress)
 {
     const int h = picture.height();
-    return windowFilter(picture, size, 2, 25, progress, std::int64_t{3} * h,
-                        [size](const QImage& in, QImage& out, ProgressMeter& meter) {
-        forBands(in.height(), 16, [&](int first, int last) {
-            ChannelMedian filter(in, out, size);
-            for (int channel = 0; channel < 3; ++channel) // bytes B, G, R
-                filter.run(channel, first, last, meter);
+    const int w = picture.width();
+    const int stripes = std::max(1, (w + kMedianStripe - 1) / kMedianStripe);
+    // Progress in row-stripe-channels; each band sets up its histograms over
+    // `size` rows first, so bands are kept a good deal taller than that.
+    return windowFilter(picture, size, 2, 25, progress, std::int64_t{3} * h * stripes,
+                        [size, w, stripes](const QImage& in, QImage& out, ProgressMeter& meter) {
+        forBands(in.height(), std::max(16, 2 * size), [&](int first, int last) {
+            for (int stripe = 0; stripe < stripes; ++stripe) {
+                ChannelMedian filter(in, out, size, static_cast<int>(std::int64_t{w} * stripe / stripes),
+                                     static_cast<int>(std::int64_t{w} * (stripe + 1) / stripes));
+                for (int channel = 0; channel < 3; ++channel) // bytes B, G, R
+                    filter.run(channel, first, last, meter);
+            }
             for (int y = first; y < last; ++y) {
                 const std::uint32_t* src = rowOf(in, y);
                 std::uint32_t* dst = rowOf(out, y);
@@ -173,6 +193,18 @@ EditResult median(const QImage& picture, int size, const Progress& progress)
                     dst[x] = (dst[x] & 0x00ffffffu) | (src[x] & 0xff000000u);
             }
         });
+    });
+}
+
+} // namespace detail
+
+EditResult median(const QImage& picture, int size, const Progress& progress)
+{
+    if (size > kSmallMedianLimit)
+        return histogramMedian(picture, size, progress);
+    return windowFilter(picture, size, 2, 25, progress, picture.height(),
+                        [size](const QImage& in, QImage& out, ProgressMeter& meter) {
+        forBands(in.height(), 16, [&](int first, int last) { smallMedianBand(in, out, size, first, last, meter); });
     });
 }
 

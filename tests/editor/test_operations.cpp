@@ -1,3 +1,4 @@
+#include "editor/kernels.h"
 #include "editor/operations.h"
 
 #include <gtest/gtest.h>
@@ -326,6 +327,27 @@ TEST(EditorFilters, MedianIsTheLowerMiddleOfTheWindow)
     }
     EXPECT_EQ(median(in, 1).error, EditError::BadArgument);
     EXPECT_EQ(median(in, 26).error, EditError::BadArgument);
+}
+
+// The small windows go through a selection network; the histograms, which
+// every size can use, must give the same pixels, at every edge and width
+// (narrower and wider than a vector, with and without alpha).
+TEST(EditorFilters, SmallMedianMatchesTheHistogramMedian)
+{
+    const QSize sizes[] = {QSize(1, 1), QSize(1, 13), QSize(13, 1), QSize(2, 2), QSize(7, 5),
+                           QSize(37, 29), QSize(64, 3), QSize(129, 40)};
+    quint32 seed = 100;
+    for (QSize size : sizes) {
+        QImage in = noisy(size.width(), size.height(), ++seed);
+        QImage alpha = in.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < alpha.height(); ++y)
+            for (int x = 0; x < alpha.width(); ++x)
+                alpha.setPixel(x, y, (alpha.pixel(x, y) & 0x00ffffffu) | (static_cast<QRgb>((x * 37 + y) & 0xff) << 24));
+        for (const QImage& picture : {in, alpha})
+            for (int n = 2; n <= detail::kSmallMedianLimit + 1; ++n)
+                ASSERT_TRUE(samePixels(run(median(picture, n)), run(detail::histogramMedian(picture, n))))
+                    << "n " << n << " on " << size.width() << "x" << size.height() << " " << picture.hasAlphaChannel();
+    }
 }
 
 TEST(EditorFilters, OilPaintTakesTheMeanOfTheCommonestLevel)
