@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -283,6 +284,44 @@ TEST(EditorFilters, EmbossIsGreyPlusTheDirectionalResponse)
     EXPECT_EQ(qRed(run(emboss(rows, static_cast<int>(EmbossDirection::North), 100)).pixel(4, 3)), 48);
 }
 
+// Emboss written out pixel by pixel: each channel's Sobel response (the
+// border repeated), their luma, times depth / 100, rounded half away from zero.
+QImage plainEmboss(const QImage& in, int direction, int depth)
+{
+    const int kernels[4][9] = {{-1, 0, 1, -2, 0, 2, -1, 0, 1},
+                               {1, 0, -1, 2, 0, -2, 1, 0, -1},
+                               {1, 2, 1, 0, 0, 0, -1, -2, -1},
+                               {-1, -2, -1, 0, 0, 0, 1, 2, 1}};
+    QImage out = in;
+    for (int y = 0; y < in.height(); ++y)
+        for (int x = 0; x < in.width(); ++x) {
+            long response[3] = {0, 0, 0};
+            for (int i = 0; i < 9; ++i) {
+                const QRgb p = in.pixel(std::clamp(x + i % 3 - 1, 0, in.width() - 1),
+                                        std::clamp(y + i / 3 - 1, 0, in.height() - 1));
+                response[0] += kernels[direction][i] * qRed(p);
+                response[1] += kernels[direction][i] * qGreen(p);
+                response[2] += kernels[direction][i] * qBlue(p);
+            }
+            const long scaled = (299 * response[0] + 587 * response[1] + 114 * response[2]) * depth;
+            const long rounded = scaled >= 0 ? (scaled + 50000) / 100000 : -((-scaled + 50000) / 100000);
+            const int v = static_cast<int>(std::clamp<long>(128 + rounded, 0, 255));
+            out.setPixel(x, y, (in.pixel(x, y) & 0xff000000u) | qRgb(v, v, v));
+        }
+    return out;
+}
+
+TEST(EditorFilters, EmbossIsTheLumaResponseExactly)
+{
+    for (QSize size : {QSize(1, 1), QSize(2, 7), QSize(41, 19)}) {
+        QImage in = noisy(size.width(), size.height(), 31).convertToFormat(QImage::Format_ARGB32);
+        for (int direction = 0; direction < 4; ++direction)
+            for (int depth : {0, 1, 37, 100, 250, 1000})
+                ASSERT_TRUE(samePixels(run(emboss(in, direction, depth)), plainEmboss(in, direction, depth)))
+                    << direction << " " << depth << " on " << size.width() << "x" << size.height();
+    }
+}
+
 TEST(EditorFilters, SharpenLeavesFlatAreasAndSteepensEdges)
 {
     const QImage grey = flat(12, 12, qRgb(100, 100, 100));
@@ -294,6 +333,54 @@ TEST(EditorFilters, SharpenLeavesFlatAreasAndSteepensEdges)
     const int soft = qRed(run(sharpen(edge, -1000)).pixel(5, 5));
     EXPECT_GT(soft, 20); // blurred into the dark side
     EXPECT_LT(soft, 50);
+}
+
+// The unsharp mask written out pixel by pixel: a Gaussian of sigma 1 over
+// -3..3 in 1/256 across and then down (the border repeated), and c + (c -
+// blur) * amount / 1000 in whole numbers. The fast rows must give exactly this.
+QImage plainSharpen(const QImage& in, int value)
+{
+    double raw[7];
+    double total = 0.0;
+    for (int i = 0; i < 7; ++i)
+        total += raw[i] = std::exp(-(i - 3) * (i - 3) / 2.0);
+    int taps[7];
+    int sum = 0;
+    for (int i = 0; i < 7; ++i)
+        sum += taps[i] = static_cast<int>(std::lround(raw[i] / total * 256.0));
+    taps[3] += 256 - sum;
+    value = std::clamp(value, -1000, 1000);
+    const long amount = value > 0 ? 2 * value : value;
+    QImage out = in;
+    for (int y = 0; y < in.height(); ++y)
+        for (int x = 0; x < in.width(); ++x) {
+            QRgb result = in.pixel(x, y) & 0xff000000u;
+            for (int shift : {0, 8, 16}) {
+                long blur = 0;
+                for (int dy = -3; dy <= 3; ++dy) {
+                    long across = 0;
+                    for (int dx = -3; dx <= 3; ++dx)
+                        across += taps[dx + 3] * static_cast<long>((in.pixel(std::clamp(x + dx, 0, in.width() - 1),
+                                                                            std::clamp(y + dy, 0, in.height() - 1)) >> shift) & 0xff);
+                    blur += taps[dy + 3] * across;
+                }
+                const long c = static_cast<long>((in.pixel(x, y) >> shift) & 0xff) << 16;
+                const long v = c + (c - blur) * amount / 1000;
+                result |= static_cast<QRgb>(std::clamp<long>((v + 32768) >> 16, 0, 255)) << shift;
+            }
+            out.setPixel(x, y, result);
+        }
+    return out;
+}
+
+TEST(EditorFilters, SharpenIsTheUnsharpMaskExactly)
+{
+    for (QSize size : {QSize(1, 1), QSize(5, 9), QSize(37, 23)}) {
+        const QImage in = noisy(size.width(), size.height(), 21);
+        for (int value : {-1000, -337, 0, 1, 100, 499, 500, 1000})
+            ASSERT_TRUE(samePixels(run(sharpen(in, value)), plainSharpen(in, value)))
+                << value << " on " << size.width() << "x" << size.height();
+    }
 }
 
 TEST(EditorFilters, MedianIsTheLowerMiddleOfTheWindow)
