@@ -200,6 +200,49 @@ TEST(EditorTone, HueTurnsAroundTheColourCircle)
     EXPECT_TRUE(samePixels(run(hue(pic, 0)), pic));
 }
 
+// The hue turn written out with the standard library, pixel by pixel.
+QRgb plainHue(QRgb p, int degrees)
+{
+    const int r = qRed(p);
+    const int g = qGreen(p);
+    const int b = qBlue(p);
+    const int hi = std::max({r, g, b});
+    const int lo = std::min({r, g, b});
+    const int chroma = hi - lo;
+    if (chroma == 0)
+        return p;
+    double h = hi == r ? static_cast<double>(g - b) / chroma
+                       : (hi == g ? 2.0 + static_cast<double>(b - r) / chroma : 4.0 + static_cast<double>(r - g) / chroma);
+    h += (((degrees % 360) + 360) % 360) / 60.0;
+    h = std::fmod(h + 12.0, 6.0);
+    const int sector = static_cast<int>(h);
+    const int step = static_cast<int>(std::floor(chroma * (h - sector) + 0.5));
+    const int up = lo + step;
+    const int down = hi - step;
+    const int channels[6][3] = {{hi, up, lo}, {down, hi, lo}, {lo, hi, up}, {lo, down, hi}, {up, lo, hi}, {hi, lo, down}};
+    return (p & 0xff000000u) | (qRgb(channels[sector][0], channels[sector][1], channels[sector][2]) & 0x00ffffffu);
+}
+
+TEST(EditorTone, HueAndGreyFollowTheirFormulasOnEveryPixel)
+{
+    QImage in = noisy(67, 31, 41).convertToFormat(QImage::Format_ARGB32);
+    for (int x = 0; x < 67; ++x) // greys, and every tie between the largest channels
+        in.setPixel(x, 0, qRgba(x * 3, x % 5 ? x * 3 : 200, x % 3 ? 90 : x * 3, x));
+    for (int degrees : {-180, -179, -60, -1, 0, 1, 45, 59, 60, 119, 120, 179, 180}) {
+        const QImage out = run(hue(in, degrees));
+        for (int y = 0; y < in.height(); ++y)
+            for (int x = 0; x < in.width(); ++x)
+                ASSERT_EQ(out.pixel(x, y), plainHue(in.pixel(x, y), degrees)) << degrees << " at " << x << "," << y;
+    }
+    const QImage grey = run(grayscale(in));
+    for (int y = 0; y < in.height(); ++y)
+        for (int x = 0; x < in.width(); ++x) {
+            const QRgb p = in.pixel(x, y);
+            const int v = (299 * qRed(p) + 587 * qGreen(p) + 114 * qBlue(p) + 500) / 1000;
+            ASSERT_EQ(grey.pixel(x, y), qRgba(v, v, v, qAlpha(p))) << x << "," << y;
+        }
+}
+
 TEST(EditorTone, SaturationFollowsTheSaturateMatrix)
 {
     const QImage pic = noisy(8, 8);
