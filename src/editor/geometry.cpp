@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace marlo::editor {
@@ -27,6 +28,22 @@ Prepared prepare(const QImage& picture)
     if (in.isNull())
         return {QImage(), EditError::NotEnoughMemory};
     return {in, EditError::None};
+}
+
+// (a + b + 1) / 2 in each colour byte, alpha from `a`.
+MARLO_PIXEL_LOOP void mixRow(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int count)
+{
+    for (int x = 0; x < count; ++x) {
+        const std::uint32_t mixed = (a[x] | b[x]) - (((a[x] ^ b[x]) >> 1) & 0x7f7f7f7fu);
+        out[x] = (a[x] & 0xff000000u) | (mixed & 0x00ffffffu);
+    }
+}
+
+// sums[i] += bytes[i].
+MARLO_PIXEL_LOOP void addBytes(const std::uint8_t* bytes, std::uint32_t* sums, int count)
+{
+    for (int i = 0; i < count; ++i)
+        sums[i] += bytes[i];
 }
 
 // The picture turned clockwise by quarter turns (1, 2 or 3), exactly.
@@ -59,6 +76,17 @@ EditResult quarterTurn(const QImage& in, int quarters, const Progress& progress)
         origin = (h - 1) * stride + w - 1;
         stepX = -1;
         stepY = -stride;
+    }
+    if (quarters == 2) { // each row reversed into its mirror row
+        forBands(oh, kMoveRows, [&](int first, int last) {
+            for (int y = first; y < last; ++y) {
+                const std::uint32_t* src = source + (h - 1 - y) * stride;
+                std::reverse_copy(src, src + w, rowOf(*out, y));
+            }
+            meter.advance(last - first);
+        });
+        meter.finish();
+        return {*std::move(out), EditError::None};
     }
     constexpr int kBlock = 32; // tiles that keep both sides in the cache
     forBands(oh, 32, [&](int first, int last) {
@@ -136,6 +164,8 @@ EditResult freeRotate(const QImage& in, double radians, bool resize, QRgb fill, 
     if (!out)
         return noMemory();
     const std::uint32_t fillPixel = fill | 0xff000000u;
+    const auto* source = reinterpret_cast<const std::uint32_t*>(in.constBits());
+    const auto stride = static_cast<std::int64_t>(in.bytesPerLine() / 4);
     constexpr double kOne = 65536.0;
     const auto stepX = static_cast<std::int64_t>(std::llround(c * kOne));
     const auto stepY = static_cast<std::int64_t>(std::llround(-s * kOne));
@@ -152,17 +182,22 @@ EditResult freeRotate(const QImage& in, double radians, bool resize, QRgb fill, 
             for (int x = 0; x < ow; ++x, fxp += stepX, fyp += stepY) {
                 const std::int64_t x0 = fxp >> 16;
                 const std::int64_t y0 = fyp >> 16;
+                const auto fx = static_cast<std::uint32_t>((fxp & 0xffff) >> 8);
+                const auto fy = static_cast<std::uint32_t>((fyp & 0xffff) >> 8);
+                if (static_cast<std::uint64_t>(x0) < static_cast<std::uint64_t>(w - 1)
+                    && static_cast<std::uint64_t>(y0) < static_cast<std::uint64_t>(h - 1)) {
+                    // All four neighbours inside: the common case, without checks.
+                    const std::uint32_t* top = source + y0 * stride + x0;
+                    dst[x] = lerpPixel(top[0], top[1], top[stride], top[stride + 1], fx, fy);
+                    continue;
+                }
                 if (x0 < -1 || y0 < -1 || x0 >= w || y0 >= h) {
                     dst[x] = fillPixel;
                     continue;
                 }
                 auto at = [&](std::int64_t sx, std::int64_t sy) {
-                    return (sx < 0 || sy < 0 || sx >= w || sy >= h)
-                        ? fillPixel
-                        : rowOf(in, static_cast<int>(sy))[sx];
+                    return (sx < 0 || sy < 0 || sx >= w || sy >= h) ? fillPixel : source[sy * stride + sx];
                 };
-                const auto fx = static_cast<std::uint32_t>((fxp & 0xffff) >> 8);
-                const auto fy = static_cast<std::uint32_t>((fyp & 0xffff) >> 8);
                 dst[x] = lerpPixel(at(x0, y0), at(x0 + 1, y0), at(x0, y0 + 1), at(x0 + 1, y0 + 1), fx, fy);
             }
             meter.advance(1);
@@ -323,10 +358,14 @@ EditResult nearest(const QImage& in, int width, int height, const Progress& prog
     forBands(height, 64, [&](int first, int last) {
         for (int y = first; y < last; ++y) {
             const auto sy = static_cast<int>((std::int64_t{2} * y + 1) * in.height() / (std::int64_t{2} * height));
-            const std::uint32_t* src = rowOf(in, sy);
             std::uint32_t* dst = rowOf(*out, y);
-            for (int x = 0; x < width; ++x)
-                dst[x] = src[columns[static_cast<std::size_t>(x)]];
+            if (y > first && sy == static_cast<int>((std::int64_t{2} * (y - 1) + 1) * in.height() / (std::int64_t{2} * height))) {
+                std::memcpy(dst, rowOf(std::as_const(*out), y - 1), static_cast<std::size_t>(width) * 4); // the same source row
+            } else {
+                const std::uint32_t* src = rowOf(in, sy);
+                for (int x = 0; x < width; ++x)
+                    dst[x] = src[columns[static_cast<std::size_t>(x)]];
+            }
             meter.advance(1);
         }
     });
@@ -408,30 +447,29 @@ EditResult mosaic(const QImage& picture, int size, const Progress& progress)
     const int tileColumns = (w + size - 1) / size;
     ProgressMeter meter(progress, tileRows);
     forBands(tileRows, 1, [&](int first, int last) {
-        std::vector<std::uint64_t> sums(static_cast<std::size_t>(tileColumns) * 4);
+        std::vector<std::uint32_t> columnSums(static_cast<std::size_t>(w) * 4); // per byte, down the tile
         for (int tile = first; tile < last; ++tile) {
             const int y0 = tile * size;
             const int y1 = std::min(h, y0 + size);
-            std::fill(sums.begin(), sums.end(), 0);
-            for (int y = y0; y < y1; ++y) {
-                const std::uint32_t* row = rowOf(in, y);
-                for (int x = 0; x < w; ++x) {
-                    std::uint64_t* s = sums.data() + std::size_t{4} * static_cast<std::size_t>(x / size);
-                    for (int ch = 0; ch < 4; ++ch)
-                        s[ch] += (row[x] >> (8 * ch)) & 0xff;
-                }
-            }
+            std::fill(columnSums.begin(), columnSums.end(), 0);
+            for (int y = y0; y < y1; ++y)
+                addBytes(reinterpret_cast<const std::uint8_t*>(rowOf(in, y)), columnSums.data(), 4 * w);
+            std::uint32_t* top = rowOf(out, y0);
             for (int t = 0; t < tileColumns; ++t) {
                 const int x0 = t * size;
                 const int x1 = std::min(w, x0 + size);
-                const auto count = static_cast<std::uint64_t>(x1 - x0) * static_cast<std::uint64_t>(y1 - y0);
-                const std::uint64_t* s = sums.data() + std::size_t{4} * static_cast<std::size_t>(t);
+                const auto count = static_cast<std::uint32_t>(x1 - x0) * static_cast<std::uint32_t>(y1 - y0);
                 std::uint32_t mean = 0;
-                for (int ch = 0; ch < 4; ++ch)
-                    mean |= static_cast<std::uint32_t>((s[ch] + count / 2) / count) << (8 * ch);
-                for (int y = y0; y < y1; ++y)
-                    std::fill(rowOf(out, y) + x0, rowOf(out, y) + x1, mean);
+                for (int ch = 0; ch < 4; ++ch) {
+                    std::uint32_t sum = 0; // at most 1000 x 1000 x 255
+                    for (int x = x0; x < x1; ++x)
+                        sum += columnSums[4 * static_cast<std::size_t>(x) + static_cast<std::size_t>(ch)];
+                    mean |= ((sum + count / 2) / count) << (8 * ch);
+                }
+                std::fill(top + x0, top + x1, mean);
             }
+            for (int y = y0 + 1; y < y1; ++y)
+                std::memcpy(rowOf(out, y), top, static_cast<std::size_t>(w) * 4);
             meter.advance(1);
         }
     });
@@ -461,13 +499,8 @@ EditResult underlay(const QImage& picture, const QImage& under, int mode, const 
     const int w = picture.width();
     return detail::mapRows(picture, progress, [&](const std::uint32_t* in, std::uint32_t* out, int y) {
         const std::uint32_t* below = rowOf(laid, y % uh);
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t a = in[x];
-            const std::uint32_t b = below[x % uw];
-            // (a + b + 1) / 2 in each byte.
-            const std::uint32_t mixed = (a | b) - (((a ^ b) >> 1) & 0x7f7f7f7fu);
-            out[x] = (a & 0xff000000u) | (mixed & 0x00ffffffu);
-        }
+        for (int x = 0; x < w; x += uw) // one run a repetition of the tile
+            mixRow(in + x, below, out + x, std::min(uw, w - x));
     });
 }
 

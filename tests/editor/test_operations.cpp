@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <mutex>
+#include <numbers>
 #include <vector>
 
 using namespace marlo::editor;
@@ -531,6 +532,75 @@ TEST(EditorGeometry, FreeRotationGrowsTheCanvasAndFillsCorners)
     EXPECT_EQ(quarter.size(), in.size());
     EXPECT_EQ(quarter.pixel(0, 0), qRgb(255, 0, 0));
     EXPECT_EQ(quarter.pixel(50, 0), qRgb(10, 20, 30));
+}
+
+// Free rotation written out pixel by pixel: the source position of each new
+// pixel's centre in 1/65536 pixel, stepped along the row, and a bilinear mix
+// in 1/256 of the four pixels around it (the fill outside the picture).
+QImage plainRotation(const QImage& in, int angle, bool resize, QRgb fill)
+{
+    const double radians = (((angle % 36000) + 36000) % 36000) / 100.0 * std::numbers::pi / 180.0;
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    const int w = in.width();
+    const int h = in.height();
+    const int ow = resize ? static_cast<int>(std::ceil(w * std::abs(c) + h * std::abs(s) - 1e-7)) : w;
+    const int oh = resize ? static_cast<int>(std::ceil(w * std::abs(s) + h * std::abs(c) - 1e-7)) : h;
+    QImage out(ow, oh, QImage::Format_RGB32);
+    const auto stepX = std::llround(c * 65536.0);
+    const auto stepY = std::llround(-s * 65536.0);
+    auto at = [&](long long x, long long y) { return x < 0 || y < 0 || x >= w || y >= h ? (fill | 0xff000000u) : in.pixel(int(x), int(y)); };
+    auto mix = [](int a, int b, int f) { return (a * (256 - f) + b * f) >> 8; };
+    for (int y = 0; y < oh; ++y) {
+        const double dy = y + 0.5 - oh / 2.0;
+        const double dx0 = 0.5 - ow / 2.0;
+        long long fxp = std::llround((w / 2.0 + dx0 * c + dy * s - 0.5) * 65536.0);
+        long long fyp = std::llround((h / 2.0 - dx0 * s + dy * c - 0.5) * 65536.0);
+        for (int x = 0; x < ow; ++x, fxp += stepX, fyp += stepY) {
+            const long long x0 = fxp >> 16;
+            const long long y0 = fyp >> 16;
+            const int fx = int((fxp & 0xffff) >> 8);
+            const int fy = int((fyp & 0xffff) >> 8);
+            QRgb result = 0;
+            for (int shift : {0, 8, 16, 24}) {
+                auto channel = [&](long long sx, long long sy) { return int((at(sx, sy) >> shift) & 0xff); };
+                const int v = mix(mix(channel(x0, y0), channel(x0 + 1, y0), fx), mix(channel(x0, y0 + 1), channel(x0 + 1, y0 + 1), fx), fy);
+                result |= QRgb(v) << shift;
+            }
+            out.setPixel(x, y, result);
+        }
+    }
+    return out;
+}
+
+TEST(EditorGeometry, FreeRotationIsTheBilinearMixExactly)
+{
+    const QImage in = noisy(45, 27, 51);
+    for (int angle : {1, 3333, 4500, -12345, 17999, 27001, 35999})
+        for (bool resize : {false, true})
+            ASSERT_TRUE(samePixels(run(rotate(in, angle, resize, qRgb(255, 255, 255))), plainRotation(in, angle, resize, qRgb(255, 255, 255))))
+                << angle << " " << resize;
+    // Mosaic tiles of every fit, against their means worked out here.
+    for (int size : {2, 7, 16, 50}) {
+        const QImage out = run(mosaic(in, size));
+        for (int y = 0; y < in.height(); ++y)
+            for (int x = 0; x < in.width(); ++x) {
+                const int tx = x / size * size;
+                const int ty = y / size * size;
+                const int tw = std::min(size, in.width() - tx);
+                const int th = std::min(size, in.height() - ty);
+                QRgb mean = 0;
+                for (int shift : {0, 8, 16, 24}) {
+                    unsigned sum = 0;
+                    for (int v = ty; v < ty + th; ++v)
+                        for (int u = tx; u < tx + tw; ++u)
+                            sum += (in.pixel(u, v) >> shift) & 0xff;
+                    const unsigned count = unsigned(tw * th);
+                    mean |= ((sum + count / 2) / count) << shift;
+                }
+                ASSERT_EQ(out.pixel(x, y), mean) << size << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST(EditorGeometry, ResizeNearestAndLanczos)
