@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace marlo::editor {
 
 using namespace detail;
@@ -88,6 +92,52 @@ EditResult quarterTurn(const QImage& in, int quarters, const Progress& progress)
         meter.finish();
         return {*std::move(out), EditError::None};
     }
+#if defined(__SSE2__)
+    // Quarter turns: blocks of 4 x 4 pixels, four loads, a transposition in
+    // registers and four stores; what is left at the edges goes one pixel at
+    // a time below.
+    const int blockRows = oh / 4 * 4;
+    const int blockColumns = ow / 4 * 4;
+    forBands(blockRows / 4, 8, [&](int firstBlock, int lastBlock) {
+        for (int y = 4 * firstBlock; y < 4 * lastBlock; y += 4) {
+            std::uint32_t* dst[4] = {rowOf(*out, y), rowOf(*out, y + 1), rowOf(*out, y + 2), rowOf(*out, y + 3)};
+            for (int x = 0; x < blockColumns; x += 4) {
+                // The four source rows this block reads, for pixel 0 of each
+                // (quarter 1: its column y down from row h-1-x; quarter 3:
+                // from column w-4-y of row x).
+                __m128i v[4];
+                for (int k = 0; k < 4; ++k) {
+                    const std::uint32_t* src = quarters == 1 ? source + (h - 1 - x - k) * stride + y
+                                                             : source + (x + k) * stride + (w - 4 - y);
+                    v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+                }
+                const __m128i a = _mm_unpacklo_epi32(v[0], v[1]);
+                const __m128i b = _mm_unpacklo_epi32(v[2], v[3]);
+                const __m128i c = _mm_unpackhi_epi32(v[0], v[1]);
+                const __m128i d = _mm_unpackhi_epi32(v[2], v[3]);
+                const __m128i t[4] = {_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b), _mm_unpacklo_epi64(c, d),
+                                      _mm_unpackhi_epi64(c, d)};
+                for (int j = 0; j < 4; ++j)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[j] + x), t[quarters == 1 ? j : 3 - j]);
+            }
+            meter.advance(4);
+        }
+    });
+    auto single = [&](int y, int x0, int x1) {
+        std::uint32_t* dst = rowOf(*out, y);
+        const std::uint32_t* src = source + origin + y * stepY;
+        for (int x = x0; x < x1; ++x)
+            dst[x] = src[x * stepX];
+    };
+    for (int y = 0; y < blockRows; ++y)
+        single(y, blockColumns, ow);
+    for (int y = blockRows; y < oh; ++y) {
+        single(y, 0, ow);
+        meter.advance(1);
+    }
+    meter.finish();
+    return {*std::move(out), EditError::None};
+#endif
     constexpr int kBlock = 32; // tiles that keep both sides in the cache
     forBands(oh, 32, [&](int first, int last) {
         for (int y0 = first; y0 < last; y0 += kBlock) {

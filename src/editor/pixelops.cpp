@@ -29,6 +29,12 @@ void fillTable(Table& table, F curve)
 
 int roundToInt(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
+MARLO_PIXEL_LOOP void invertRow(const std::uint32_t* in, std::uint32_t* out, int width)
+{
+    for (int x = 0; x < width; ++x)
+        out[x] = in[x] ^ 0x00ffffffu;
+}
+
 // (299 R + 587 G + 114 B + 500) / 1000 into every channel. The division is
 // a multiplication and a shift, the same quotient for every sum up to 255500.
 MARLO_PIXEL_LOOP void greyRow(const std::uint32_t* in, std::uint32_t* out, int width)
@@ -115,8 +121,7 @@ EditResult invert(const QImage& picture, const Progress& progress)
 {
     const int width = picture.width();
     return mapRows(picture, progress, [width](const std::uint32_t* in, std::uint32_t* out, int) {
-        for (int x = 0; x < width; ++x)
-            out[x] = in[x] ^ 0x00ffffffu;
+        invertRow(in, out, width);
     }, kMoveRows);
 }
 

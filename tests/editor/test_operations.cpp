@@ -140,6 +140,24 @@ TEST(EditorExact, MirrorsAndQuarterTurnsMovePixelsExactly)
         }
 }
 
+TEST(EditorExact, QuarterTurnsOfWiderPicturesMoveEveryPixel)
+{
+    for (QSize size : {QSize(45, 27), QSize(64, 33), QSize(3, 70)}) {
+        const QImage in = noisy(size.width(), size.height(), 61);
+        const int w = in.width();
+        const int h = in.height();
+        const QImage right = run(rotate(in, 9000, true, 0));
+        const QImage half = run(rotate(in, 18000, true, 0));
+        const QImage left = run(rotate(in, 27000, true, 0));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                ASSERT_EQ(right.pixel(h - 1 - y, x), in.pixel(x, y)) << w << "x" << h << " at " << x << "," << y;
+                ASSERT_EQ(half.pixel(w - 1 - x, h - 1 - y), in.pixel(x, y)) << w << "x" << h;
+                ASSERT_EQ(left.pixel(y, w - 1 - x), in.pixel(x, y)) << w << "x" << h;
+            }
+    }
+}
+
 TEST(EditorExact, TurnsThatAddUpToWholeCirclesGiveThePictureBack)
 {
     const QImage in = noisy(9, 5);
