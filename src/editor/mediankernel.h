@@ -229,20 +229,24 @@ inline void storeVector(std::uint8_t* p, V v)
     std::memcpy(p, &v, sizeof v);
 }
 
-// The median of size n over rows [first, last) of `in` into `out`.
+// The median of size n over rows [first, last) of `in` into `out`. Each row
+// goes in segments of kSegment pixels, so that a segment's sorted columns
+// are still in the first-level cache when its windows read them.
 template <typename V, int n>
 void medianBand(const QImage& in, QImage& out, int first, int last, ProgressMeter& meter)
 {
     constexpr int kBytes = sizeof(V);
+    constexpr int kSegment = 256;
     constexpr int lo = -(n / 2);
     constexpr int hi = n - 1 - n / 2;
     const int w = in.width();
     const int h = in.height();
     const int padded = w + n - 1; // pixels of a padded row
     const auto rowBytes = static_cast<std::size_t>((padded * 4 + kBytes - 1) / kBytes * kBytes + kBytes);
+    constexpr auto kSortedBytes = static_cast<std::size_t>(((kSegment + n - 1) * 4 + kBytes - 1) / kBytes * kBytes + kBytes);
     std::vector<std::uint8_t> ring(static_cast<std::size_t>(n) * rowBytes, 0);
-    std::vector<std::uint8_t> sorted(static_cast<std::size_t>(n) * rowBytes, 0);
-    std::vector<std::uint8_t> result(rowBytes, 0);
+    std::vector<std::uint8_t> sorted(static_cast<std::size_t>(n) * kSortedBytes, 0);
+    std::vector<std::uint8_t> tail(static_cast<std::size_t>(kBytes), 0);
     auto slot = [&](int y) { return ring.data() + static_cast<std::size_t>(((y % n) + n) % n) * rowBytes; };
     auto load = [&](int y) {
         const std::uint32_t* src = rowOf(in, std::clamp(y, 0, h - 1));
@@ -251,36 +255,49 @@ void medianBand(const QImage& in, QImage& out, int first, int last, ProgressMete
         std::memcpy(dst - lo, src, static_cast<std::size_t>(w) * 4);
         std::fill(dst - lo + w, dst + padded, src[w - 1]);
     };
+    V alpha;
+    for (int i = 0; i < kBytes; ++i)
+        alpha[i] = i % 4 == 3 ? 0xff : 0;
     for (int y = first + lo; y < first + hi; ++y)
         load(y);
     for (int y = first; y < last; ++y) {
         load(y + hi);
-        // Sort the columns.
         const std::uint8_t* rows[n];
         for (int k = 0; k < n; ++k)
             rows[k] = slot(y + lo + k);
-        for (std::size_t o = 0; o < rowBytes; o += kBytes) {
-            V wire[n];
-            for (int k = 0; k < n; ++k)
-                wire[k] = loadVector<V>(rows[k] + o);
-            run<kColumnSort<n>>(wire);
-            for (int k = 0; k < n; ++k)
-                storeVector(sorted.data() + static_cast<std::size_t>(k) * rowBytes + o, wire[k]);
-        }
-        // The median of each window of n sorted columns.
-        for (std::size_t o = 0; o < static_cast<std::size_t>(w) * 4; o += kBytes) {
-            V wire[n * n];
-            for (int c = 0; c < n; ++c)
+        const auto* src = reinterpret_cast<const std::uint8_t*>(rowOf(in, y));
+        auto* dst = reinterpret_cast<std::uint8_t*>(rowOf(out, y));
+        for (int x0 = 0; x0 < w; x0 += kSegment) {
+            const auto base = static_cast<std::size_t>(x0) * 4;
+            const auto bytes = static_cast<std::size_t>(std::min(kSegment, w - x0)) * 4;
+            // Sort the columns the segment's windows span.
+            for (std::size_t o = 0; o < bytes + 4 * (n - 1); o += kBytes) {
+                V wire[n];
                 for (int k = 0; k < n; ++k)
-                    wire[c * n + k] = loadVector<V>(sorted.data() + static_cast<std::size_t>(k) * rowBytes + o + 4 * static_cast<std::size_t>(c));
-            run<kWindowMedian<n>>(wire);
-            storeVector(result.data() + o, wire[kWindowMedian<n>.out]);
+                    wire[k] = loadVector<V>(rows[k] + base + o);
+                run<kColumnSort<n>>(wire);
+                for (int k = 0; k < n; ++k)
+                    storeVector(sorted.data() + static_cast<std::size_t>(k) * kSortedBytes + o, wire[k]);
+            }
+            // The median of each window of n sorted columns, alpha from the source.
+            for (std::size_t o = 0; o < bytes; o += kBytes) {
+                V wire[n * n];
+                for (int c = 0; c < n; ++c)
+                    for (int k = 0; k < n; ++k)
+                        wire[c * n + k] = loadVector<V>(sorted.data() + static_cast<std::size_t>(k) * kSortedBytes + o
+                                                        + 4 * static_cast<std::size_t>(c));
+                run<kWindowMedian<n>>(wire);
+                const std::size_t at = base + o;
+                if (o + kBytes <= bytes) {
+                    const V median = (wire[kWindowMedian<n>.out] & ~alpha) | (loadVector<V>(src + at) & alpha);
+                    storeVector(dst + at, median);
+                } else { // the last pixels of the row
+                    storeVector(tail.data(), wire[kWindowMedian<n>.out]);
+                    for (std::size_t i = 0; i < bytes - o; ++i)
+                        dst[at + i] = (i % 4 == 3) ? src[at + i] : tail[i];
+                }
+            }
         }
-        const auto* median = reinterpret_cast<const std::uint32_t*>(result.data());
-        const std::uint32_t* src = rowOf(in, y);
-        std::uint32_t* dst = rowOf(out, y);
-        for (int x = 0; x < w; ++x)
-            dst[x] = (median[x] & 0x00ffffffu) | (src[x] & 0xff000000u);
         meter.advance(1);
     }
 }

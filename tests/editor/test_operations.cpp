@@ -484,7 +484,7 @@ TEST(EditorFilters, MedianIsTheLowerMiddleOfTheWindow)
 TEST(EditorFilters, SmallMedianMatchesTheHistogramMedian)
 {
     const QSize sizes[] = {QSize(1, 1), QSize(1, 13), QSize(13, 1), QSize(2, 2), QSize(7, 5),
-                           QSize(37, 29), QSize(64, 3), QSize(129, 40)};
+                           QSize(37, 29), QSize(64, 3), QSize(129, 40), QSize(530, 9)};
     quint32 seed = 100;
     for (QSize size : sizes) {
         QImage in = noisy(size.width(), size.height(), ++seed);
