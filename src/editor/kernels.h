@@ -10,7 +10,7 @@ namespace marlo::editor::detail {
 
 // The largest window the small-window median takes; larger ones use the
 // histograms.
-inline constexpr int kSmallMedianLimit = 7;
+inline constexpr int kSmallMedianLimit = 9;
 
 // The median of size 2..kSmallMedianLimit over rows [first, last) of `in`
 // into the same rows of `out` (both 32 bits a pixel, the same size).

@@ -38,19 +38,19 @@ struct Step {
     std::uint8_t keep = 3;
 };
 
-inline constexpr int kMaxNetworkSize = 7;
+inline constexpr int kMaxNetworkSize = 9;
 inline constexpr int kMaxWires = kMaxNetworkSize * kMaxNetworkSize;
 
 struct Network {
-    std::array<Step, 1024> steps{};
+    std::array<Step, 2048> steps{};
     int count = 0;
     int out = 0; // the wire that holds the median at the end
 };
 
-// Sorting networks of n = 2..7 inputs (9 comparisons for five, 16 for seven).
-constexpr std::array<std::pair<int, int>, 16> sortingSteps(int n, int& count)
+// Sorting networks of n = 2..9 inputs (9 comparisons for five, 25 for nine).
+constexpr std::array<std::pair<int, int>, 25> sortingSteps(int n, int& count)
 {
-    std::array<std::pair<int, int>, 16> s{};
+    std::array<std::pair<int, int>, 25> s{};
     auto set = [&](std::initializer_list<std::pair<int, int>> list) {
         count = 0;
         for (const auto& p : list)
@@ -64,9 +64,17 @@ constexpr std::array<std::pair<int, int>, 16> sortingSteps(int n, int& count)
     case 6:
         set({{1, 2}, {4, 5}, {0, 2}, {3, 5}, {0, 1}, {3, 4}, {2, 5}, {0, 3}, {1, 4}, {2, 4}, {1, 3}, {2, 3}});
         break;
-    default:
+    case 7:
         set({{1, 2}, {3, 4}, {5, 6}, {0, 2}, {3, 5}, {4, 6}, {0, 1}, {4, 5}, {2, 6}, {0, 4}, {1, 5}, {0, 3}, {2, 5},
              {1, 3}, {2, 4}, {2, 3}});
+        break;
+    case 8:
+        set({{0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}, {0, 1}, {2, 3}, {4, 5}, {6, 7}, {2, 4},
+             {3, 5}, {1, 4}, {3, 6}, {1, 2}, {3, 4}, {5, 6}});
+        break;
+    default:
+        set({{0, 3}, {1, 7}, {2, 5}, {4, 8}, {0, 7}, {2, 4}, {3, 8}, {5, 6}, {0, 2}, {1, 3}, {4, 5}, {7, 8}, {1, 4},
+             {3, 6}, {5, 7}, {0, 1}, {2, 4}, {3, 5}, {6, 8}, {2, 3}, {4, 5}, {6, 7}, {1, 2}, {3, 4}, {5, 6}});
         break;
     }
     return s;
@@ -154,7 +162,7 @@ constexpr Network windowMedian(int n)
     net.out = candidates[static_cast<std::size_t>(rank - below)];
     std::array<bool, kMaxWires> needed{};
     needed[static_cast<std::size_t>(net.out)] = true;
-    std::array<Step, 1024> kept{};
+    std::array<Step, 2048> kept{};
     int keptCount = 0;
     for (int i = all.count - 1; i >= 0; --i) {
         Step s = all.steps[static_cast<std::size_t>(i)];
@@ -311,7 +319,9 @@ void networkMedianBand(const QImage& in, QImage& out, int size, int first, int l
     case 4: medianBand<V, 4>(in, out, first, last, meter); break;
     case 5: medianBand<V, 5>(in, out, first, last, meter); break;
     case 6: medianBand<V, 6>(in, out, first, last, meter); break;
-    default: medianBand<V, 7>(in, out, first, last, meter); break;
+    case 7: medianBand<V, 7>(in, out, first, last, meter); break;
+    case 8: medianBand<V, 8>(in, out, first, last, meter); break;
+    default: medianBand<V, 9>(in, out, first, last, meter); break;
     }
 }
 
