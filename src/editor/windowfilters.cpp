@@ -11,6 +11,10 @@
 #include <array>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace marlo::editor {
 
 using namespace detail;
@@ -24,6 +28,77 @@ std::vector<int> clampedIndexes(int size, int pad)
     for (int i = -pad; i < size + pad; ++i)
         indexes[static_cast<std::size_t>(i + pad)] = std::clamp(i, 0, size - 1);
     return indexes;
+}
+
+// 16 window counts moved by one column: + entering - leaving (byte counts).
+inline void moveCounts(std::uint16_t* counts, const std::uint8_t* entering, const std::uint8_t* leaving)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entering));
+    const __m128i out = _mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving));
+    auto* low = reinterpret_cast<__m128i*>(counts);
+    auto* high = reinterpret_cast<__m128i*>(counts + 8);
+    _mm_storeu_si128(low, _mm_sub_epi16(_mm_add_epi16(_mm_loadu_si128(low), _mm_unpacklo_epi8(in, zero)),
+                                        _mm_unpacklo_epi8(out, zero)));
+    _mm_storeu_si128(high, _mm_sub_epi16(_mm_add_epi16(_mm_loadu_si128(high), _mm_unpackhi_epi8(in, zero)),
+                                         _mm_unpackhi_epi8(out, zero)));
+#else
+    for (std::size_t i = 0; i < 16; ++i)
+        counts[i] = static_cast<std::uint16_t>(counts[i] + entering[i] - leaving[i]);
+#endif
+}
+
+// 16 window counts plus one column's byte counts.
+inline void addCounts(std::uint16_t* counts, const std::uint8_t* column)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column));
+    auto* low = reinterpret_cast<__m128i*>(counts);
+    auto* high = reinterpret_cast<__m128i*>(counts + 8);
+    _mm_storeu_si128(low, _mm_add_epi16(_mm_loadu_si128(low), _mm_unpacklo_epi8(in, zero)));
+    _mm_storeu_si128(high, _mm_add_epi16(_mm_loadu_si128(high), _mm_unpackhi_epi8(in, zero)));
+#else
+    for (std::size_t i = 0; i < 16; ++i)
+        counts[i] = static_cast<std::uint16_t>(counts[i] + column[i]);
+#endif
+}
+
+// Of 16 counts (each sum of them below 32768), the first bin whose running
+// total passes `rank`; `seen` grows by the counts before it. Without
+// branches: which bin it is changes from pixel to pixel in a noisy picture.
+inline int binHolding(const std::uint16_t* counts, int rank, int& seen)
+{
+#if defined(__SSE2__)
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts));
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + 8));
+    // Running totals within each half, then the first half's total added to the second.
+    low = _mm_add_epi16(low, _mm_slli_si128(low, 2));
+    low = _mm_add_epi16(low, _mm_slli_si128(low, 4));
+    low = _mm_add_epi16(low, _mm_slli_si128(low, 8));
+    high = _mm_add_epi16(high, _mm_slli_si128(high, 2));
+    high = _mm_add_epi16(high, _mm_slli_si128(high, 4));
+    high = _mm_add_epi16(high, _mm_slli_si128(high, 8));
+    high = _mm_add_epi16(high, _mm_set1_epi16(static_cast<short>(_mm_extract_epi16(low, 7))));
+    const __m128i limit = _mm_set1_epi16(static_cast<short>(rank));
+    // The running totals only grow, so these bins are the one sought and all after it.
+    const auto passed = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpgt_epi16(low, limit),
+                                                                               _mm_cmpgt_epi16(high, limit))));
+    const int bin = __builtin_ctz(passed | 0x10000u);
+    alignas(16) std::uint16_t totals[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(totals), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(totals + 8), high);
+    seen += bin > 0 ? totals[bin - 1] : 0;
+    return bin;
+#else
+    int bin = 0;
+    int total = 0;
+    while (total + counts[bin] <= rank)
+        total += counts[bin++];
+    seen += total;
+    return bin;
+#endif
 }
 
 // Perreault and Hebert's constant-time median for one channel of one tile (a
@@ -85,19 +160,13 @@ private:
         const int since = lastUpdate[static_cast<std::size_t>(bin)];
         const auto offset = static_cast<std::size_t>(bin * 16);
         if (t - since < size_) {
-            for (int j = since; j < t; ++j) {
-                const std::uint8_t* leaving = fine_.data() + static_cast<std::size_t>(j) * 256 + offset;
-                const std::uint8_t* entering = fine_.data() + static_cast<std::size_t>(j + size_) * 256 + offset;
-                for (std::size_t i = 0; i < 16; ++i)
-                    segment[i] = static_cast<std::uint16_t>(segment[i] + entering[i] - leaving[i]);
-            }
+            for (int j = since; j < t; ++j)
+                moveCounts(segment, fine_.data() + static_cast<std::size_t>(j + size_) * 256 + offset,
+                           fine_.data() + static_cast<std::size_t>(j) * 256 + offset);
         } else {
             std::fill(segment, segment + 16, std::uint16_t{0});
-            for (int c = t; c < t + size_; ++c) {
-                const std::uint8_t* counts = fine_.data() + static_cast<std::size_t>(c) * 256 + offset;
-                for (std::size_t i = 0; i < 16; ++i)
-                    segment[i] = static_cast<std::uint16_t>(segment[i] + counts[i]);
-            }
+            for (int c = t; c < t + size_; ++c)
+                addCounts(segment, fine_.data() + static_cast<std::size_t>(c) * 256 + offset);
         }
         lastUpdate[static_cast<std::size_t>(bin)] = t;
     }
@@ -108,28 +177,18 @@ private:
         std::array<std::uint16_t, 16> coarse{};
         std::array<int, 16> lastUpdate;
         lastUpdate.fill(-2 * size_); // never: the first use sums the window
-        for (int c = 0; c < size_; ++c) {
-            const std::uint8_t* counts = coarse_.data() + static_cast<std::size_t>(c) * 16;
-            for (std::size_t i = 0; i < 16; ++i)
-                coarse[i] = static_cast<std::uint16_t>(coarse[i] + counts[i]);
-        }
+        for (int c = 0; c < size_; ++c)
+            addCounts(coarse.data(), coarse_.data() + static_cast<std::size_t>(c) * 16);
         std::uint8_t* row = out_.scanLine(y) + std::size_t{4} * static_cast<std::size_t>(x0_);
         for (int t = 0; t < width_; ++t) {
             int seen = 0;
-            int bin = 0;
-            while (seen + coarse[static_cast<std::size_t>(bin)] <= rank_)
-                seen += coarse[static_cast<std::size_t>(bin++)];
+            const int bin = binHolding(coarse.data(), rank_, seen);
             refreshSegment(fine, lastUpdate, bin, t);
-            int value = bin * 16;
-            while (seen + fine[static_cast<std::size_t>(value)] <= rank_)
-                seen += fine[static_cast<std::size_t>(value++)];
+            const int value = bin * 16 + binHolding(fine.data() + bin * 16, rank_ - seen, seen);
             row[4 * t + channel] = static_cast<std::uint8_t>(value);
-            if (t + 1 < width_) {
-                const std::uint8_t* leaving = coarse_.data() + static_cast<std::size_t>(t) * 16;
-                const std::uint8_t* entering = coarse_.data() + static_cast<std::size_t>(t + size_) * 16;
-                for (std::size_t i = 0; i < 16; ++i)
-                    coarse[i] = static_cast<std::uint16_t>(coarse[i] + entering[i] - leaving[i]);
-            }
+            if (t + 1 < width_)
+                moveCounts(coarse.data(), coarse_.data() + static_cast<std::size_t>(t + size_) * 16,
+                           coarse_.data() + static_cast<std::size_t>(t) * 16);
         }
     }
 
