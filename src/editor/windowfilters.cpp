@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -210,6 +211,33 @@ private:
 // column, then fit in the processor's second-level cache.
 inline constexpr int kMedianStripe = 384;
 
+// Oil paint's sums of blue, green and red and the count, for one level.
+using Tally = std::int32_t __attribute__((vector_size(16)));
+using Shorts = std::int16_t __attribute__((vector_size(16)));
+
+// The lowest level with the largest count, eight counts at a time.
+inline std::size_t commonestLevel(const std::array<std::int16_t, 64>& count)
+{
+    Shorts part[8];
+    std::memcpy(part, count.data(), sizeof part);
+    Shorts most = part[0];
+    for (int i = 1; i < 8; ++i)
+        most = most > part[i] ? most : part[i];
+    std::int16_t n = most[0];
+    for (int k = 1; k < 8; ++k)
+        n = std::max(n, static_cast<std::int16_t>(most[k]));
+    for (std::size_t i = 0; i < 8; ++i) {
+        const Shorts found = part[i] == n;
+        std::uint64_t halves[2];
+        std::memcpy(halves, &found, sizeof halves);
+        if (halves[0] != 0)
+            return 8 * i + static_cast<std::size_t>(__builtin_ctzll(halves[0]) / 16);
+        if (halves[1] != 0)
+            return 8 * i + 4 + static_cast<std::size_t>(__builtin_ctzll(halves[1]) / 16);
+    }
+    return 0;
+}
+
 template <typename BandBody>
 EditResult windowFilter(const QImage& picture, int size, int minSize, int maxSize, const Progress& progress,
                         std::int64_t work, BandBody body)
@@ -299,17 +327,19 @@ EditResult oilPaint(const QImage& picture, int size, const Progress& progress)
                     rows[static_cast<std::size_t>(dy - lo)] = rowOf(in, sy);
                     levelRows[static_cast<std::size_t>(dy - lo)] = levels.data() + static_cast<std::size_t>(sy) * static_cast<std::size_t>(w);
                 }
-                std::array<int, 64> count{};
-                std::array<std::array<int, 3>, 64> sums{};
+                // Per level: the count of pixels (kept twice: as the fourth lane of
+                // the sums, and on its own for the search of the largest) and the
+                // sums of blue, green and red.
+                alignas(16) std::array<std::int16_t, 64> count{};
+                std::array<Tally, 64> sums{};
                 auto column = [&](int x, int sign) {
                     for (std::size_t r = 0; r < rows.size(); ++r) {
-                        const int l = levelRows[r][x];
+                        const std::size_t l = levelRows[r][x];
                         const std::uint32_t p = rows[r][x];
-                        count[static_cast<std::size_t>(l)] += sign;
-                        auto& s = sums[static_cast<std::size_t>(l)];
-                        s[0] += sign * static_cast<int>((p >> 16) & 0xff);
-                        s[1] += sign * static_cast<int>((p >> 8) & 0xff);
-                        s[2] += sign * static_cast<int>(p & 0xff);
+                        const Tally t = {static_cast<int>(p & 0xff), static_cast<int>((p >> 8) & 0xff),
+                                         static_cast<int>((p >> 16) & 0xff), 1};
+                        sums[l] = sign > 0 ? sums[l] + t : sums[l] - t;
+                        count[l] = static_cast<std::int16_t>(count[l] + sign);
                     }
                 };
                 for (int dx = lo; dx <= hi; ++dx)
@@ -317,15 +347,11 @@ EditResult oilPaint(const QImage& picture, int size, const Progress& progress)
                 const std::uint32_t* src = rowOf(in, y);
                 std::uint32_t* dst = rowOf(out, y);
                 for (int x = 0; x < w; ++x) {
-                    int n = 0;
-                    for (int c : count)
-                        n = std::max(n, c);
-                    std::size_t best = 0;
-                    while (count[best] != n) // the lowest level of the most pixels
-                        ++best;
-                    const auto& s = sums[best];
-                    dst[x] = (src[x] & 0xff000000u) | (static_cast<std::uint32_t>((s[0] + n / 2) / n) << 16)
-                        | (static_cast<std::uint32_t>((s[1] + n / 2) / n) << 8) | static_cast<std::uint32_t>((s[2] + n / 2) / n);
+                    const std::size_t best = commonestLevel(count); // the lowest level of the most pixels
+                    const Tally t = sums[best];
+                    const int n = t[3];
+                    dst[x] = (src[x] & 0xff000000u) | (static_cast<std::uint32_t>((t[2] + n / 2) / n) << 16)
+                        | (static_cast<std::uint32_t>((t[1] + n / 2) / n) << 8) | static_cast<std::uint32_t>((t[0] + n / 2) / n);
                     if (x + 1 < w) {
                         column(columns[static_cast<std::size_t>(x + lo + size)], -1);
                         column(columns[static_cast<std::size_t>(x + 1 + hi + size)], 1);

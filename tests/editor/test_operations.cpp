@@ -519,6 +519,44 @@ TEST(EditorFilters, OilPaintTakesTheMeanOfTheCommonestLevel)
     EXPECT_EQ(run(oilPaint(tie, 2)).pixel(1, 0), qRgb(0, 0, 0));
 }
 
+// Oil paint written out pixel by pixel: 64 luma levels over the window (the
+// border repeated), the lowest level of the most pixels, their mean.
+QImage plainOilPaint(const QImage& in, int size)
+{
+    QImage out = in;
+    auto level = [](QRgb p) { return (299 * qRed(p) + 587 * qGreen(p) + 114 * qBlue(p) + 500) / 1000 / 4; };
+    for (int y = 0; y < in.height(); ++y)
+        for (int x = 0; x < in.width(); ++x) {
+            int count[64] = {};
+            long sums[64][3] = {};
+            for (int dy = -(size / 2); dy < size - size / 2; ++dy)
+                for (int dx = -(size / 2); dx < size - size / 2; ++dx) {
+                    const QRgb p = in.pixel(std::clamp(x + dx, 0, in.width() - 1), std::clamp(y + dy, 0, in.height() - 1));
+                    const int l = level(p);
+                    ++count[l];
+                    sums[l][0] += qRed(p);
+                    sums[l][1] += qGreen(p);
+                    sums[l][2] += qBlue(p);
+                }
+            const int best = static_cast<int>(std::max_element(count, count + 64) - count);
+            const long n = count[best];
+            out.setPixel(x, y, (in.pixel(x, y) & 0xff000000u)
+                                   | (qRgb(int((sums[best][0] + n / 2) / n), int((sums[best][1] + n / 2) / n),
+                                           int((sums[best][2] + n / 2) / n)) & 0x00ffffffu));
+        }
+    return out;
+}
+
+TEST(EditorFilters, OilPaintIsTheCommonestLevelsMeanExactly)
+{
+    QImage in = noisy(53, 17, 71).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < 17; ++y) // a smoother stretch, where levels repeat and tie
+        for (int x = 0; x < 20; ++x)
+            in.setPixel(x, y, qRgba(100 + (x + y) % 9, 90 + x % 4, 80, 200));
+    for (int size : {2, 3, 4, 7, 20})
+        ASSERT_TRUE(samePixels(run(oilPaint(in, size)), plainOilPaint(in, size))) << size;
+}
+
 TEST(EditorFilters, MosaicFillsTilesWithTheirMean)
 {
     QImage in(5, 3, QImage::Format_RGB32);
