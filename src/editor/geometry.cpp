@@ -50,6 +50,13 @@ MARLO_PIXEL_LOOP void addBytes(const std::uint8_t* bytes, std::uint32_t* sums, i
         sums[i] += bytes[i];
 }
 
+// out[x] = row[columns[x]].
+MARLO_PIXEL_LOOP void pickColumns(const std::uint32_t* row, const int* columns, std::uint32_t* out, int count)
+{
+    for (int x = 0; x < count; ++x)
+        out[x] = row[columns[x]];
+}
+
 // The picture turned clockwise by quarter turns (1, 2 or 3), exactly.
 EditResult quarterTurn(const QImage& in, int quarters, const Progress& progress)
 {
@@ -194,6 +201,27 @@ inline std::uint32_t lerpPixel(std::uint32_t a, std::uint32_t b, std::uint32_t c
     return mix(mix(a, b, fx), mix(c, d, fx), fy);
 }
 
+// lerpPixel() of the pixel at `top`, its right neighbour and the two below
+// them, all inside the picture: the same sums, four channels at once.
+inline std::uint32_t lerpInside(const std::uint32_t* top, std::int64_t stride, std::uint32_t fx, std::uint32_t fy)
+{
+#if defined(__SSE2__)
+    auto pairs = [](std::uint32_t p, std::uint32_t q) { // p and q's channels side by side, 16 bits each
+        return _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), _mm_cvtsi32_si128(static_cast<int>(q))),
+                                 _mm_setzero_si128());
+    };
+    const __m128i across = _mm_set1_epi32(static_cast<int>((fx << 16) | (256 - fx)));
+    const __m128i upper = _mm_srli_epi32(_mm_madd_epi16(pairs(top[0], top[1]), across), 8);
+    const __m128i lower = _mm_srli_epi32(_mm_madd_epi16(pairs(top[stride], top[stride + 1]), across), 8);
+    const __m128i down = _mm_set1_epi32(static_cast<int>((fy << 16) | (256 - fy)));
+    __m128i mixed = _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(upper, _mm_slli_epi32(lower, 16)), down), 8);
+    mixed = _mm_packs_epi32(mixed, mixed);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed)));
+#else
+    return lerpPixel(top[0], top[1], top[stride], top[stride + 1], fx, fy);
+#endif
+}
+
 EditResult freeRotate(const QImage& in, double radians, bool resize, QRgb fill, const Progress& progress)
 {
     const int w = in.width();
@@ -238,7 +266,7 @@ EditResult freeRotate(const QImage& in, double radians, bool resize, QRgb fill, 
                     && static_cast<std::uint64_t>(y0) < static_cast<std::uint64_t>(h - 1)) {
                     // All four neighbours inside: the common case, without checks.
                     const std::uint32_t* top = source + y0 * stride + x0;
-                    dst[x] = lerpPixel(top[0], top[1], top[stride], top[stride + 1], fx, fy);
+                    dst[x] = lerpInside(top, stride, fx, fy);
                     continue;
                 }
                 if (x0 < -1 || y0 < -1 || x0 >= w || y0 >= h) {
@@ -405,16 +433,16 @@ EditResult nearest(const QImage& in, int width, int height, const Progress& prog
         columns[static_cast<std::size_t>(x)] =
             static_cast<int>((std::int64_t{2} * x + 1) * in.width() / (std::int64_t{2} * width));
     ProgressMeter meter(progress, height);
-    forBands(height, 64, [&](int first, int last) {
+    // Bands of a quarter megapixel at least: a smaller picture is made
+    // sooner than its bands are handed out.
+    forBands(height, std::max(64, (1 << 18) / width), [&](int first, int last) {
         for (int y = first; y < last; ++y) {
             const auto sy = static_cast<int>((std::int64_t{2} * y + 1) * in.height() / (std::int64_t{2} * height));
             std::uint32_t* dst = rowOf(*out, y);
             if (y > first && sy == static_cast<int>((std::int64_t{2} * (y - 1) + 1) * in.height() / (std::int64_t{2} * height))) {
                 std::memcpy(dst, rowOf(std::as_const(*out), y - 1), static_cast<std::size_t>(width) * 4); // the same source row
             } else {
-                const std::uint32_t* src = rowOf(in, sy);
-                for (int x = 0; x < width; ++x)
-                    dst[x] = src[columns[static_cast<std::size_t>(x)]];
+                pickColumns(rowOf(in, sy), columns.data(), dst, width);
             }
             meter.advance(1);
         }
