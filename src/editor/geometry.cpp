@@ -351,6 +351,35 @@ inline std::uint32_t packRounded(const int* acc)
     return p;
 }
 
+// One row resampled across: each new pixel the weighted sum of its source
+// pixels, four channels at once.
+MARLO_PIXEL_LOOP void resampleRow(const std::uint8_t* src, const Axis& across, std::uint32_t* dst, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const auto i = static_cast<std::size_t>(x);
+        const std::int16_t* wgt = across.weights.data() + across.offset[i];
+        const std::uint8_t* p = src + std::size_t{4} * static_cast<std::size_t>(across.first[i]);
+        int acc[4] = {0, 0, 0, 0};
+        for (int k = 0; k < across.count[i]; ++k, p += 4)
+            for (int ch = 0; ch < 4; ++ch)
+                acc[ch] += wgt[k] * p[ch];
+        dst[x] = packRounded(acc);
+    }
+}
+
+// acc[j] += weight * src[j].
+MARLO_PIXEL_LOOP void accumulate(const std::uint8_t* src, int weight, int* acc, int count)
+{
+    for (int j = 0; j < count; ++j)
+        acc[j] += weight * src[j];
+}
+
+MARLO_PIXEL_LOOP void packRow(const int* acc, std::uint32_t* dst, int width)
+{
+    for (int x = 0; x < width; ++x)
+        dst[x] = packRounded(acc + std::size_t{4} * static_cast<std::size_t>(x));
+}
+
 // One pass of the separable filter: the rows resampled to a new width.
 std::optional<QImage> resampleRows(const QImage& in, int width, ProgressMeter& meter)
 {
@@ -360,18 +389,7 @@ std::optional<QImage> resampleRows(const QImage& in, int width, ProgressMeter& m
         return out;
     forBands(in.height(), 16, [&](int first, int last) {
         for (int y = first; y < last; ++y) {
-            const auto* src = reinterpret_cast<const std::uint8_t*>(in.constScanLine(y));
-            std::uint32_t* dst = rowOf(*out, y);
-            for (int x = 0; x < width; ++x) {
-                const auto i = static_cast<std::size_t>(x);
-                const std::int16_t* wgt = across.weights.data() + across.offset[i];
-                const std::uint8_t* p = src + std::size_t{4} * static_cast<std::size_t>(across.first[i]);
-                int acc[4] = {0, 0, 0, 0};
-                for (int k = 0; k < across.count[i]; ++k, p += 4)
-                    for (int ch = 0; ch < 4; ++ch)
-                        acc[ch] += wgt[k] * p[ch];
-                dst[x] = packRounded(acc);
-            }
+            resampleRow(reinterpret_cast<const std::uint8_t*>(in.constScanLine(y)), across, rowOf(*out, y), width);
             meter.advance(1);
         }
     });
@@ -392,15 +410,10 @@ std::optional<QImage> resampleColumns(const QImage& in, int height, ProgressMete
             const auto i = static_cast<std::size_t>(y);
             std::fill(acc.begin(), acc.end(), 0);
             const std::int16_t* wgt = down.weights.data() + down.offset[i];
-            for (int k = 0; k < down.count[i]; ++k) {
-                const auto* src = reinterpret_cast<const std::uint8_t*>(in.constScanLine(down.first[i] + k));
-                const int wk = wgt[k];
-                for (std::size_t j = 0; j < acc.size(); ++j)
-                    acc[j] += wk * src[j];
-            }
-            std::uint32_t* dst = rowOf(*out, y);
-            for (int x = 0; x < width; ++x)
-                dst[x] = packRounded(acc.data() + std::size_t{4} * static_cast<std::size_t>(x));
+            for (int k = 0; k < down.count[i]; ++k)
+                accumulate(reinterpret_cast<const std::uint8_t*>(in.constScanLine(down.first[i] + k)), wgt[k], acc.data(),
+                           static_cast<int>(acc.size()));
+            packRow(acc.data(), rowOf(*out, y), width);
             meter.advance(1);
         }
     });
