@@ -1,15 +1,22 @@
+#include "../cupssupport.h"
+
 #include "captures/ui/getfontswindow.h"
 #include "captures/ui/optionswindow.h"
 #include "controls/buttonxp.h"
 #include "platform/twips.h"
 #include "shell/startup.h"
 
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace marlo;
 using namespace marlo::captures;
@@ -76,6 +83,41 @@ TEST_F(OptionsWindowTest, SaveOptionsWritesClosesAndSaysSoOnce)
     EXPECT_EQ(closedSignals, 1);
     EXPECT_EQ(stored("AutoFrame"), "True");
     EXPECT_EQ(stored("CaptureTime"), "False");
+}
+
+TEST_F(OptionsWindowTest, OpensAtOnceAndSaysWhenThePrintSystemDoesNotAnswer)
+{
+    test::SilentPrintServer silent;
+    ASSERT_TRUE(silent.listening());
+    // The interface thread's heartbeat, and the longest it stopped.
+    QElapsedTimer sinceBeat;
+    sinceBeat.start();
+    qint64 longestGap = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceBeat.restart()); });
+    beat.start(20);
+
+    QElapsedTimer clock;
+    clock.start();
+    // One dialog closed while its questions are still out, one left open.
+    QPointer<Options> closedAtOnce = new Options(state, &owner);
+    closedAtOnce->close();
+    QPointer<Options> dialog = new Options(state, &owner);
+    dialog->show();
+    EXPECT_LT(clock.elapsed(), 5000) << "opening does not wait for the print system";
+    // The printer list says why it stays empty.
+    auto* note = dialog->findChild<QLabel*>(QStringLiteral("List1Note"));
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note->text().contains(QLatin1String("does not answer")); }, 60000))
+        << note->text().toStdString();
+    EXPECT_EQ(note->text(), QStringLiteral("The print system (CUPS at %1) does not answer.").arg(silent.path()));
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(dialog->findChild<QListWidget*>(QStringLiteral("List1"))->count(), 0);
+    sinceBeat.restart();
+    EXPECT_LT(longestGap, 3000) << "the event loop kept running";
+    EXPECT_TRUE(closedAtOnce.isNull());
+    dialog->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
 }
 
 TEST_F(OptionsWindowTest, FontDialogSavedUntouchedKeepsTheStoredFont)

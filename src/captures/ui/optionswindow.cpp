@@ -27,6 +27,7 @@
 #include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace marlo::captures {
 
@@ -85,8 +86,9 @@ Options::Options(shell::AppState& state, QWidget* owner)
 
     OptionsEnvironment env;
     env.beep = [] { QApplication::beep(); };
-    env.printerNames = [] { return platform::printerNames(); };
-    env.defaultPrinter = [] { return platform::defaultPrinter(); };
+    env.askPrinters = [this](std::function<void(const platform::PrinterList&)> answer) {
+        platform::askPrintSystem<platform::PrinterList>(this, &platform::printerList, std::move(answer));
+    };
     env.changed = [this] { refresh(); };
     env.getFonts = [this](QWidget* dialogOwner, std::function<void(const FontChoice&)> done) {
         auto* dialog = new GetFonts(state_, dialogOwner);
@@ -371,8 +373,17 @@ void Options::buildTabs()
     // Tab 5 "Print"
     title(5, QStringLiteral("Print Options"));
     Label9 = addLabel(5, 1005, 480, QString(), {}, 4560);
+    Label9->setObjectName(QStringLiteral("Label9"));
     addLabel(5, 240, 960, QStringLiteral("Select Default Printer"));
     List1 = new QListWidget(page(5));
+    List1->setObjectName(QStringLiteral("List1"));
+    // Why the list is empty, when the print service could not be asked.
+    List1Note = new QLabel(List1->viewport());
+    List1Note->setObjectName(QStringLiteral("List1Note"));
+    List1Note->setWordWrap(true);
+    List1Note->setAlignment(Qt::AlignCenter);
+    List1Note->hide();
+    (new QVBoxLayout(List1->viewport()))->addWidget(List1Note);
     placeTwips(List1, QRect(240, 1200, 3375, 1140));
     List1->setStyleSheet(QStringLiteral("QListWidget::item:selected { background: #3875d7; color: white; }"));
     connect(List1, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -565,6 +576,8 @@ void Options::refresh()
         List1->addItems(c.List1);
     }
     List1->setCurrentRow(c.List1Index);
+    List1Note->setText(c.List1Note);
+    List1Note->setVisible(!c.List1Note.isEmpty());
     cmbAlign->setCurrentIndex(c.cmbAlign);
     if (!c.preview.isNull())
         picPreview->setPixmap(QPixmap::fromImage(
