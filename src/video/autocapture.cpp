@@ -122,11 +122,19 @@ QString AutoCapture::readExt() const
     return state_.Settings->GetSetting(state_.SettingsSection, QStringLiteral("Ext"), QStringLiteral(".bmp"));
 }
 
+void AutoCapture::countLanded()
+{
+    for (const std::int64_t frame : files_.takeLanded()) {
+        ++CaptureCount;
+        ++VideoCaptureCount;
+        view_.setProgress(frameProgressText(VideoCaptureCount, CaptureCount, frame));
+    }
+}
+
 QString AutoCapture::collectFiles()
 {
     const CaptureFiles::Batch batch = files_.finish();
-    CaptureCount -= batch.unwritten;
-    VideoCaptureCount = std::max<std::int64_t>(0, VideoCaptureCount - batch.unwritten);
+    countLanded();
     if (!batch.lastPath.isEmpty()) {
         AutoFileNumber = batch.lastNumber;
         state_.CurrentFileName = batch.lastPath;
@@ -386,7 +394,7 @@ bool AutoCapture::frameStep()
         return true;
     }
     ++steps_;
-    const std::int64_t frame = VideoCaptureCount == 0 ? 0 : cursor_ + autoNumber_;
+    const std::int64_t frame = steps_ == 1 ? 0 : cursor_ + autoNumber_;
     if (frame >= frameCount_) {
         finishFrameVideo();
         return true;
@@ -398,13 +406,13 @@ bool AutoCapture::frameStep()
     // The file is written beside the walk, which goes on to the next frame.
     // Without a picture the run goes on with the next video; a capture that
     // could not be written ends it.
-    if (still.isNull() || !files_.write(still, folder(), ext_, AutoFileNumber)) {
+    if (still.isNull() || !files_.write(still, folder(), ext_, AutoFileNumber, cursor_)) {
         finishFrameVideo();
         return mode_ == Mode::Frames;
     }
-    ++CaptureCount;
-    ++VideoCaptureCount;
-    view_.setProgress(frameProgressText(VideoCaptureCount, CaptureCount, cursor_));
+    // The counts and the progress line follow the files on disk, not the
+    // captures handed over.
+    countLanded();
     if (StopRequested) {
         endRun();
         return false;
