@@ -529,6 +529,38 @@ TEST_F(TimedCapture, StopAndFailuresEndCaptures)
     EXPECT_FALSE(run.running());
 }
 
+// A stored interval or frame step is read as far as it is a number; one too
+// large for any type saturates, and then the run's range of 1 to 32767 applies.
+TEST_F(AutoCaptureTest, StoredNumbersSaturateAndThenTakeTheRunsRange)
+{
+    const QString manyNines(400, QLatin1Char('9'));
+    const std::pair<QString, int> cases[] = {
+        {"1e9223372036854775807", 32767},  {"+1e9223372036854775807", 32767}, {"1E400", 32767},
+        {"1D400", 32767},                  {" 1 e 9 9 9", 32767},             {manyNines, 32767},
+        {"+" + manyNines + "abc", 32767},  {"40000", 32767},                  {"&H7FFFFFFF", 32767},
+        {"-1e9223372036854775807", 1},     {"-" + manyNines, 1},              {"0", 1},
+        {"12.5 frames", 13},               {"abc", 1},
+    };
+    player.frames["a.mpg"] = 500;
+    choose({"a.mpg"});
+    for (const auto& [stored, taken] : cases) {
+        SCOPED_TRACE(stored.left(40).toStdString());
+        setSetting("AutoNumber", stored);
+        setSetting("UsersCaptureTime", stored);
+        AutoCapture frames(state, player, view);
+        frames.startFrames();
+        EXPECT_EQ(state.AutoNumber, taken);
+        frames.cancel();
+        AutoCapture timed(state, player, view);
+        qint64 now = 0;
+        timed.setClock([&now] { return now; });
+        timed.startTimed();
+        EXPECT_EQ(state.UsersCaptureTime, taken);
+        EXPECT_EQ(timed.nextTickDelayMs(), taken); // the first capture: the setting taken as milliseconds
+        timed.cancel();
+    }
+}
+
 TEST_F(AutoCaptureTest, WithoutAStoredIntervalTimedCaptureTakesTenSeconds)
 {
     player.frames["a.mpg"] = 500;
