@@ -398,7 +398,7 @@ TEST_F(Opening, CommandLineVideosOpenAsIfChosenAndNothingHappensWithoutOne)
 
 // A playlist that is a FIFO, a device or a folder reaches the player, which
 // refuses it with its reason: named on the command line it gets the same
-// message as chosen in the open dialog.
+// message as chosen in the open dialog, and the message says what is wrong.
 TEST_F(Opening, APlaylistThatIsNoRegularFileIsRefusedAloudHoweverItIsNamed)
 {
     const QString fifo = QDir(h.folder).filePath(QStringLiteral("pipe.asx"));
@@ -424,7 +424,10 @@ TEST_F(Opening, APlaylistThatIsNoRegularFileIsRefusedAloudHoweverItIsNamed)
             EXPECT_EQ(h.messages.shown[0].title, "Error");
             texts << h.messages.shown[0].text;
         }
-        EXPECT_TRUE(texts[0].startsWith("Error Opening Video File.    ")) << texts[0].toStdString();
+        // The message names the file and the real reason.
+        EXPECT_EQ(texts[0].toStdString(), ("Error Opening Video File.    " + path
+                                           + ": The playlist cannot be read: It is not a regular file.")
+                                              .toStdString());
         EXPECT_EQ(texts[1], texts[0]);
     }
 }
