@@ -189,17 +189,23 @@ struct SetAnswer {
     QString error;
 };
 
-PrinterList askPrinters(bool withDefault)
+// What a PrinterList is asked for.
+enum Asked { Names = 1, Current = 2 };
+
+PrinterList askPrinters(int asked)
 {
     PrinterList list;
-    cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    std::unique_ptr<cups_dest_t, DestsDeleter> owner(dests, DestsDeleter{count});
-    if (count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
-        list.error = lastError();
-    for (int i = 0; i < count; ++i)
-        list.names << destName(dests[i]);
-    if (withDefault) {
+    if ((asked & Names) != 0) {
+        cups_dest_t* dests = nullptr;
+        const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+        std::unique_ptr<cups_dest_t, DestsDeleter> owner(dests, DestsDeleter{count});
+        if (count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE
+            && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
+            list.error = lastError();
+        for (int i = 0; i < count; ++i)
+            list.names << destName(dests[i]);
+    }
+    if ((asked & Current) != 0) {
         // No default printer is no failure here; a server gone meanwhile is.
         QString why;
         if (DestPtr dest = findDest({}, &why))
@@ -333,7 +339,7 @@ PrintResult askSubmit(const PrintJob& job)
 
 QStringList printerNames(QString* error)
 {
-    const PrinterList list = within<PrinterList>(kAnswerWithin, [] { return askPrinters(false); });
+    const PrinterList list = within<PrinterList>(kAnswerWithin, [] { return askPrinters(Names); });
     if (error != nullptr)
         *error = list.error;
     return list.names;
@@ -341,7 +347,7 @@ QStringList printerNames(QString* error)
 
 QString defaultPrinter(QString* error)
 {
-    const PrinterList list = within<PrinterList>(kAnswerWithin, [] { return askPrinters(true); });
+    const PrinterList list = within<PrinterList>(kAnswerWithin, [] { return askPrinters(Current); });
     if (error != nullptr)
         *error = list.error;
     return list.current;
@@ -349,7 +355,7 @@ QString defaultPrinter(QString* error)
 
 PrinterList printerList()
 {
-    return within<PrinterList>(kAnswerWithin, [] { return askPrinters(true); });
+    return within<PrinterList>(kAnswerWithin, [] { return askPrinters(Names | Current); });
 }
 
 QString userDefaultPrinter()
