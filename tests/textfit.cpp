@@ -1,6 +1,7 @@
 #include "textfit.h"
 
 #include "controls/buttonxp.h"
+#include "controls/elidedlabel.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -198,7 +199,9 @@ private:
     {
         if (label->text().isEmpty() || !label->pixmap().isNull())
             return;
-        const QString text = shownText(label->text(), label->buddy() != nullptr, label->textFormat());
+        const auto* elided = qobject_cast<const controls::ElidedLabel*>(label);
+        const QString text = elided != nullptr ? elided->shownText()
+                                               : shownText(label->text(), label->buddy() != nullptr, label->textFormat());
         const QFontMetrics metrics(label->font());
         QRect room = label->contentsRect();
         const int margin = label->margin();
