@@ -31,9 +31,9 @@ void paintTick(QPainter& p, const QRectF& area)
     const qreal s = std::min(area.width(), area.height());
     p.setPen(QPen(QColor(0x20, 0x20, 0x20), s / 7.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     QPainterPath tick;
-    tick.moveTo(s * 0.12, s * 0.55);
-    tick.lineTo(s * 0.34, s * 0.78);
-    tick.lineTo(s * 0.7, s * 0.25);
+    tick.moveTo(s * 0.12, s * 0.52);
+    tick.lineTo(s * 0.3, s * 0.74);
+    tick.lineTo(s * 0.62, s * 0.26);
     p.drawPath(tick);
 }
 
