@@ -9,10 +9,10 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
-#include <QRegion>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegion>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
@@ -152,7 +152,8 @@ private:
         // Blanks at either end of a line show nothing that could be covered.
         QRect area = QStyle::alignedRect(Qt::LeftToRight, alignment, size, room);
         if (!text.contains(QLatin1Char('\n'))) {
-            const QFontMetrics metrics(w->font());
+            const auto* xp = qobject_cast<const controls::Button_XP*>(w);
+            const QFontMetrics metrics(xp != nullptr ? xp->Font() : w->font());
             qsizetype lead = 0;
             while (lead < text.size() && text[lead].isSpace())
                 ++lead;
