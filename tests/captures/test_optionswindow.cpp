@@ -5,7 +5,9 @@
 #include "controls/buttonxp.h"
 #include "platform/twips.h"
 #include "shell/startup.h"
+#include "textfit.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
@@ -137,6 +139,35 @@ TEST_F(OptionsWindowTest, FontDialogSavedUntouchedKeepsTheStoredFont)
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(chosen->name, "Arial");
     EXPECT_FLOAT_EQ(chosen->size, 9.5f);
+}
+
+// Every text of the options dialog, on each of its eight pages, and of the
+// font dialog with a large bold preview can be read whole with the fonts the
+// program is installed with.
+TEST_F(OptionsWindowTest, EveryTextFitsOnEveryPage)
+{
+    auto* dialog = new Options(state, &owner);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    for (int page = 0; page < dialog->tabs()->count(); ++page) {
+        SCOPED_TRACE(dialog->tabs()->tabText(page).toStdString());
+        dialog->tabs()->setCurrentIndex(page);
+        QApplication::processEvents();
+        EXPECT_TRUE(test::allTextsFit(dialog));
+    }
+    dialog->close();
+}
+
+TEST_F(OptionsWindowTest, EveryTextOfTheFontDialogFitsWithABoldPreviewOfTwentyFourPoints)
+{
+    state.SFontName = QStringLiteral("DejaVu Sans");
+    state.SFontSize = 24;
+    state.SFontBold = true;
+    auto* dialog = new GetFonts(state, &owner);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_TRUE(test::allTextsFit(dialog));
+    dialog->close();
 }
 
 } // namespace

@@ -4,10 +4,14 @@
 #include "captures/ui/fullscreenwindow.h"
 #include "controls/boxcontrols.h"
 #include "controls/marlobutton.h"
+#include "editor/ui/colorreswindow.h"
 #include "editor/ui/visualwindow.h"
+#include "platform/twips.h"
+#include "textfit.h"
 
 #include <QClipboard>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QGuiApplication>
@@ -409,4 +413,27 @@ TEST(VisualWindow, AcceptHandsTheEditedPictureBackByOpThumb)
         // Whatever OpThumb says, the working picture is left on the clipboard.
         EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), edited) << c.opThumb;
     }
+}
+
+// Every text of the visual editor and of its colour resolution dialog can be
+// read whole with the fonts the program is installed with; the editor's
+// white captions all lie on its black picture box, none across the grey
+// strip under the title panel.
+TEST(VisualWindow, EveryTextFitsAndTheWhiteCaptionsLieOnBlack)
+{
+    OpenEditor e;
+    ASSERT_NE(e.visual, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e.visual));
+    EXPECT_TRUE(test::allTextsFit(e.visual));
+    const QRect black(platform::twipsToPixels(QPoint(75, 405)), platform::twipsToPixels(QSize(9495, 7095)));
+    for (const QLabel* label : e.visual->findChildren<QLabel*>()) {
+        if (label->parentWidget() == e.visual && !label->text().isEmpty()) {
+            EXPECT_TRUE(black.contains(label->geometry())) << label->text().toStdString();
+        }
+    }
+    EXPECT_EQ(e.visual->palette().color(QPalette::Window), QColor(0x40, 0x40, 0x40));
+    e.click("R&esolution");
+    ASSERT_NE(e.visual->colorRes(), nullptr);
+    EXPECT_TRUE(test::allTextsFit(e.visual->colorRes()));
+    e.visual->colorRes()->close();
 }

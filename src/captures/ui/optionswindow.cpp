@@ -288,7 +288,8 @@ void Options::buildTabs()
     LblFolder = new QLineEdit(page(0));
     placeTwips(LblFolder, QRect(1440, 3200, 3465, 285));
     connect(LblFolder, &QLineEdit::textEdited, this, [this](const QString& text) { logic_->setLblFolder(text); });
-    Cmds[1] = addButton(page(0), 4920, 3165, 855, QStringLiteral("&Browse"));
+    // 75 twips wider than the design, so that the caption keeps its margins in our font.
+    Cmds[1] = addButton(page(0), 4920, 3165, 930, QStringLiteral("&Browse"));
 
     // Tab 1 "Video"
     title(1, QStringLiteral("Video"));
@@ -353,7 +354,7 @@ void Options::buildTabs()
     lblPic = new QLineEdit(page(3));
     lblPic->setReadOnly(true);
     placeTwips(lblPic, QRect(1320, 3120, 3420, 285));
-    Cmds[3] = addButton(page(3), 4740, 3075, 855, QStringLiteral("&Browse"));
+    Cmds[3] = addButton(page(3), 4740, 3075, 930, QStringLiteral("&Browse")); // as on page 0
 
     // Tab 4 "Format"
     title(4, QStringLiteral("Format"));
@@ -391,8 +392,11 @@ void Options::buildTabs()
             logic_->printerSelected(row);
     });
     Cmds[2] = addButton(page(5), 240, 2640, 3375, QStringLiteral("Set &Default Printer"));
-    addCheck(5, QStringLiteral("check8"), 240, 3240, QStringLiteral("High Quality Printing"));
-    addCheck(5, QStringLiteral("check9"), 2520, 3240, QStringLiteral("Print in B&W"), QStringLiteral("Print in grayscale."));
+    // The two boxes sit under the preview rather than beside its foot (the
+    // design's 3240): "Print in B&W" runs wider in our font than the room
+    // left of the preview.
+    addCheck(5, QStringLiteral("check8"), 240, 3540, QStringLiteral("High Quality Printing"));
+    addCheck(5, QStringLiteral("check9"), 2520, 3540, QStringLiteral("Print in B&W"), QStringLiteral("Print in grayscale."));
     addLabel(5, 3840, 480, QStringLiteral("Align Graphic:"));
     cmbAlign = new QComboBox(page(5));
     cmbAlign->setObjectName(QStringLiteral("cmbAlign"));

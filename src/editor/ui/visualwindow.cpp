@@ -195,7 +195,7 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Visual Editor"));
     setFixedSize(platform::twipsToPixels(QSize(9645, 7575)));
-    setStyleSheet(QStringLiteral("Visual { background: #404040; } QRadioButton, QCheckBox { color: white; }"));
+    setStyleSheet(QStringLiteral("marlo--editor--Visual { background: #404040; } QRadioButton, QCheckBox { color: white; }"));
     QFont small = font();
     small.setPixelSize(11);
     setFont(small);
@@ -206,8 +206,10 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
     placed(new QLabel(VideoSoftElastic221), QRect(60, 30, 255, 255))->setPixmap(captures::titleIcon());
     QLabel* LblTitle = captures::makeTitleLabel(VideoSoftElastic221, QStringLiteral("Visual Edit Tools"));
     placed(LblTitle, QRect(480, 60, 8685, 195));
-    // The heading sits low in its box, clear of the title panel it overlaps.
-    QLabel* Label1 = label(this, QStringLiteral("Visual Editor"), QRect(240, 240, 1560, 300));
+    // The heading lies on the black picture box, below its top (405), not at
+    // the design's 240 across the title panel's edge, where white on grey
+    // showed half of it.
+    QLabel* Label1 = label(this, QStringLiteral("Visual Editor"), QRect(240, 420, 1560, 300));
     Label1->setStyleSheet(QStringLiteral("color: white; background: transparent; font-weight: bold;"));
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     label(this, QStringLiteral("Video Capture"), QRect(1545, 1080, 1380, 240));
@@ -266,7 +268,8 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
             &QPushButton::clicked, this, [this] { LoadSettings(); });
 
     // The twelve rows.
-    label(this, QStringLiteral("Image"), QRect(5520, 240, 900, 255))->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    // On the black as "Visual Editor" is, just above the first row (600).
+    label(this, QStringLiteral("Image"), QRect(5520, 405, 900, 210))->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     label(this, QStringLiteral("Effects"), QRect(5535, 4320, 900, 255));
     for (int i = 0; i < kAdjustmentRows; ++i) {
         const int top = i < 6 ? 600 + 360 * i : 4680 + 360 * (i - 6);
@@ -326,7 +329,10 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
     const char* filterNames[4] = {"Sobel", "Prewitt", "Shift", "Edge"};
     for (int i = 0; i < 4; ++i) {
         const QRect place(7560 + 1080 * (i % 2), 1620 + 360 * (i / 2), 640, 255);
-        label(this, QString::fromLatin1(filterNames[i]), place);
+        // The caption ends at its button; the right column's begin 120 twips
+        // sooner, as "Prewitt" runs wider in our font.
+        const int sooner = i % 2 == 1 ? 120 : 0;
+        label(this, QString::fromLatin1(filterNames[i]), QRect(place.left() - sooner, place.top(), 600 + sooner, 255));
         filterButtons_[i] = button(QString(), QStringLiteral("Click to Apply - Pick direction first."),
                                    QRect(place.left() + 600, place.top(), 270, 255));
         connect(filterButtons_[i], &QPushButton::clicked, this, [this, i] {
