@@ -115,6 +115,9 @@ TEST_F(OptionsWindowTest, OpensAtOnceAndSaysWhenThePrintSystemDoesNotAnswer)
     EXPECT_EQ(note->text(), QStringLiteral("The print system (CUPS at %1) does not answer.").arg(silent.path()));
     EXPECT_FALSE(note->isHidden());
     EXPECT_EQ(dialog->findChild<QListWidget*>(QStringLiteral("List1"))->count(), 0);
+    dialog->tabs()->setCurrentIndex(5); // "Print": the note can be read whole
+    QApplication::processEvents();
+    EXPECT_TRUE(test::allTextsFit(dialog));
     sinceBeat.restart();
     EXPECT_LT(longestGap, 3000) << "the event loop kept running";
     EXPECT_TRUE(closedAtOnce.isNull());
