@@ -112,13 +112,16 @@ inline constexpr qint64 kSettingsReadLimit = 64 * 1024;
 // Reads at most the first 64 KiB: the first twelve non-blank lines (LF or
 // CR LF) are rows 0..11. A line of an optional minus and digits gives its value
 // (saturated to int, not yet clamped); any other line, or a missing one, gives
-// none, so its row stays as it is. A file that cannot be read gives no values.
+// none, so its row stays as it is. A file that cannot be read, or is not a
+// regular file (a FIFO is never waited on), gives no values.
 std::array<std::optional<int>, kAdjustmentRows> readAdjustmentSettings(const QString& path);
 // Applies what was read: each present value clamped into its row, and the
 // loaded values become the remembered ones.
 void applyLoadedSettings(AdjustmentValues& rows, const std::array<std::optional<int>, kAdjustmentRows>& read);
 // Writes the twelve values, one per line with CR LF, replacing the file as a
-// whole; on failure the old file stays and `error` says why.
+// whole (filecommit.h: a name that holds a device or a FIFO is refused and
+// kept); on failure the old file stays and `error` says why, in the form
+// "Cannot write <path>: <reason>".
 bool writeAdjustmentSettings(const QString& path, const std::array<int, kAdjustmentRows>& values,
                              QString* error);
 
@@ -162,11 +165,16 @@ private:
 // --- Opening a file -----------------------------------------------------------------------
 
 inline constexpr char kOpenGraphicTitle[] = "Select Graphic To Edit";
-inline constexpr char kOpenGraphicFilter[] = "Graphic Files (*.bmp *.BMP *.jpg *.JPG *.jpeg *.JPEG *.gif *.GIF)";
+// The dialog's filter, "Description|patterns": the description names the
+// usual three; every format the program saves opens as well.
+inline constexpr char kOpenGraphicFilter[] =
+    "Graphic Files (*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.jpeg;*.gif;*.tga;*.tif;*.tiff;*.png;*.psd;"
+    "*.BMP;*.JPG;*.JPEG;*.GIF;*.TGA;*.TIF;*.TIFF;*.PNG;*.PSD";
 inline constexpr char kOpenGraphicError[] = "Error Opening Graphic File.";
 
 // Loads a picture file into a new picture (32-bit, as the operations take
-// it); on failure the picture is empty and `error` says why.
+// it) through the program's one picture reader: only a regular file, read
+// whole; on failure the picture is empty and `error` says why.
 QImage loadGraphicFile(const QString& path, QString* error);
 
 } // namespace marlo::editor

@@ -48,8 +48,8 @@ TEST(CommitFile, ANameThatIsNotARegularFileIsRefusedAndKept)
 {
     QTemporaryDir dir;
     const QString node = dir.filePath(QStringLiteral("node"));
-    // A character device like /dev/null, of our own; links below point at it.
-    const bool haveNode = ::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+    // A device node of our own; links below point at it.
+    const bool haveNode = marlo::test::makeNullDevice(node);
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString folder = dir.filePath(QStringLiteral("folder"));
