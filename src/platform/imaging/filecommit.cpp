@@ -151,7 +151,8 @@ bool unnamedUnsupported(int error)
 // folder's default access list) as to any new file. Where the file system
 // allows, the file has no name while it is written: a program that dies
 // meanwhile leaves nothing behind. Elsewhere it has a hidden name (*name) at
-// once. Either way it is locked as clearLeftovers expects.
+// once (and the folder's leftovers are cleared first). Either way it is
+// locked as clearLeftovers expects.
 int createTemporary(const QByteArray& folder, bool unnamed, QByteArray* name)
 {
     name->clear();
@@ -166,6 +167,7 @@ int createTemporary(const QByteArray& folder, bool unnamed, QByteArray* name)
         else if (!unnamedUnsupported(errno))
             return -1;
     }
+    clearLeftovers(folder);
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         *name = temporaryName(folder);
@@ -181,10 +183,11 @@ int createTemporary(const QByteArray& folder, bool unnamed, QByteArray* name)
     return -1;
 }
 
-// Gives the finished unnamed file `fd` a hidden name in `folder`. Returns 0
-// or -1 with errno.
+// Gives the finished unnamed file `fd` a hidden name in `folder`, clearing
+// the folder's leftovers first. Returns 0 or -1 with errno.
 int nameUnnamed(int fd, const QByteArray& folder, QByteArray* name)
 {
+    clearLeftovers(folder);
     const QByteArray source = procPathOf(fd);
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -237,6 +240,25 @@ int claimName(const char* temporary, const char* target, bool* taken)
     *taken = true;
     errno = EEXIST;
     return -1;
+}
+
+// Gives the finished unnamed file `fd` the target's name as a new file,
+// straight away: it never has a name of its own. Only an empty file in the
+// way makes it take a hidden name (*hidden) for claimName's exchange.
+int claimUnnamed(int fd, const QByteArray& folder, const char* target, bool* taken, QByteArray* hidden)
+{
+    if (::linkat(AT_FDCWD, procPathOf(fd).constData(), AT_FDCWD, target, AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != EEXIST)
+        return -1;
+    if (!isEmptyFile(target)) {
+        *taken = true;
+        errno = EEXIST;
+        return -1;
+    }
+    if (nameUnnamed(fd, folder, hidden) != 0)
+        return -1;
+    return claimName(hidden->constData(), target, taken);
 }
 
 void syncFolderNamed(const QByteArray& folder)
@@ -295,7 +317,6 @@ QString commit(const QString& path, const QByteArray& bytes, bool* taken, Folder
                                                            : QStringLiteral("it is not a regular file."));
     }
     const QByteArray folderName = QFile::encodeName(QFileInfo(target).absolutePath());
-    clearLeftovers(folderName);
 
     // The temporary file lives in the target's folder, so the rename never
     // crosses file systems.
@@ -334,7 +355,10 @@ QString commit(const QString& path, const QByteArray& bytes, bool* taken, Folder
     keepModeOf(targetName, fd);
     if (guarded(CommitStep::Sync, [&] { return ::fsync(fd); }) != 0)
         return abandon(errno);
-    if (tempName.isEmpty()
+    // A new file is linked in under its own name at the end; one that
+    // replaces another needs a name of its own for the rename.
+    const bool unnamed = tempName.isEmpty();
+    if (unnamed && taken == nullptr
         && guarded(CommitStep::Link, [&] { return nameUnnamed(fd, folderName, &tempName); }) != 0)
         return abandon(errno);
     holder = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -351,8 +375,10 @@ QString commit(const QString& path, const QByteArray& bytes, bool* taken, Folder
     if (closed != 0)
         return abandon(errno);
     const int renamed = guarded(CommitStep::Rename, [&] {
-        return taken != nullptr ? claimName(tempName.constData(), targetName.constData(), taken)
-                                : ::rename(tempName.constData(), targetName.constData());
+        if (taken == nullptr)
+            return ::rename(tempName.constData(), targetName.constData());
+        return unnamed ? claimUnnamed(holder, folderName, targetName.constData(), taken, &tempName)
+                       : claimName(tempName.constData(), targetName.constData(), taken);
     });
     if (renamed != 0)
         return abandon(errno);

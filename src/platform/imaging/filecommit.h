@@ -12,10 +12,12 @@
 // whatever the reason (a full disk, a quota, an I/O error).
 //
 // The temporary file has no name while it is written where the file system
-// allows (ext4, XFS, Btrfs, tmpfs); it gets a hidden name (".marlo-save-...")
-// only for the moment before the rename, or all along elsewhere. A program
-// killed meanwhile may leave that hidden file: each commit first removes
-// those that no running program holds in its folder.
+// allows (ext4, XFS, Btrfs, tmpfs): a new file is linked in under the
+// target's name at the end, and one that replaces another gets a hidden name
+// (".marlo-save-...") only for the moment before the rename. Elsewhere it
+// has the hidden name all along. A program killed meanwhile may leave that
+// hidden file: a commit that gives its own file a hidden name first removes
+// those in the folder that no running program holds.
 //
 // A new file gets the permissions the user's umask gives; a replaced file
 // keeps its own. Only a regular file is replaced: a name that holds a
@@ -57,8 +59,9 @@ void syncFolder(const QString& folder);
 // The system calls of a commit, in order. Tests make any one of them fail.
 // Create is asked once, before the temporary file is made: EOPNOTSUPP there
 // stands for a file system without unnamed files, and the commit goes on
-// with a named one. Link gives the finished unnamed file its hidden name;
-// a named temporary file has no Link step.
+// with a named one. Link gives a finished unnamed file that replaces another
+// its hidden name; a new file and a named temporary file have no Link step.
+// Rename gives the target's name.
 enum class CommitStep { Create, Write, Sync, Link, Close, Rename };
 
 // While an instance lives, `fault` is asked before each system call of a

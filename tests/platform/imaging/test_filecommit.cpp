@@ -101,9 +101,11 @@ TEST(CommitFile, ANameThatIsNotARegularFileIsRefusedAndKept)
 struct KillPoint {
     const char* name;
     bool unnamed;     // false: as on a file system without unnamed files
-    CommitStep step;  // the child stops when asked about this step ...
-    int call;         // ... for the call-th time (from 1)
-    bool leavesAFile; // whether the dead commit leaves a hidden file
+    CommitStep step; // the child stops when asked about this step ...
+    int call;        // ... for the call-th time (from 1)
+    // Whether the dead commit leaves a hidden file, replacing a file / making a new one.
+    bool leavesAFileReplacing;
+    bool leavesAFileNew;
 };
 
 // Starts a commit of `bytes` to `path` in a child process and stops it at the
@@ -151,10 +153,11 @@ pid_t commitStoppedAt(const QString& path, const QByteArray& bytes, bool newFile
 TEST(CommitFile, AProgramKilledMidCommitLeavesNothingAfterTheNextCommit)
 {
     const KillPoint points[] = {
-        {"unnamed, writing", true, CommitStep::Write, 2, false},
-        {"unnamed, named just before the rename", true, CommitStep::Rename, 1, true},
-        {"named, writing", false, CommitStep::Write, 2, true},
-        {"named, before the rename", false, CommitStep::Rename, 1, true},
+        {"unnamed, writing", true, CommitStep::Write, 2, false, false},
+        // A new file gets no name before its own.
+        {"unnamed, before the rename", true, CommitStep::Rename, 1, true, false},
+        {"named, writing", false, CommitStep::Write, 2, true, true},
+        {"named, before the rename", false, CommitStep::Rename, 1, true, true},
     };
     const QByteArray bytes(3 * kCommitChunkBytes, 'n');
     for (const KillPoint& point : points) {
@@ -167,26 +170,26 @@ TEST(CommitFile, AProgramKilledMidCommitLeavesNothingAfterTheNextCommit)
             }
             const QStringList before = everything(dir.path());
 
+            const int left = (newFile ? point.leavesAFileNew : point.leavesAFileReplacing) ? 1 : 0;
             const pid_t child = commitStoppedAt(path, bytes, newFile, point);
             ASSERT_GT(child, 0) << "the commit never reached the point";
-            EXPECT_EQ(leftovers(dir.path()).size(), point.leavesAFile ? 1 : 0);
+            EXPECT_EQ(leftovers(dir.path()).size(), left);
             // While its program lives, another commit in the folder keeps its file.
             ASSERT_EQ(commitFile(dir.filePath(QStringLiteral("other.png")), "other"), QString());
-            EXPECT_EQ(leftovers(dir.path()).size(), point.leavesAFile ? 1 : 0);
+            EXPECT_EQ(leftovers(dir.path()).size(), left);
             ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("other.png"))));
 
             ::kill(child, SIGKILL);
             int status = 0;
             ASSERT_EQ(::waitpid(child, &status, 0), child);
             EXPECT_TRUE(WIFSIGNALED(status));
-            EXPECT_EQ(leftovers(dir.path()).size(), point.leavesAFile ? 1 : 0);
+            EXPECT_EQ(leftovers(dir.path()).size(), left);
             EXPECT_EQ(readFile(path), newFile ? QByteArray() : QByteArray("the file before"));
 
             // The next commit into the folder clears what the dead one left.
-            bool taken = false;
-            ASSERT_EQ(commitNewFile(dir.filePath(QStringLiteral("auto2.jpg")), "next", &taken), QString());
+            ASSERT_EQ(commitFile(dir.filePath(QStringLiteral("next.png")), "next"), QString());
             QStringList expected = before;
-            expected << QStringLiteral("auto2.jpg");
+            expected << QStringLiteral("next.png");
             expected.sort();
             EXPECT_EQ(everything(dir.path()).join(QLatin1Char(' ')).toStdString(),
                       expected.join(QLatin1Char(' ')).toStdString());
