@@ -283,6 +283,10 @@ TEST(OptionsBoxes, ABoxNeverDisagreesWithItsSlider)
         {Pair::Frames, "0", "0", 0, 0},           {Pair::Frames, "99999", "1000", 1000, 1},
         {Pair::Left, "1001", "1000", 1000, 1},    {Pair::Top, "501", "500", 500, 1},
         {Pair::Top, "", "", 40, 0},
+        // A number too large for any type is above the range, however written.
+        {Pair::Frames, "1e9223372036854775807", "1000", 1000, 1},
+        {Pair::Frames, "-1e9223372036854775807", "0", 0, 1},
+        {Pair::Seconds, "+1E400", "7200", 7200, 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.typed);
@@ -480,6 +484,8 @@ TEST(GetFonts, NumberBoxesAreClamped)
         {getfonts::Box::Angle, "361", "360", 1}, {getfonts::Box::Angle, "360", "360", 0},
         {getfonts::Box::ShadowX, "75", "60", 1}, {getfonts::Box::ShadowY, "60", "60", 0},
         {getfonts::Box::ShadowY, "-5", "0", 1},  {getfonts::Box::ShadowX, "", "", 0},
+        {getfonts::Box::Angle, "1e9223372036854775807", "360", 1},
+        {getfonts::Box::ShadowX, "-1e400", "0", 1},
     };
     for (const Case& k : cases) {
         int beeps = 0;

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QPointer>
 #include <QSlider>
@@ -110,6 +111,11 @@ TEST(ResizeDialogWindow, CheckBoxesFollowClicks)
     QTest::mouseClick(dialog->check(0), Qt::LeftButton, Qt::NoModifier, dialog->check(0)->rect().center());
     EXPECT_EQ(dialog->check(0)->Value(), 0);
     EXPECT_FALSE(dialog->logic().aspect());
+
+    // The boxes take digits only.
+    dialog->box(0)->end(false);
+    QTest::keyClicks(dialog->box(0), QStringLiteral("-x."));
+    EXPECT_EQ(dialog->box(0)->text(), QStringLiteral("300"));
 
     int chosen = 0;
     QObject::connect(dialog, &editor::ResizeDialog::chosen, [&](int width, int height, bool resample) {

@@ -52,16 +52,14 @@ TEST(EditorFiles, AFifoOrADeviceIsNeverWaitedOn)
         ASSERT_TRUE(odd.made());
         QImage picture(1, 1, QImage::Format_RGB32);
         QString error;
-        std::array<std::optional<int>, kAdjustmentRows> read{};
-        read[0] = 1;
+        std::optional<std::array<QString, kAdjustmentRows>> read = std::array<QString, kAdjustmentRows>{};
         EXPECT_TRUE(finishesWithin(5s, [&] { picture = loadGraphicFile(odd.path(), &error); }, [&] { odd.release(); }))
             << "opening a graphic file";
         EXPECT_TRUE(finishesWithin(5s, [&] { read = readAdjustmentSettings(odd.path()); }, [&] { odd.release(); }))
             << "loading the settings";
         EXPECT_TRUE(picture.isNull());
         EXPECT_FALSE(error.isEmpty());
-        for (const std::optional<int>& value : read)
-            EXPECT_FALSE(value.has_value());
+        EXPECT_FALSE(read.has_value());
     }
 }
 

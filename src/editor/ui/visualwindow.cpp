@@ -7,6 +7,7 @@
 #include "editor/handback.h"
 #include "platform/cursors.h"
 #include "platform/imaging/clipboard.h"
+#include "platform/textbox.h"
 #include "platform/tooltips.h"
 #include "platform/twips.h"
 #include "shell/capturehost.h"
@@ -27,7 +28,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSlider>
 
@@ -268,7 +268,6 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
     // The twelve rows.
     label(this, QStringLiteral("Image"), QRect(5520, 240, 900, 255))->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     label(this, QStringLiteral("Effects"), QRect(5535, 4320, 900, 255));
-    const auto digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[ -]?[0-9]*")), this);
     for (int i = 0; i < kAdjustmentRows; ++i) {
         const int top = i < 6 ? 600 + 360 * i : 4680 + 360 * (i - 6);
         label(this, QString::fromLatin1(kRows[i].caption), QRect(4300, top, 995, 255))
@@ -277,22 +276,27 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
         TScrolls[i]->setRange(kRows[i].minimum, kRows[i].maximum);
         TScrolls[i]->setValue(kRows[i].start);
         Answer[i] = placed(new QLineEdit(this), QRect(i == 5 ? 6495 : 6510, top, 495, 255));
-        Answer[i]->setValidator(digits);
+        platform::SetNumbersOnly(*Answer[i]);
         Answer[i]->setFont(QFont(QStringLiteral("MS Serif")));
+        // The slider and its box mirror each other: a moved slider writes its
+        // value plain; every change of the box's text, typed or set, brings a
+        // number outside the range back to the nearer limit (which changes the
+        // text once more) and moves the slider to the number.
         connect(TScrolls[i], &QSlider::valueChanged, this, [this, i](int value) {
             session_.rows.setValue(i, value);
-            if (!Answer[i]->hasFocus())
-                Answer[i]->setText(QString::number(value));
+            const QString plain = QString::number(value);
+            if (Answer[i]->text() != plain)
+                Answer[i]->setText(plain);
         });
-        connect(Answer[i], &QLineEdit::editingFinished, this, [this, i] {
-            session_.rows.setFromText(i, Answer[i]->text());
-            TScrolls[i]->setValue(session_.rows.value(i));
-            Answer[i]->setText(blankSigned(session_.rows.value(i)));
+        connect(Answer[i], &QLineEdit::textChanged, this, [this, i] {
+            if (const std::optional<QString> limit = boxLimitText(i, Answer[i]->text()))
+                Answer[i]->setText(*limit);
+            TScrolls[i]->setValue(readLeadingNumber(Answer[i]->text()));
         });
         QPushButton* apply = button(QString(), QStringLiteral("Click to Apply"), QRect(7110, top, 270, 255));
         (i < 6 ? ImageBut[i] : EffectBut[i - 6]) = apply;
         connect(apply, &QPushButton::clicked, this, [this, i] {
-                    GetFilt();
+            GetFilt();
             if (session_.applyRow(i))
                 ReAnswer(i);
         });
@@ -494,7 +498,7 @@ void Visual::GetFilt()
 void Visual::ShowAnswer()
 {
     for (int i = 0; i < kAdjustmentRows; ++i)
-        Answer[i]->setText(blankSigned(session_.rows.value(i)));
+        Answer[i]->setText(blankSigned(TScrolls[i]->value()));
     session_.rows.showAnswer();
 }
 
@@ -504,9 +508,9 @@ void Visual::ReAnswer(int index)
         Angle->setValue(0);
         return;
     }
-    session_.rows.reAnswer(index);
-    TScrolls[index]->setValue(session_.rows.value(index));
-    Answer[index]->setText(QString::number(session_.rows.value(index)));
+    const int remembered = session_.rows.remembered(index);
+    Answer[index]->setText(QString::number(remembered));
+    TScrolls[index]->setValue(remembered);
 }
 
 void Visual::Accept()
@@ -535,11 +539,16 @@ void Visual::SaveSettings()
 void Visual::LoadSettings()
 {
     const QString path = state_.ProgramFolder + QLatin1Char('/') + QString::fromLatin1(kSettingsFileName);
-    applyLoadedSettings(session_.rows, readAdjustmentSettings(path));
+    const std::optional<std::array<QString, kAdjustmentRows>> texts = readAdjustmentSettings(path);
+    if (!texts)
+        return;
+    // The slider takes the number, then the box the text as it stands; the
+    // box's change brings the row into range. The remembered values stay.
     for (int i = 0; i < kAdjustmentRows; ++i) {
-        TScrolls[i]->setValue(session_.rows.value(i));
-        Answer[i]->setText(QString::number(session_.rows.value(i)));
+        TScrolls[i]->setValue(readLeadingNumber((*texts)[i]));
+        Answer[i]->setText((*texts)[i]);
     }
+    Effect->raise();
 }
 
 void Visual::OpenGraphic()
