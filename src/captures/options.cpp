@@ -3,13 +3,13 @@
 #include "captures/defaultprinter.h"
 #include "captures/printpicture.h"
 #include "platform/cursors.h"
+#include "platform/imaging/picturefile.h"
 #include "platform/programfolder.h"
 #include "platform/textconv.h"
 #include "shell/filedialogs.h"
 #include "shell/settingsvalues.h"
 #include "shell/timeformat.h"
 
-#include <QImageReader>
 #include <QPointer>
 #include <QWidget>
 
@@ -610,8 +610,10 @@ void OptionsForm::ChooseBackgroundPicture(QWidget* owner)
 {
     const QString start = storedPicturePath();
     QString folder;
+    // The description names the usual three; every format the program saves
+    // is offered as well.
     const QString filter = QStringLiteral("Graphic Files (*.bmp;*.jpg;*.gif)") + QChar(u'\0')
-                           + QStringLiteral("*.bmp;*.jpg;*.gif") + QChar(u'\0');
+                           + QStringLiteral("*.bmp;*.jpg;*.gif;*.jpeg;*.tga;*.tif;*.tiff;*.png;*.psd") + QChar(u'\0');
     QString chosen = shell::ShowFileDialog(state_, owner, 1, QStringLiteral("Select Background Picture"), start, filter,
                                            start, QStringLiteral("jpg"), folder);
     state_.ScratchPath = chosen;
@@ -620,11 +622,10 @@ void OptionsForm::ChooseBackgroundPicture(QWidget* owner)
     if (chosen.endsWith(QChar(u'\0')))
         chosen.chop(1);
     platform::DefaultCursor();
-    // Only a picture the program can read becomes the background.
-    QImageReader reader(chosen);
-    if (!reader.canRead()) {
-        const QString why = reader.errorString().isEmpty() ? QStringLiteral("Not a picture.") : reader.errorString();
-        message(owner, QStringLiteral("Error"), QStringLiteral("Error Opening Graphic File.") + QStringLiteral("    ") + why);
+    // Only a picture the background can show becomes the background: read
+    // as the background reads it, whole, and only from a regular file.
+    if (const platform::PictureLoad load = platform::loadPicture(chosen); !load.ok()) {
+        message(owner, QStringLiteral("Error"), QStringLiteral("Error Opening Graphic File.") + QStringLiteral("    ") + load.error);
         return;
     }
     PicturePath_ = chosen;

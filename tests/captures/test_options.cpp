@@ -6,11 +6,15 @@
 #include "captures/printpicture.h"
 #include "shell/settingsvalues.h"
 #include "shell/startup.h"
+#include "picturefiles.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <chrono>
 
 using namespace marlo;
 using namespace marlo::captures;
@@ -339,6 +343,36 @@ TEST(OptionsCommands, BackgroundThatIsNoPictureIsNotStored)
     f.dialogs.answer = {};
     form->ChooseBackgroundPicture(nullptr);
     EXPECT_EQ(f.messages.shown.size(), 2u) << "cancel shows nothing";
+}
+
+// The background is read as the main window reads it: every format saved is
+// taken, a file cut short or a FIFO is refused at once and nothing is stored.
+TEST(OptionsCommands, BackgroundIsTakenOnlyWhenItReadsWhole)
+{
+    Fixture f;
+    auto form = f.open();
+    for (const test::PictureFileCase& file : test::pictureFileCases()) {
+        SCOPED_TRACE(file.name);
+        f.messages.shown.clear();
+        f.store("PicFolder", QStringLiteral("before"));
+        const QString path = f.dir.path() + QStringLiteral("/back.") + file.suffix;
+        ASSERT_TRUE(test::writeFile(path, file.bytes));
+        f.dialogs.answer = {path};
+        form->ChooseBackgroundPicture(nullptr);
+        ASSERT_EQ(f.messages.shown.size(), 1u);
+        EXPECT_EQ(f.messages.shown[0].title, file.whole ? "Wallpaper" : "Error");
+        EXPECT_EQ(f.stored("PicFolder"), file.whole ? path : QStringLiteral("before"));
+    }
+
+    test::NotAFilePath fifo(f.dir.path() + QStringLiteral("/fifo.jpg"), test::NotAFile::Fifo);
+    ASSERT_TRUE(fifo.made());
+    f.messages.shown.clear();
+    f.dialogs.answer = {fifo.path()};
+    EXPECT_TRUE(test::finishesWithin(
+        std::chrono::seconds(5), [&] { form->ChooseBackgroundPicture(nullptr); }, [&] { fifo.release(); }));
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_EQ(f.messages.shown[0].title, "Error");
+    EXPECT_EQ(f.stored("PicFolder"), QStringLiteral("before"));
 }
 
 TEST(OptionsCommands, DefaultPrinterNeedsASelection)

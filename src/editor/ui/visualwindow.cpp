@@ -6,6 +6,7 @@
 #include "controls/windoweffects.h"
 #include "editor/handback.h"
 #include "platform/cursors.h"
+#include "platform/imaging/clipboard.h"
 #include "platform/textbox.h"
 #include "platform/tooltips.h"
 #include "platform/twips.h"
@@ -20,7 +21,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QIcon>
 #include <QPainterPath>
 #include <QPixmap>
@@ -59,7 +59,7 @@ QLabel* label(QWidget* parent, const QString& text, QRect twips)
 
 QImage clipboardPicture()
 {
-    const QImage picture = QGuiApplication::clipboard()->image();
+    const QImage picture = platform::pictureFromClipboard();
     if (picture.isNull() || !sizeAllowed(picture.width(), picture.height()))
         return {};
     return picture.convertToFormat(QImage::Format_RGB32);
@@ -402,7 +402,7 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
             &QPushButton::clicked, this, [this] {
                 if (session_.busy())
                     return;
-                QGuiApplication::clipboard()->setImage(session_.pictures.Effect);
+                platform::putPictureOnClipboard(session_.pictures.Effect);
                 session_.pictures.Lead1 = session_.pictures.Effect;
                 Effect->raise();
             });
@@ -485,8 +485,7 @@ void Visual::CheckClipboard()
 {
     // Only whether a picture is there; the picture itself is read when a
     // command uses it.
-    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
-    const bool has = clip != nullptr && clip->hasImage() && !session_.busy();
+    const bool has = platform::clipboardHasPicture() && !session_.busy();
     Command3->setEnabled(has);
     Option3[0]->setEnabled(has);
     Option3[1]->setEnabled(has);
@@ -539,8 +538,7 @@ void Visual::SaveSettings()
         shell::ShowMessage(state_, this, QStringLiteral(" SAVED! "), QStringLiteral("  The settings have been saved.  "));
     else
         shell::ShowMessage(state_, this, QStringLiteral("Error"),
-                           shell::textWithReason(QStringLiteral("The settings could not be saved."),
-                                                 path + QStringLiteral(": ") + error));
+                           shell::textWithReason(QStringLiteral("The settings could not be saved."), error));
     Effect->raise();
 }
 
@@ -566,7 +564,7 @@ void Visual::OpenGraphic()
     const QString start = LblFolder->text();
     shell::FileDialogRequest request;
     request.title = QString::fromLatin1(kOpenGraphicTitle);
-    request.filter = QStringLiteral("Graphic Files (*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.jpeg;*.gif;*.BMP;*.JPG;*.JPEG;*.GIF");
+    request.filter = QString::fromLatin1(kOpenGraphicFilter);
     request.initialFolder = start;
     request.fileName = start;
     request.defaultSuffix = QStringLiteral("jpg");
