@@ -186,7 +186,8 @@ struct Side {
 
 // Runs the sides in turn, one run each per round after an untimed warm-up
 // round, for at least `rounds` rounds and until every side has had a second
-// of runs (at most 25 rounds); a side slower than 1.5 s runs once.
+// of runs (at most 61 rounds, so that a short operation's median stands on
+// many runs); a side slower than 1.5 s runs once.
 void alternate(std::vector<Side*> sides, int rounds = 7)
 {
     for (Side* side : sides) {
@@ -196,7 +197,7 @@ void alternate(std::vector<Side*> sides, int rounds = 7)
         side->times.clear();
         side->use = {};
     }
-    for (int round = 0; round < 25; ++round) {
+    for (int round = 0; round < 61; ++round) {
         bool more = false;
         for (Side* side : sides) {
             const bool slow = side->times.size() == 1 && side->use.wallNs > 1.5e9;

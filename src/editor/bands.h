@@ -79,8 +79,8 @@ EditResult mapChannels(const QImage& picture, const std::uint8_t (&table)[256], 
 // Band sizes for work that costs little per pixel (memory moves, table
 // look-ups): bands small enough that every core takes a share of the memory
 // traffic, large enough that handing them out costs nothing in comparison.
-inline constexpr int kMoveRows = 64;
-inline constexpr int kTableRows = 64;
+inline constexpr int kMoveRows = 32;
+inline constexpr int kTableRows = 32;
 
 // Applies body(source row, destination row, y) to every row of a new picture of
 // the same size and format, in bands of at least `minRows` rows.
