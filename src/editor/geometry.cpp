@@ -447,8 +447,8 @@ EditResult nearest(const QImage& in, int width, int height, const Progress& prog
             static_cast<int>((std::int64_t{2} * x + 1) * in.width() / (std::int64_t{2} * width));
     ProgressMeter meter(progress, height);
     // Bands of a quarter megapixel at least: a smaller picture is made
-    // sooner than its bands are handed out.
-    forBands(height, std::max(64, (1 << 18) / width), [&](int first, int last) {
+    // sooner than helper threads wake up to share it.
+    forBands(height, std::max(kMoveRows, (1 << 18) / width), [&](int first, int last) {
         for (int y = first; y < last; ++y) {
             const auto sy = static_cast<int>((std::int64_t{2} * y + 1) * in.height() / (std::int64_t{2} * height));
             std::uint32_t* dst = rowOf(*out, y);
