@@ -892,8 +892,11 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
         if (isDamaged(next.get()) && damageMayDiffer())
             return metDamage();
         run_.lastDecoded = at;
-        if (packet >= 0 && isKeyFrame(next.get()))
-            keyPackets_[at] = packet; // a place to replay from later
+        // A place to replay from later: a picture the decoder calls a key
+        // frame. (An H.264 I picture that is not one may be followed by
+        // pictures made from those before it.)
+        if (packet >= 0 && next->key_frame != 0)
+            keyPackets_[at] = packet;
         index = at;
         frame = std::move(next);
         return 0;

@@ -185,3 +185,23 @@ TEST(DecoderOnLongVideo, SeeksJumpNearTheTargetInsteadOfReadingFromTheStart)
         EXPECT_LE(decoder.work().decoded - before.decoded, 2 * c.keyInterval + 8);
     }
 }
+
+TEST(DecoderReplay, AnH264PictureOfTypeIThatIsNoKeyFrameIsNoPlaceToReplayFrom)
+{
+    // An AVI of H.264 with scene-cut I pictures inside its groups: the
+    // pictures after one may be made from those before it.
+    const QString path =
+        noisyNumberedVideo({".avi", {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, "_h264"}, kFixtureFrames, 50);
+    ASSERT_FALSE(path.isEmpty()) << "ffmpeg could not make the fixture";
+    VideoDecoder decoder;
+    decoder.setCacheBudget(1); // no frame kept to step back to: each one is replayed
+    ASSERT_EQ(decoder.open(path), 0);
+    ASSERT_EQ(decoder.completeScan(), 0);
+    for (std::int64_t frame = 1; frame < 25; ++frame) {
+        ASSERT_EQ(decoder.showFrame(frame), 0);
+        ASSERT_EQ(frameNumberOf(decoder.currentImage()), frame);
+        ASSERT_EQ(decoder.showFrame(kFixtureFrames - 10), 0);
+        ASSERT_EQ(decoder.showFrame(frame), 0);
+        EXPECT_EQ(frameNumberOf(decoder.currentImage()), frame) << "again after a jump away";
+    }
+}
