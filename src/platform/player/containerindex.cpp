@@ -167,6 +167,45 @@ bool insideMediaData(const std::vector<MediaData>& data, std::int64_t begin, std
     return after != data.begin() && end <= std::prev(after)->end;
 }
 
+// The places in decode order of the pictures, in the order the decoder
+// shows them, as the pictures tell it: MPEG-4 part 2 by their types (a B
+// picture at once, the others when the next of them comes), H.264 by their
+// order counts. Empty where they do not tell, or tell of two pictures
+// shown at once.
+std::vector<std::int64_t> shownByDecoder(const std::vector<PacketStamp>& packets)
+{
+    std::vector<std::int64_t> order;
+    order.reserve(packets.size());
+    if (std::all_of(packets.begin(), packets.end(), [](const PacketStamp& p) { return p.picture >= 0; })) {
+        std::int64_t held = -1;
+        for (std::size_t i = 0; i < packets.size(); ++i) {
+            if (packets[i].picture == 2) {
+                order.push_back(static_cast<std::int64_t>(i));
+                continue;
+            }
+            if (held >= 0)
+                order.push_back(held);
+            held = static_cast<std::int64_t>(i);
+        }
+        if (held >= 0)
+            order.push_back(held);
+        return order;
+    }
+    if (packets.empty()
+        || !std::all_of(packets.begin(), packets.end(), [](const PacketStamp& p) { return p.shown != FrameIndex::kNoStamp; }))
+        return order;
+    for (std::size_t i = 0; i < packets.size(); ++i)
+        order.push_back(static_cast<std::int64_t>(i));
+    std::sort(order.begin(), order.end(), [&packets](std::int64_t a, std::int64_t b) {
+        return packets[static_cast<std::size_t>(a)].shown < packets[static_cast<std::size_t>(b)].shown;
+    });
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        if (packets[static_cast<std::size_t>(order[i])].shown == packets[static_cast<std::size_t>(order[i - 1])].shown)
+            return {};
+    }
+    return order;
+}
+
 // A NAL unit header that a stream of this codec may hold.
 bool validNalHeader(int codecId, const std::uint8_t* header)
 {
@@ -417,28 +456,13 @@ bool presentationStampsAgree(const std::vector<PacketStamp>& packets)
         if (std::llabs(static_cast<std::int64_t>(rank) - shown[rank].second) > kMaxReorder)
             return false;
     }
-    // Where the picture types tell the order the decoder shows them in (a
-    // B picture at once, the others when the next of them comes), the
-    // stamps must give that order.
-    const bool typed = std::all_of(packets.begin(), packets.end(), [](const PacketStamp& p) { return p.picture >= 0; });
-    if (!typed)
+    // Where the pictures themselves tell the order the decoder shows them
+    // in, the stamps must give that order.
+    const std::vector<std::int64_t> decoderOrder = shownByDecoder(packets);
+    if (decoderOrder.empty())
         return true;
-    std::vector<std::int64_t> shownAs; // place in decode order of the pictures, in the order shown
-    shownAs.reserve(packets.size());
-    std::int64_t held = -1;
-    for (std::size_t i = 0; i < packets.size(); ++i) {
-        if (packets[i].picture == 2) {
-            shownAs.push_back(static_cast<std::int64_t>(i));
-            continue;
-        }
-        if (held >= 0)
-            shownAs.push_back(held);
-        held = static_cast<std::int64_t>(i);
-    }
-    if (held >= 0)
-        shownAs.push_back(held);
     for (std::size_t rank = 0; rank < shown.size(); ++rank) {
-        if (shown[rank].second != shownAs[rank])
+        if (shown[rank].second != decoderOrder[rank])
             return false;
     }
     return true;

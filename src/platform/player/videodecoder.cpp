@@ -382,7 +382,7 @@ bool beginsAsPicture(int codec, const AVPacket& packet)
 }
 
 PacketLister::PacketLister(const AVCodecParameters& codec)
-    : codecId_(codec.codec_id), nalLengthSize_(nalLengthSize(codec))
+    : codecId_(codec.codec_id), nalLengthSize_(nalLengthSize(codec)), showOrder_(codec)
 {
 }
 
@@ -397,7 +397,10 @@ void PacketLister::add(const AVPacket& packet, std::vector<PacketStamp>& packets
                 std::memcpy(out, packet.data + at, static_cast<std::size_t>(count));
             return count;
         };
-        stamp.misplaced = !nalUnitsChain(codecId_, nalLengthSize_, packet.size, sample ? sample : whole);
+        const ByteReader& read = sample ? sample : whole;
+        stamp.misplaced = !nalUnitsChain(codecId_, nalLengthSize_, packet.size, read);
+        if (!stamp.misplaced)
+            stamp.shown = showOrder_.next(read, packet.size).value_or(FrameIndex::kNoStamp);
     }
     if (stamp.key && isMpegVideo(codecId_)) {
         // MPEG pictures are parsed out of system packets: after a jump the
