@@ -50,8 +50,8 @@ void markOutsideMediaData(const AVInputFormat* format, const MediaSource& source
 // Whether every packet carries a presentation stamp of its own frame: no
 // two name one frame, none is shown further from its place in decode order
 // than a decoder reorders, and where the pictures tell the order the
-// decoder shows them in (MPEG-4 part 2 by their types, H.264 by their order
-// counts), the stamps give that order.
+// decoder shows them in (MPEG-4 part 2 by their types, H.264 and H.265 by
+// their order counts), the stamps give that order.
 bool presentationStampsAgree(const std::vector<PacketStamp>& packets);
 
 // Whether a packet list is one the frames can be found by: no sample that

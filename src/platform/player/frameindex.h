@@ -29,8 +29,9 @@ struct PacketStamp {
     // MPEG-4 part 2: the coding type of its picture (0 I, 1 P, 2 B, 3 S),
     // which tells where it is shown; -1 unknown or another codec.
     int picture = -1;
-    // H.264 in MP4: a number that sorts the pictures as the decoder shows
-    // them, from their slice headers (see H264ShowOrder); INT64_MIN unknown.
+    // H.264 and H.265 in MP4: a number that sorts the pictures as the
+    // decoder shows them, from their slice headers (see ShowOrder);
+    // INT64_MIN unknown.
     std::int64_t shown = INT64_MIN;
 };
 

@@ -2,7 +2,7 @@
 target_sources(marlo_platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/frameindex.cpp
     ${CMAKE_CURRENT_LIST_DIR}/containerindex.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/h264order.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/showorder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/movtables.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pipeinput.cpp
     ${CMAKE_CURRENT_LIST_DIR}/playererror.cpp

@@ -2,7 +2,7 @@
 
 #include "platform/player/ffmpegptr.h"
 #include "platform/player/frameindex.h"
-#include "platform/player/h264order.h"
+#include "platform/player/showorder.h"
 #include "platform/player/movtables.h"
 #include "platform/player/pipeinput.h"
 #include "platform/player/sourceaddress.h"
@@ -35,7 +35,7 @@ PacketScan scanVideoPackets(const MediaSource& source, int stream, const std::at
 // with what the pictures themselves tell about key frames: for MPEG-1/2 a
 // fingerprint and the key picture's place in its group; for MPEG-4 part 2
 // the number of B pictures right after a key picture, which are shown
-// before it; for H.264 in MP4 where each picture is shown; and whether each
+// before it; for H.264 and H.265 in MP4 where each picture is shown; and whether each
 // packet is a picture where its table puts it (see PacketStamp).
 class PacketLister {
 public:
@@ -47,7 +47,7 @@ public:
 private:
     int codecId_;
     int nalLengthSize_; // see nalLengthSize
-    H264ShowOrder showOrder_;
+    ShowOrder showOrder_;
     std::int64_t lastKey_ = -1; // MPEG-4: the key packet whose B pictures are being counted
 };
 

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/player/movtables.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+struct AVCodecParameters;
+
+namespace marlo::platform {
+
+// Where the decoder shows the pictures of an H.264 or H.265 stream stored
+// as MP4 keeps it (length-prefixed units, parameter sets in an avcC or hvcC
+// record): the picture order count of each picture, read from its first
+// slice header and counted on from each picture that starts the count anew
+// (an IDR picture, or the first). Streams this does not follow (H.264 order
+// counts of type 1, field pictures, parameter sets it cannot read) give
+// nothing.
+class ShowOrder {
+public:
+    explicit ShowOrder(const AVCodecParameters& codec);
+
+    // The next picture in decode order, `size` bytes read through `read`:
+    // a number that sorts the pictures as the decoder shows them, or
+    // nothing when it cannot be told (the stream is then not followed on).
+    std::optional<std::int64_t> next(const ByteReader& read, std::int64_t size);
+
+private:
+    struct Sequence {
+        int frameNumBits = 0; // H.264
+        int orderType = 0;    // H.264
+        int orderLsbBits = 0;
+        bool framesOnly = true; // H.264
+        bool separatePlanes = false;
+    };
+    struct Picture {
+        int sequence = 0;
+        bool bottomOrderPresent = false; // H.264
+        bool dependentSlices = false;    // H.265
+        bool outputFlag = false;         // H.265
+        int extraBits = 0;               // H.265
+    };
+    void parameterSet(const std::vector<std::uint8_t>& unit);
+    void avcParameterSet(int type, const std::vector<std::uint8_t>& payload);
+    void hevcParameterSet(int type, const std::vector<std::uint8_t>& payload);
+    std::optional<std::int64_t> avcPicture(int header, const std::vector<std::uint8_t>& payload);
+    std::optional<std::int64_t> hevcPicture(int type, int layer, const std::vector<std::uint8_t>& payload);
+    std::int64_t orderCount(std::int64_t lsb, int bits) const;
+
+    bool hevc_ = false;
+    int lengthSize_ = 0;
+    bool lost_ = false;
+    std::map<int, Sequence> sequences_;
+    std::map<int, Picture> pictures_;
+    std::int64_t period_ = -1;  // pictures that started the count anew, less one
+    std::int64_t inPeriod_ = 0; // pictures since (H.264 order counts of type 2)
+    std::int64_t previousMsb_ = 0;
+    std::int64_t previousLsb_ = 0;
+};
+
+} // namespace marlo::platform
