@@ -110,6 +110,16 @@ bool flipSampleToChunkBit(QByteArray& bytes, std::uint32_t seed)
     return true;
 }
 
+bool zeroCompositionOffsets(QByteArray& bytes)
+{
+    const Region entries = tableEntries(bytes, "ctts", 4);
+    if (entries.size() < 8)
+        return false;
+    for (qsizetype at = entries.begin + 4; at + 4 <= entries.end; at += 8)
+        std::fill(bytes.begin() + at, bytes.begin() + at + 4, '\0');
+    return true;
+}
+
 bool writeTableWord(QByteArray& bytes, const char* table, std::uint32_t seed)
 {
     const bool sizes = qstrcmp(table, "stsz") == 0;

@@ -13,6 +13,9 @@ namespace marlo::test {
 
 // One bit of the sample-to-chunk table (stsc) flipped.
 bool flipSampleToChunkBit(QByteArray& bytes, std::uint32_t seed);
+// Every composition offset (ctts) zeroed: the pictures are stamped as if
+// shown in decode order.
+bool zeroCompositionOffsets(QByteArray& bytes);
 // A random word written over one entry of `table` ("stsz", "stco").
 bool writeTableWord(QByteArray& bytes, const char* table, std::uint32_t seed);
 // `length` bytes of the media data (MP4's mdat, AVI's movi list) zeroed.

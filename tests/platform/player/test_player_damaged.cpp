@@ -149,6 +149,11 @@ const RouteDamage kRouteDamages[] = {
     {"StszWord",
      [] { return damagedCopy("routes_stsz.mp4", kMp4H264, 50, [](QByteArray& b) { return writeTableWord(b, "stsz", 7); }); },
      false},
+    // Composition offsets zeroed: stamps in decode order, which the order
+    // counts of the slice headers contradict.
+    {"CompositionOffsetsZeroed",
+     [] { return damagedCopy("routes_ctts.mp4", kMp4H264, 50, [](QByteArray& b) { return zeroCompositionOffsets(b); }); },
+     false},
     // 40 KB of samples zeroed: the decoder drops their pictures.
     {"ZeroedSamples",
      [] { return damagedCopy("routes_zero.mp4", kMp4H264, 50, [](QByteArray& b) { return zeroMediaData(b, 40000, 19); }); },
