@@ -283,6 +283,18 @@ void ShowOrder::hevcParameterSet(int type, const std::vector<std::uint8_t>& payl
     }
 }
 
+std::pair<const ShowOrder::Picture*, const ShowOrder::Sequence*> ShowOrder::parameterSets(std::uint32_t id) const
+{
+    // The picture parameter set a slice names, and the sequence one it names.
+    const auto picture = pictures_.find(static_cast<int>(std::min<std::uint32_t>(id, 1u << 16)));
+    if (picture == pictures_.end())
+        return {nullptr, nullptr};
+    const auto sequence = sequences_.find(picture->second.sequence);
+    if (sequence == sequences_.end())
+        return {nullptr, nullptr};
+    return {&picture->second, &sequence->second};
+}
+
 std::int64_t ShowOrder::orderCount(std::int64_t lsb, int bits) const
 {
     // The most significant part follows on from the previous reference
@@ -301,13 +313,10 @@ std::optional<std::int64_t> ShowOrder::avcPicture(int header, const std::vector<
     Bits bits(payload);
     bits.ue(); // first macroblock
     bits.ue(); // slice type
-    const auto picture = pictures_.find(static_cast<int>(bits.ue()));
-    if (picture == pictures_.end())
+    const auto [picture, sequenceOf] = parameterSets(bits.ue());
+    if (picture == nullptr)
         return std::nullopt;
-    const auto sequenceAt = sequences_.find(picture->second.sequence);
-    if (sequenceAt == sequences_.end())
-        return std::nullopt;
-    const Sequence& sequence = sequenceAt->second;
+    const Sequence& sequence = *sequenceOf;
     if (sequence.separatePlanes)
         bits.u(2);
     bits.u(sequence.frameNumBits);
@@ -325,7 +334,7 @@ std::optional<std::int64_t> ShowOrder::avcPicture(int header, const std::vector<
     std::int64_t order = 0;
     if (sequence.orderType == 0) {
         const std::int64_t lsb = bits.u(sequence.orderLsbBits);
-        const std::int64_t bottom = picture->second.bottomOrderPresent ? bits.se() : 0;
+        const std::int64_t bottom = picture->bottomOrderPresent ? bits.se() : 0;
         const std::int64_t msb = orderCount(lsb, sequence.orderLsbBits);
         order = msb + lsb + std::min<std::int64_t>(0, bottom);
         if ((header & 0x60) != 0) { // a reference picture
@@ -351,16 +360,13 @@ std::optional<std::int64_t> ShowOrder::hevcPicture(int type, int layer, const st
     const bool irap = type >= kHevcFirstIrap && type <= kHevcLastIrap;
     if (irap)
         bits.u(1);
-    const auto picture = pictures_.find(static_cast<int>(bits.ue()));
-    if (picture == pictures_.end())
+    const auto [picture, sequenceOf] = parameterSets(bits.ue());
+    if (picture == nullptr)
         return std::nullopt;
-    const auto sequenceAt = sequences_.find(picture->second.sequence);
-    if (sequenceAt == sequences_.end())
-        return std::nullopt;
-    const Sequence& sequence = sequenceAt->second;
-    bits.u(picture->second.extraBits);
+    const Sequence& sequence = *sequenceOf;
+    bits.u(picture->extraBits);
     bits.ue(); // slice type
-    if (picture->second.outputFlag)
+    if (picture->outputFlag)
         bits.u(1);
     if (sequence.separatePlanes)
         bits.u(2);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct AVCodecParameters;
@@ -47,6 +48,7 @@ private:
     void hevcParameterSet(int type, const std::vector<std::uint8_t>& payload);
     std::optional<std::int64_t> avcPicture(int header, const std::vector<std::uint8_t>& payload);
     std::optional<std::int64_t> hevcPicture(int type, int layer, const std::vector<std::uint8_t>& payload);
+    std::pair<const Picture*, const Sequence*> parameterSets(std::uint32_t id) const;
     std::int64_t orderCount(std::int64_t lsb, int bits) const;
 
     bool hevc_ = false;
