@@ -8,8 +8,9 @@
 //   last), against the time the same decoder takes from the key frame before
 //   each target to the target with the packets in memory (the picture shown
 //   is checked against that decoder's frame, and the slowest seek of each
-//   tenth is printed as a comment); one step back after a seek and ten steps
-//   back in a row, against one random seek;
+//   tenth and the processor time of its seeks and their floors are printed
+//   as comments); one step back after a seek and ten steps back in a row,
+//   against one random seek;
 // - playback with sound at normal speed (late frames, picture behind the
 //   sound clock, processor time against decoding with the ffmpeg program).
 // Prints "<figure> ours=<ms> ref=<ms> ratio=<ours/ref>".
