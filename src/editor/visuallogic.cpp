@@ -1,8 +1,10 @@
 #include "editor/visuallogic.h"
 
+#include "platform/imaging/filecommit.h"
+#include "platform/imaging/picturefile.h"
+#include "platform/regularfile.h"
+
 #include <QFile>
-#include <QImageReader>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <limits>
@@ -102,8 +104,8 @@ EditResult applyRow(int row, const QImage& picture, int value, int compass, cons
 std::optional<std::array<QString, kAdjustmentRows>> readAdjustmentSettings(const QString& path)
 {
     std::optional<std::array<QString, kAdjustmentRows>> read;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!platform::openRegularFile(file, path).ok())
         return read;
     QByteArray bytes = file.read(kSettingsReadLimit);
     if (bytes.isEmpty())
@@ -130,13 +132,10 @@ bool writeAdjustmentSettings(const QString& path, const std::array<int, kAdjustm
     QByteArray text;
     for (int value : values)
         text += QByteArray::number(value) + "\r\n";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    const QString failed = platform::commitFile(path, text);
+    if (error)
+        *error = failed;
+    return failed.isEmpty();
 }
 
 ColorResChoice::ColorResChoice(int depth)
@@ -148,21 +147,18 @@ ColorResChoice::ColorResChoice(int depth)
 
 QImage loadGraphicFile(const QString& path, QString* error)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
-    if (size.isValid() && !sizeAllowed(size.width(), size.height())) {
+    const platform::PictureLoad loaded = platform::loadPicture(path);
+    if (!loaded.ok()) {
+        if (error)
+            *error = loaded.error;
+        return {};
+    }
+    if (!sizeAllowed(loaded.picture.width(), loaded.picture.height())) {
         if (error)
             *error = QString::fromLatin1(kNotEnoughMemoryText);
         return {};
     }
-    QImage picture = reader.read();
-    if (picture.isNull()) {
-        if (error)
-            *error = reader.errorString();
-        return {};
-    }
-    return picture.convertToFormat(QImage::Format_RGB32);
+    return loaded.picture.convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace marlo::editor

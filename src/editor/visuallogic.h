@@ -116,11 +116,14 @@ inline constexpr qint64 kSettingsReadLimit = 64 * 1024;
 // lines (LF or CR LF) in the first 64 KiB, trimmed; further lines are ignored,
 // rows without a line get an empty text, and a line cut off by the limit
 // counts as missing. What a text means is read from it as from a row's box
-// (readLeadingNumber). Nothing when the file is missing, empty or cannot be
-// read, so that loading then leaves every row as it is.
+// (readLeadingNumber). Nothing when the file is missing, empty, cannot be
+// read or is not a regular file (a FIFO is never waited on), so that loading
+// then leaves every row as it is.
 std::optional<std::array<QString, kAdjustmentRows>> readAdjustmentSettings(const QString& path);
 // Writes the twelve values, one per line with CR LF, replacing the file as a
-// whole; on failure the old file stays and `error` says why.
+// whole (filecommit.h: a name that holds a device or a FIFO is refused and
+// kept); on failure the old file stays and `error` says why, in the form
+// "Cannot write <path>: <reason>".
 bool writeAdjustmentSettings(const QString& path, const std::array<int, kAdjustmentRows>& values,
                              QString* error);
 
@@ -164,11 +167,16 @@ private:
 // --- Opening a file -----------------------------------------------------------------------
 
 inline constexpr char kOpenGraphicTitle[] = "Select Graphic To Edit";
-inline constexpr char kOpenGraphicFilter[] = "Graphic Files (*.bmp *.BMP *.jpg *.JPG *.jpeg *.JPEG *.gif *.GIF)";
+// The dialog's filter, "Description|patterns": the description names the
+// usual three; every format the program saves opens as well.
+inline constexpr char kOpenGraphicFilter[] =
+    "Graphic Files (*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.jpeg;*.gif;*.tga;*.tif;*.tiff;*.png;*.psd;"
+    "*.BMP;*.JPG;*.JPEG;*.GIF;*.TGA;*.TIF;*.TIFF;*.PNG;*.PSD";
 inline constexpr char kOpenGraphicError[] = "Error Opening Graphic File.";
 
 // Loads a picture file into a new picture (32-bit, as the operations take
-// it); on failure the picture is empty and `error` says why.
+// it) through the program's one picture reader: only a regular file, read
+// whole; on failure the picture is empty and `error` says why.
 QImage loadGraphicFile(const QString& path, QString* error);
 
 } // namespace marlo::editor

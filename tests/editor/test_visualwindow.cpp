@@ -4,18 +4,27 @@
 #include "captures/ui/fullscreenwindow.h"
 #include "controls/boxcontrols.h"
 #include "controls/marlobutton.h"
+#include "editor/ui/colorreswindow.h"
 #include "editor/ui/visualwindow.h"
+#include "platform/twips.h"
+#include "textfit.h"
+#include "picturefiles.h"
+#include "testsupport.h"
 
 #include <QClipboard>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
-#include <QLineEdit>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace marlo;
 
@@ -409,4 +418,87 @@ TEST(VisualWindow, AcceptHandsTheEditedPictureBackByOpThumb)
         // Whatever OpThumb says, the working picture is left on the clipboard.
         EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), edited) << c.opThumb;
     }
+}
+
+// Every text of the visual editor and of its colour resolution dialog can be
+// read whole with the fonts the program is installed with; the editor's
+// white captions all lie on its black picture box, none across the grey
+// strip under the title panel.
+TEST(VisualWindow, EveryTextFitsAndTheWhiteCaptionsLieOnBlack)
+{
+    OpenEditor e;
+    ASSERT_NE(e.visual, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e.visual));
+    EXPECT_TRUE(test::allTextsFit(e.visual));
+    const QRect black(platform::twipsToPixels(QPoint(75, 405)), platform::twipsToPixels(QSize(9495, 7095)));
+    for (const QLabel* label : e.visual->findChildren<QLabel*>()) {
+        if (label->parentWidget() == e.visual && !label->text().isEmpty()) {
+            EXPECT_TRUE(black.contains(label->geometry())) << label->text().toStdString();
+        }
+    }
+    EXPECT_EQ(e.visual->palette().color(QPalette::Window), QColor(0x40, 0x40, 0x40));
+    e.click("R&esolution");
+    ASSERT_NE(e.visual->colorRes(), nullptr);
+    EXPECT_TRUE(test::allTextsFit(e.visual->colorRes()));
+    e.visual->colorRes()->close();
+}
+
+// A file opened for editing and the same file offered on the clipboard by
+// another program (its bytes, and the window system's own conversion of
+// them): every format saved comes in, a file cut short never does.
+TEST(VisualWindow, EveryFormatSavedOpensAndPastesAndCutOnesChangeNothing)
+{
+    OpenEditor e;
+    ASSERT_NE(e.visual, nullptr);
+    for (const test::PictureFileCase& file : test::pictureFileCases()) {
+        SCOPED_TRACE(file.name);
+        e.f.messages.shown.clear();
+        const QImage before = e.session().pictures.Effect;
+        const QString path = e.f.dir.path() + QStringLiteral("/picture.") + file.suffix;
+        ASSERT_TRUE(test::writeFile(path, file.bytes));
+        e.f.dialogs.answer = {path};
+        e.click("Open Different &Graphic File To Edit");
+        if (file.whole) {
+            EXPECT_TRUE(e.f.messages.shown.empty());
+            EXPECT_TRUE(test::isBlockPicture(e.session().pictures.Original, file.suffix));
+            EXPECT_TRUE(test::isBlockPicture(e.session().pictures.Effect, file.suffix));
+        } else {
+            ASSERT_EQ(e.f.messages.shown.size(), 1u);
+            EXPECT_TRUE(e.f.messages.shown[0].text.startsWith(QStringLiteral("Error Opening Graphic File.")));
+            EXPECT_EQ(e.session().pictures.Effect, before);
+        }
+
+        test::offerOnClipboard(file);
+        e.click("A&dd Clipboard");
+        if (file.whole) {
+            EXPECT_TRUE(e.session().previewing());
+            EXPECT_TRUE(test::isBlockPicture(e.session().shown(), file.suffix));
+        } else {
+            EXPECT_FALSE(e.session().previewing());
+            EXPECT_EQ(e.session().shown(), e.session().pictures.Effect);
+        }
+        e.session().endPreview();
+    }
+    QGuiApplication::clipboard()->clear();
+}
+
+// "&S" with the settings file a link to a device: the device stays a device.
+TEST(VisualWindow, SavingSettingsThroughALinkToADeviceKeepsTheDevice)
+{
+    OpenEditor e;
+    ASSERT_NE(e.visual, nullptr);
+    ASSERT_TRUE(QDir().mkpath(e.f.state.ProgramFolder));
+    const QString node = e.f.dir.path() + QStringLiteral("/node");
+    if (!test::makeNullDevice(node))
+        GTEST_SKIP() << "no device node can be made here";
+    ASSERT_TRUE(QFile::link(node, e.f.state.ProgramFolder + QStringLiteral("/Settings.Ini")));
+    e.click("&S");
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(node).constData(), &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_rdev, ::makedev(1, 3));
+    ASSERT_EQ(e.f.messages.shown.size(), 1u);
+    EXPECT_EQ(e.f.messages.shown[0].title, QStringLiteral("Error"));
+    EXPECT_TRUE(e.f.messages.shown[0].text.contains(QStringLiteral("it is not a regular file.")))
+        << e.f.messages.shown[0].text.toStdString();
 }

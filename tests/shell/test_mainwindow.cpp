@@ -7,10 +7,12 @@
 #include "platform/tooltips.h"
 #include "platform/twips.h"
 #include "shell/filedialogs.h"
+#include "shell/menus.h"
 #include "shell/ui/messagewindow.h"
 #include "shell/ui/qtfiledialogs.h"
 #include "controls/windowdrag.h"
 #include "testsupport.h"
+#include "textfit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -409,4 +411,34 @@ TEST_F(MainWindowTest, VideoDialogListsVideosInAnyLetterCase)
     }
     shown.sort();
     EXPECT_EQ(shown, (QStringList{"Clip.AVI", "b.avi", QString::fromUtf8("Été clip.MpG")}));
+}
+
+// Every text of the main window and the message window can be read whole
+// with the fonts the program is installed with.
+TEST_F(MainWindowTest, EveryTextFitsNormalAndMaximised)
+{
+    Main window(state);
+    window.show();
+    // The status line with its longest texts, and the hint under the toolbar.
+    window.setStatus(0, QStringLiteral("Capture Saved"));
+    window.setStatus(1, QStringLiteral("00:00:10  -  00:00:10"));
+    window.setStatus(2, QStringLiteral(" Open video to begin capture"));
+    window.Label2->show();
+    EXPECT_TRUE(marlo::test::allTextsFit(&window));
+    window.showMaximized();
+    QApplication::processEvents();
+    EXPECT_TRUE(marlo::test::allTextsFit(&window));
+}
+
+TEST_F(MainWindowTest, EveryTextOfTheMessageWindowFitsWithTheBox)
+{
+    state.MessageHasCheckBox = true;
+    auto* frm = new ErrFrm(state, nullptr);
+    frm->setMessage(QStringLiteral("About"), aboutText());
+    frm->showMessage(false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frm));
+    EXPECT_TRUE(frm->Label2->isVisible());
+    EXPECT_TRUE(marlo::test::allTextsFit(frm));
+    frm->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

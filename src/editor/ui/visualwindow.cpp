@@ -6,6 +6,7 @@
 #include "controls/windoweffects.h"
 #include "editor/handback.h"
 #include "platform/cursors.h"
+#include "platform/imaging/clipboard.h"
 #include "platform/textbox.h"
 #include "platform/tooltips.h"
 #include "platform/twips.h"
@@ -20,7 +21,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QIcon>
 #include <QPainterPath>
 #include <QPixmap>
@@ -59,7 +59,7 @@ QLabel* label(QWidget* parent, const QString& text, QRect twips)
 
 QImage clipboardPicture()
 {
-    const QImage picture = QGuiApplication::clipboard()->image();
+    const QImage picture = platform::pictureFromClipboard();
     if (picture.isNull() || !sizeAllowed(picture.width(), picture.height()))
         return {};
     return picture.convertToFormat(QImage::Format_RGB32);
@@ -195,7 +195,7 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Visual Editor"));
     setFixedSize(platform::twipsToPixels(QSize(9645, 7575)));
-    setStyleSheet(QStringLiteral("Visual { background: #404040; } QRadioButton, QCheckBox { color: white; }"));
+    setStyleSheet(QStringLiteral("marlo--editor--Visual { background: #404040; } QRadioButton, QCheckBox { color: white; }"));
     QFont small = font();
     small.setPixelSize(11);
     setFont(small);
@@ -206,8 +206,10 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
     placed(new QLabel(VideoSoftElastic221), QRect(60, 30, 255, 255))->setPixmap(captures::titleIcon());
     QLabel* LblTitle = captures::makeTitleLabel(VideoSoftElastic221, QStringLiteral("Visual Edit Tools"));
     placed(LblTitle, QRect(480, 60, 8685, 195));
-    // The heading sits low in its box, clear of the title panel it overlaps.
-    QLabel* Label1 = label(this, QStringLiteral("Visual Editor"), QRect(240, 240, 1560, 300));
+    // The heading lies on the black picture box, below its top (405), not at
+    // the design's 240 across the title panel's edge, where white on grey
+    // showed half of it.
+    QLabel* Label1 = label(this, QStringLiteral("Visual Editor"), QRect(240, 420, 1560, 300));
     Label1->setStyleSheet(QStringLiteral("color: white; background: transparent; font-weight: bold;"));
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     label(this, QStringLiteral("Video Capture"), QRect(1545, 1080, 1380, 240));
@@ -266,7 +268,8 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
             &QPushButton::clicked, this, [this] { LoadSettings(); });
 
     // The twelve rows.
-    label(this, QStringLiteral("Image"), QRect(5520, 240, 900, 255))->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    // On the black as "Visual Editor" is, just above the first row (600).
+    label(this, QStringLiteral("Image"), QRect(5520, 405, 900, 210))->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     label(this, QStringLiteral("Effects"), QRect(5535, 4320, 900, 255));
     for (int i = 0; i < kAdjustmentRows; ++i) {
         const int top = i < 6 ? 600 + 360 * i : 4680 + 360 * (i - 6);
@@ -326,7 +329,10 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
     const char* filterNames[4] = {"Sobel", "Prewitt", "Shift", "Edge"};
     for (int i = 0; i < 4; ++i) {
         const QRect place(7560 + 1080 * (i % 2), 1620 + 360 * (i / 2), 640, 255);
-        label(this, QString::fromLatin1(filterNames[i]), place);
+        // The caption ends at its button; the right column's begin 120 twips
+        // sooner, as "Prewitt" runs wider in our font.
+        const int sooner = i % 2 == 1 ? 120 : 0;
+        label(this, QString::fromLatin1(filterNames[i]), QRect(place.left() - sooner, place.top(), 600 + sooner, 255));
         filterButtons_[i] = button(QString(), QStringLiteral("Click to Apply - Pick direction first."),
                                    QRect(place.left() + 600, place.top(), 270, 255));
         connect(filterButtons_[i], &QPushButton::clicked, this, [this, i] {
@@ -396,7 +402,7 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
             &QPushButton::clicked, this, [this] {
                 if (session_.busy())
                     return;
-                QGuiApplication::clipboard()->setImage(session_.pictures.Effect);
+                platform::putPictureOnClipboard(session_.pictures.Effect);
                 session_.pictures.Lead1 = session_.pictures.Effect;
                 Effect->raise();
             });
@@ -479,8 +485,7 @@ void Visual::CheckClipboard()
 {
     // Only whether a picture is there; the picture itself is read when a
     // command uses it.
-    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
-    const bool has = clip != nullptr && clip->hasImage() && !session_.busy();
+    const bool has = platform::clipboardHasPicture() && !session_.busy();
     Command3->setEnabled(has);
     Option3[0]->setEnabled(has);
     Option3[1]->setEnabled(has);
@@ -533,8 +538,7 @@ void Visual::SaveSettings()
         shell::ShowMessage(state_, this, QStringLiteral(" SAVED! "), QStringLiteral("  The settings have been saved.  "));
     else
         shell::ShowMessage(state_, this, QStringLiteral("Error"),
-                           shell::textWithReason(QStringLiteral("The settings could not be saved."),
-                                                 path + QStringLiteral(": ") + error));
+                           shell::textWithReason(QStringLiteral("The settings could not be saved."), error));
     Effect->raise();
 }
 
@@ -560,7 +564,7 @@ void Visual::OpenGraphic()
     const QString start = LblFolder->text();
     shell::FileDialogRequest request;
     request.title = QString::fromLatin1(kOpenGraphicTitle);
-    request.filter = QStringLiteral("Graphic Files (*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.jpeg;*.gif;*.BMP;*.JPG;*.JPEG;*.GIF");
+    request.filter = QString::fromLatin1(kOpenGraphicFilter);
     request.initialFolder = start;
     request.fileName = start;
     request.defaultSuffix = QStringLiteral("jpg");
