@@ -753,8 +753,13 @@ int VideoDecoder::decodeForwardTo(std::int64_t target)
         }
         if (beforeIndex < 0 && index > target)
             return kOvershoot; // the run started after the frame
-        remember(index, frame.get());
-        for (std::int64_t missing = beforeIndex + 1; beforeIndex >= 0 && missing < index; ++missing)
+        // Frames further before the target than the cache holds would only
+        // be dropped again on the way; kept meanwhile, they made the decoder
+        // write each new picture into memory it had not touched for long.
+        const std::int64_t keepFrom = target - static_cast<std::int64_t>(cacheCapacity()) + 1;
+        if (index >= keepFrom)
+            remember(index, frame.get());
+        for (std::int64_t missing = std::max(beforeIndex + 1, keepFrom); beforeIndex >= 0 && missing < index; ++missing)
             remember(missing, before.get());
         if (index >= target) {
             // There before the drain: steps on from here read on.
