@@ -1,5 +1,6 @@
 // Opening the options dialog (every control filled from the settings, the
-// printers listed and the page measured for the preview) until it shows,
+// printers listed and the page measured for the preview) until it shows
+// with all of that filled in,
 // with five print queues, against the two outside tools that list the same:
 // `lpstat -e` and `lpoptions -p PDF -l`, one after the other. And an
 // alignment change, from the list's choice until the preview has painted
@@ -8,6 +9,7 @@
 #include "benchfigures.h"
 #include "cupsfiles.h"
 
+#include "captures/printpicture.h"
 #include "captures/ui/optionswindow.h"
 #include "platform/printing.h"
 #include "shell/appstate.h"
@@ -16,10 +18,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPointer>
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <vector>
 
 using namespace marlo;
 
@@ -40,28 +46,29 @@ public:
             const QString name = QStringLiteral("MarloBench%1").arg(n);
             if (test::queueExists(name))
                 continue;
-            int code = 0;
-            test::runTool(QStringLiteral("lpadmin"),
-                          {QStringLiteral("-p"), name, QStringLiteral("-v"), QStringLiteral("cups-pdf:/"),
-                           QStringLiteral("-E"), QStringLiteral("-m"), QStringLiteral("lsb/usr/cups-pdf/CUPS-PDF_opt.ppd")},
-                          &code);
-            if (code != 0)
+            added_.push_back(std::make_unique<test::OwnQueue>(name));
+            if (!added_.back()->made())
                 break;
-            added_ << name;
         }
         if (platform::printerNames().size() < count)
             return QStringLiteral("could not make %1 print queues (lpadmin needs root)").arg(count);
         return {};
     }
-    ~ExtraQueues()
-    {
-        for (const QString& name : added_)
-            test::runTool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name});
-    }
 
 private:
-    QStringList added_;
+    std::vector<std::unique_ptr<test::OwnQueue>> added_;
 };
+
+// Whether the dialog shows what the print system answered: the printers
+// listed, the current one named and the page laid out on the printer's
+// margins (`measured`, the preview's size then).
+bool filledIn(captures::Options& dialog, QSize measured)
+{
+    const auto* list = dialog.findChild<QListWidget*>(QStringLiteral("List1"));
+    const auto* current = dialog.findChild<QLabel*>(QStringLiteral("Label9"));
+    return list != nullptr && current != nullptr && list->count() >= kQueues
+           && current->text() == QLatin1String(test::kPdfQueue) && dialog.logic().controls().preview.size() == measured;
+}
 
 } // namespace
 
@@ -88,6 +95,14 @@ int main(int argc, char** argv)
     if (!QTest::qWaitForWindowExposed(&owner))
         return 1;
 
+    const std::optional<platform::PrinterPage> pdfPage =
+        platform::printerPage(QString::fromLatin1(test::kPdfQueue), {210, 297});
+    if (!pdfPage) {
+        std::printf("bench_options: the PDF queue names no page\n");
+        return 1;
+    }
+    const QSize measured = captures::canvasSize({210, 297}, pdfPage->marginsMm, true);
+
     std::vector<double> oursMs;
     std::vector<double> refMs;
     for (int run = 0; run < runs; ++run) {
@@ -97,6 +112,12 @@ int main(int argc, char** argv)
         dialog->show();
         if (!QTest::qWaitForWindowExposed(dialog)) {
             std::printf("bench_options: the dialog did not show\n");
+            return 1;
+        }
+        // Open means filled in: the print system's answers come after the
+        // dialog shows.
+        if (!bench::runUntil([&] { return filledIn(*dialog, measured); }, 30000)) {
+            std::printf("bench_options: the printers and the page did not fill in\n");
             return 1;
         }
         oursMs.push_back(bench::milliseconds(timer));

@@ -3,13 +3,16 @@
 // What every benchmark shares: the median of timed runs and the one line per
 // figure, "<figure> ours=<value> ref=<value> ratio=<ours/ref>".
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace marlo::bench {
@@ -53,5 +56,21 @@ inline void offscreenUnlessAsked()
 }
 
 inline double milliseconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
+
+// Runs the event loop until `done` holds, looking again after every event (no
+// polling pause to add to a figure); false when `withinMs` passed first.
+inline bool runUntil(const std::function<bool()>& done, int withinMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake; // wakes the loop at the deadline
+    wake.start(withinMs);
+    while (!done()) {
+        if (clock.elapsed() >= withinMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
 
 } // namespace marlo::bench

@@ -35,9 +35,10 @@ int main(int argc, char** argv)
     marlo::shell::Main mainWindow(state);
     marlo::editor::VisualEditorWindows editor(state, &mainWindow);
     state.services.editor = &editor;
-    // A default printer that an earlier run changed and could not give back.
+    // A default printer that an earlier run changed and could not give back;
+    // the print system is asked off this thread, so the start never waits.
     if (state.Settings)
-        marlo::captures::finishPendingPrinterRestore(*state.Settings);
+        marlo::captures::finishPendingPrinterRestore(*state.Settings, &mainWindow);
     marlo::video::MainVideoHost mainHost(state, mainWindow);
     state.services.main = &mainHost;
     marlo::video::VideoUi video(state);
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
         video.commands().openCommandLine(arguments, workingFolder);
     });
     const int result = QApplication::exec();
+    // Gives the default printer back, waiting a bounded time for the print system.
     state.PrinterChanger.reset();
     state.services = {};
     return result;

@@ -13,6 +13,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace marlo::test {
 
 inline constexpr const char* kPdfQueue = "PDF";
@@ -43,6 +45,37 @@ inline bool queueExists(const QString& name)
     runTool(QStringLiteral("lpstat"), {QStringLiteral("-v"), name}, &code);
     return code == 0;
 }
+
+// A print queue of the caller's own on the cups-pdf driver, as
+// scripts/print-queues.sh makes "PDF", taken away again (with its jobs) when
+// this goes. Making a queue needs root; without it `made()` is false.
+class OwnQueue {
+public:
+    explicit OwnQueue(QString name)
+        : name_(std::move(name))
+    {
+        int code = 0;
+        runTool(QStringLiteral("lpadmin"),
+                {QStringLiteral("-p"), name_, QStringLiteral("-v"), QStringLiteral("cups-pdf:/"), QStringLiteral("-E"),
+                 QStringLiteral("-m"), QStringLiteral("lsb/usr/cups-pdf/CUPS-PDF_opt.ppd")},
+                &code);
+        made_ = code == 0;
+    }
+    ~OwnQueue()
+    {
+        if (made_)
+            runTool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name_});
+    }
+    OwnQueue(const OwnQueue&) = delete;
+    OwnQueue& operator=(const OwnQueue&) = delete;
+
+    const QString& name() const { return name_; }
+    bool made() const { return made_; }
+
+private:
+    QString name_;
+    bool made_ = false;
+};
 
 // The folder cups-pdf writes this user's files to, from cups-pdf.conf.
 inline QString pdfOutputFolder()

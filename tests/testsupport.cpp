@@ -49,6 +49,7 @@ void tap(QWidget* widget, QPoint global, Qt::MouseButton button)
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace marlo::test {
@@ -98,6 +99,11 @@ std::string notAFileName(NotAFile kind)
     case NotAFile::Folder: return "Folder";
     }
     return "Unknown";
+}
+
+bool makeNullDevice(const QString& path)
+{
+    return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
 }
 
 NotAFilePath::NotAFilePath(const QString& path, NotAFile kind)

@@ -45,6 +45,10 @@ bool finishesWithin(std::chrono::milliseconds limit, const std::function<void()>
 enum class NotAFile { Fifo, LinkToDevZero, LinkToDevUrandom, LinkToPipe, Folder };
 std::string notAFileName(NotAFile kind);
 
+// Makes a character device like /dev/null at path, a node of our own to test
+// with in place of the system's; false where that is not allowed (not root).
+bool makeNullDevice(const QString& path);
+
 // Makes one at path (which must not exist yet); removed again at the end.
 class NotAFilePath {
 public:

@@ -3,13 +3,15 @@
 #include "captures/defaultprinter.h"
 #include "captures/printpicture.h"
 #include "platform/cursors.h"
+#include "platform/imaging/picturefile.h"
 #include "platform/programfolder.h"
 #include "platform/textconv.h"
 #include "shell/filedialogs.h"
 #include "shell/settingsvalues.h"
 #include "shell/timeformat.h"
 
-#include <QImageReader>
+#include <QPointer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -123,6 +125,11 @@ OptionsForm::OptionsForm(shell::AppState& state, OptionsEnvironment environment,
 {
     AAPrintPicture1_->setStretch(false);
     AAPrintPicture1_->setPicture(samplePicture);
+    // The page is laid out again once the printer's margins have come.
+    QObject::connect(AAPrintPicture1_.get(), &AAPrintPicture::MarginReaded, AAPrintPicture1_.get(), [this] {
+        c_.preview = AAPrintPicture1_->GetPreview();
+        showChanges();
+    });
 }
 
 OptionsForm::~OptionsForm() = default;
@@ -428,20 +435,38 @@ void OptionsForm::alignChosen(int index)
 
 void OptionsForm::UpdatePrintPreview()
 {
-    // The page is measured once an opening; a new alignment only lays it out.
+    // The page is measured once an opening, off the user-interface thread;
+    // until its margins come the page is laid out without them. A new
+    // alignment only lays it out.
     if (!pageMeasured_) {
-        AAPrintPicture1_->GetPrinterMargin();
         pageMeasured_ = true;
+        AAPrintPicture1_->GetPrinterMargin();
     }
-    c_.preview = AAPrintPicture1_->LayOutMeasuredPage();
+    c_.preview = AAPrintPicture1_->GetPreview();
 }
 
 void OptionsForm::fillPrinters()
 {
-    c_.List1 = env_.printerNames ? env_.printerNames() : QStringList{};
-    const QString current = env_.defaultPrinter ? env_.defaultPrinter() : QString{};
-    c_.List1Index = static_cast<int>(c_.List1.indexOf(current));
-    c_.Label9 = current;
+    if (!env_.askPrinters)
+        return;
+    env_.askPrinters([this, alive = QPointer<QObject>(&alive_)](const platform::PrinterList& printers) {
+        if (alive.isNull())
+            return;
+        c_.List1 = printers.names;
+        c_.List1Index = static_cast<int>(c_.List1.indexOf(printers.current));
+        // A print service that could not be asked leaves the current
+        // printer's name as it was and says why in the empty list.
+        c_.List1Note = printers.error;
+        if (printers.error.isEmpty())
+            c_.Label9 = printers.current;
+        showChanges();
+    });
+}
+
+void OptionsForm::showChanges()
+{
+    if (env_.changed)
+        env_.changed();
 }
 
 void OptionsForm::printerSelected(int index)
@@ -560,24 +585,35 @@ void OptionsForm::SetDefaultPrinter(QWidget* owner)
     const QString name = c_.List1.at(c_.List1Index);
     if (!state_.PrinterChanger)
         state_.PrinterChanger = std::make_shared<cSetDfltPrinter>(state_.Settings.get());
-    if (state_.PrinterChanger->SetPrinterAsDefault(name)) {
-        message(owner, QStringLiteral("Success!"), name + QStringLiteral(" has successfully been set as the default printer."),
-                [this] {
-                    c_.Label9 = env_.defaultPrinter ? env_.defaultPrinter() : QString{};
-                    if (env_.changed)
-                        env_.changed();
-                });
-    } else {
-        message(owner, QStringLiteral("Failed"), name + QStringLiteral(" has failed to be set as the default printer."));
-    }
+    state_.PrinterChanger->SetPrinterAsDefault(
+        name, [this, owner = QPointer<QWidget>(owner), alive = QPointer<QObject>(&alive_), name](bool ok, const QString& why) {
+            if (alive.isNull())
+                return;
+            if (!ok) {
+                QString text = name + QStringLiteral(" has failed to be set as the default printer.");
+                if (!why.isEmpty())
+                    text += QStringLiteral("\n\n") + why;
+                message(owner, QStringLiteral("Failed"), text);
+                return;
+            }
+            message(owner, QStringLiteral("Success!"),
+                    name + QStringLiteral(" has successfully been set as the default printer."),
+                    [this, alive] {
+                        // The current printer as the print service names it now.
+                        if (!alive.isNull())
+                            fillPrinters();
+                    });
+        });
 }
 
 void OptionsForm::ChooseBackgroundPicture(QWidget* owner)
 {
     const QString start = storedPicturePath();
     QString folder;
+    // The description names the usual three; every format the program saves
+    // is offered as well.
     const QString filter = QStringLiteral("Graphic Files (*.bmp;*.jpg;*.gif)") + QChar(u'\0')
-                           + QStringLiteral("*.bmp;*.jpg;*.gif") + QChar(u'\0');
+                           + QStringLiteral("*.bmp;*.jpg;*.gif;*.jpeg;*.tga;*.tif;*.tiff;*.png;*.psd") + QChar(u'\0');
     QString chosen = shell::ShowFileDialog(state_, owner, 1, QStringLiteral("Select Background Picture"), start, filter,
                                            start, QStringLiteral("jpg"), folder);
     state_.ScratchPath = chosen;
@@ -586,11 +622,10 @@ void OptionsForm::ChooseBackgroundPicture(QWidget* owner)
     if (chosen.endsWith(QChar(u'\0')))
         chosen.chop(1);
     platform::DefaultCursor();
-    // Only a picture the program can read becomes the background.
-    QImageReader reader(chosen);
-    if (!reader.canRead()) {
-        const QString why = reader.errorString().isEmpty() ? QStringLiteral("Not a picture.") : reader.errorString();
-        message(owner, QStringLiteral("Error"), QStringLiteral("Error Opening Graphic File.") + QStringLiteral("    ") + why);
+    // Only a picture the background can show becomes the background: read
+    // as the background reads it, whole, and only from a regular file.
+    if (const platform::PictureLoad load = platform::loadPicture(chosen); !load.ok()) {
+        message(owner, QStringLiteral("Error"), QStringLiteral("Error Opening Graphic File.") + QStringLiteral("    ") + load.error);
         return;
     }
     PicturePath_ = chosen;

@@ -7,9 +7,11 @@
 // handlers below; a test drives them without a screen.
 
 #include "platform/olecolor.h"
+#include "platform/printing.h"
 #include "shell/appstate.h"
 
 #include <QImage>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -67,9 +69,10 @@ struct FontChoice {
 // messages come through AppState::services; these are the rest.
 struct OptionsEnvironment {
     std::function<void()> beep;
-    // The printers installed and the current default (the print service's).
-    std::function<QStringList()> printerNames;
-    std::function<QString()> defaultPrinter;
+    // Asks the print service for the printers installed and the current
+    // default; `answer` runs later on the user-interface thread (never on the
+    // caller's stack in the window, which must not wait for the service).
+    std::function<void(std::function<void(const platform::PrinterList&)> answer)> askPrinters;
     // The watermark font dialog: shown modally by the window; `done` runs
     // when it has hidden itself (FontDialogCancelled and the chosen font set).
     // Kept here so the logic can be driven by a test.
@@ -107,10 +110,13 @@ struct OptionControls {
     QString lblPic;
     // Format: Option3, option4 .. option9
     std::array<bool, 7> Format{};
-    // Print
+    // Print: the list, the current printer's name and the preview's page
+    // fill in when the print service answers. List1Note says why the list
+    // stays empty when the service could not be asked; "" otherwise.
     QString Label9;
     QStringList List1;
     int List1Index = -1;
+    QString List1Note;
     int check8 = 0;
     int check9 = 0;
     int cmbAlign = -1;
@@ -204,12 +210,17 @@ private:
     void message(QWidget* owner, const QString& title, const QString& text, std::function<void()> closed = {});
     int* checkByName(const QString& name);
 
+    void showChanges();
+
     shell::AppState& state_;
     OptionsEnvironment env_;
     OptionControls c_;
     QString PicturePath_;
     std::unique_ptr<AAPrintPicture> AAPrintPicture1_;
     bool pageMeasured_ = false;
+    // Lives as long as the form: answers of the print service, which may come
+    // after the dialog has closed, check it before they touch the form.
+    QObject alive_;
 };
 
 } // namespace marlo::captures

@@ -1,17 +1,12 @@
 #include "captures/printpicture.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QFuture>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPromise>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <thread>
 
 namespace marlo::captures {
 
@@ -167,24 +162,27 @@ void AAPrintPicture::GetPaperWH(std::int16_t& width, std::int16_t& height) const
     }
 }
 
-bool AAPrintPicture::GetPrinterMargin()
+void AAPrintPicture::GetPrinterMargin()
 {
     const QSize paper = pagePaperMillimetres(paperSize_, paperWidth_, paperHeight_);
-    const std::optional<platform::PrinterPage> page = platform::printerPage({}, paper);
-    if (!page)
-        return false;
-    margins_ = page->marginsMm;
-    emit MarginReaded(margins_);
-    return true;
+    platform::askPrintSystem<platform::PageAnswer>(
+        this,
+        [paper] {
+            platform::PageAnswer answer;
+            answer.page = platform::printerPage({}, paper, &answer.error);
+            return answer;
+        },
+        [this](const platform::PageAnswer& answer) {
+            if (!answer.page) {
+                emit MarginNotRead(answer.error);
+                return;
+            }
+            margins_ = answer.page->marginsMm;
+            emit MarginReaded(margins_);
+        });
 }
 
 QImage AAPrintPicture::GetPreview()
-{
-    GetPrinterMargin();
-    return LayOutMeasuredPage();
-}
-
-QImage AAPrintPicture::LayOutMeasuredPage()
 {
     const bool preview = !state_.PrintingNow;
     state_.PrintingNow = false;
@@ -210,19 +208,8 @@ void AAPrintPicture::PrintPicture(QObject* context, std::function<void(const pla
     job.highQuality = state_.HighQ;
     job.monochrome = state_.BW;
     job.title = QStringLiteral("Marlo v2.1 capture");
-
-    auto promise = std::make_shared<QPromise<platform::PrintResult>>();
-    QFuture<platform::PrintResult> future = promise->future();
-    promise->start();
-    std::thread([promise, job = std::move(job)] {
-        promise->addResult(printPage(job));
-        promise->finish();
-    }).detach();
-    QObject* receiver = context != nullptr ? context : QCoreApplication::instance();
-    future.then(receiver, [done = std::move(done)](const platform::PrintResult& result) {
-        if (done)
-            done(result);
-    });
+    platform::askPrintSystem<platform::PrintResult>(context, [job = std::move(job)] { return printPage(job); },
+                                                    std::move(done));
 }
 
 } // namespace marlo::captures

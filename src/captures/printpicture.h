@@ -122,29 +122,30 @@ public:
     // outside 0..6.
     void GetPaperWH(std::int16_t& width, std::int16_t& height) const;
 
-    // Asks the default printer for its paper and unprintable margins. Without
-    // a printer the margins keep their values and nothing is raised; returns
-    // whether it got them.
-    bool GetPrinterMargin();
+    // Asks the default printer for its paper and unprintable margins, off the
+    // user-interface thread. When the answer comes, the margins are kept and
+    // MarginReaded is raised; without a printer or a print system the margins
+    // keep their values and MarginNotRead says why. Nothing is raised once
+    // this object has gone.
+    void GetPrinterMargin();
     QMarginsF margins() const { return margins_; }
 
     // Lays the page out and returns the canvas: the picture at its place (or
-    // stretched) on the printable part of the page, shrunk for the preview
-    // unless PrintingNow is set. Clears PrintingNow.
+    // stretched) on the printable part of the page, with the margins last
+    // measured (GetPrinterMargin), shrunk for the preview unless PrintingNow
+    // is set. Clears PrintingNow. Asks no printer, so a host lays out as
+    // often as it needs and again once the margins have come.
     QImage GetPreview();
-    // GetPreview without asking the printer again: the page laid out with the
-    // margins last measured. A host that shows one page in several layouts
-    // measures it once (GetPrinterMargin) and then lays out as often as it
-    // needs.
-    QImage LayOutMeasuredPage();
 
     // Prints the page on the default printer with HighQ and BW, off the
-    // user-interface thread. `done` runs on `context`'s thread with the
-    // outcome, unless `context` has gone by then. Clears PrintingNow.
+    // user-interface thread. `done` runs on the user-interface thread with
+    // the outcome, unless `context` (when given) has gone by then. Clears
+    // PrintingNow.
     void PrintPicture(QObject* context, std::function<void(const platform::PrintResult&)> done);
 
 signals:
     void MarginReaded(QMarginsF marginsMm);
+    void MarginNotRead(const QString& why);
 
 private:
     shell::AppState& state_;

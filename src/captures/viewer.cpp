@@ -20,6 +20,9 @@ using shell::CaptureOrigin;
 
 QString printedText(const platform::PrintResult& result)
 {
+    // A stopped printer keeps the job until someone starts it again.
+    if (result.printerStopped)
+        return QStringLiteral("Queued on %1, job %2: the printer is stopped.").arg(result.printer).arg(result.jobId);
     return QStringLiteral("Printed on %1, job %2").arg(result.printer).arg(result.jobId);
 }
 

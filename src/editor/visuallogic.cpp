@@ -1,8 +1,10 @@
 #include "editor/visuallogic.h"
 
+#include "platform/imaging/filecommit.h"
+#include "platform/imaging/picturefile.h"
+#include "platform/regularfile.h"
+
 #include <QFile>
-#include <QImageReader>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <limits>
@@ -36,50 +38,37 @@ QString blankSigned(int value)
     return value < 0 ? QString::number(value) : QLatin1Char(' ') + QString::number(value);
 }
 
-namespace {
-
-int saturate(std::int64_t value)
-{
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                      std::numeric_limits<int>::max()));
-}
-
-// Optional minus, then digits; saturating. Nothing else is a number.
-std::optional<int> plainNumber(QStringView text)
-{
-    bool negative = false;
-    if (text.startsWith(QLatin1Char('-'))) {
-        negative = true;
-        text = text.mid(1);
-    }
-    if (text.isEmpty())
-        return std::nullopt;
-    std::int64_t value = 0;
-    for (QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-        value = std::min<std::int64_t>(value * 10 + (c.unicode() - '0'), std::int64_t{1} << 40);
-    }
-    return saturate(negative ? -value : value);
-}
-
-} // namespace
-
 int readLeadingNumber(const QString& text)
 {
-    QStringView rest = QStringView(text).trimmed();
-    bool negative = false;
-    if (rest.startsWith(QLatin1Char('-')) || rest.startsWith(QLatin1Char('+'))) {
-        negative = rest.front() == QLatin1Char('-');
-        rest = rest.mid(1);
-    }
+    const QLatin1Char blank(' ');
     std::int64_t value = 0;
-    for (QChar c : rest) {
+    bool negative = false;
+    bool started = false; // a sign or a digit has been read
+    for (QChar c : text) {
+        if (c == blank)
+            continue;
+        if (!started && (c == QLatin1Char('-') || c == QLatin1Char('+'))) {
+            negative = c == QLatin1Char('-');
+            started = true;
+            continue;
+        }
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             break;
+        started = true;
         value = std::min<std::int64_t>(value * 10 + (c.unicode() - '0'), std::int64_t{1} << 40);
     }
-    return saturate(negative ? -value : value);
+    return static_cast<int>(std::clamp<std::int64_t>(negative ? -value : value, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+std::optional<QString> boxLimitText(int row, const QString& text)
+{
+    const int number = readLeadingNumber(text);
+    if (number > kRows[row].maximum)
+        return blankSigned(kRows[row].maximum);
+    if (number < kRows[row].minimum)
+        return blankSigned(kRows[row].minimum);
+    return std::nullopt;
 }
 
 AdjustmentValues::AdjustmentValues()
@@ -91,11 +80,6 @@ AdjustmentValues::AdjustmentValues()
 void AdjustmentValues::setValue(int row, int value)
 {
     values_[row] = std::clamp(value, kRows[row].minimum, kRows[row].maximum);
-}
-
-void AdjustmentValues::setFromText(int row, const QString& text)
-{
-    setValue(row, readLeadingNumber(text));
 }
 
 EditResult applyRow(int row, const QImage& picture, int value, int compass, const Progress& progress)
@@ -117,16 +101,19 @@ EditResult applyRow(int row, const QImage& picture, int value, int compass, cons
     }
 }
 
-std::array<std::optional<int>, kAdjustmentRows> readAdjustmentSettings(const QString& path)
+std::optional<std::array<QString, kAdjustmentRows>> readAdjustmentSettings(const QString& path)
 {
-    std::array<std::optional<int>, kAdjustmentRows> read{};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    std::optional<std::array<QString, kAdjustmentRows>> read;
+    QFile file;
+    if (!platform::openRegularFile(file, path).ok())
         return read;
     QByteArray bytes = file.read(kSettingsReadLimit);
+    if (bytes.isEmpty())
+        return read;
     // A line cut off by the limit is not a value.
     if (file.size() > kSettingsReadLimit)
         bytes.truncate(bytes.lastIndexOf('\n') + 1);
+    read.emplace();
     int n = 0;
     for (const QByteArray& line : bytes.split('\n')) {
         if (n >= kAdjustmentRows)
@@ -134,17 +121,9 @@ std::array<std::optional<int>, kAdjustmentRows> readAdjustmentSettings(const QSt
         const QByteArray trimmed = line.trimmed();
         if (trimmed.isEmpty())
             continue;
-        read[n++] = plainNumber(QString::fromLatin1(trimmed));
+        (*read)[n++] = QString::fromLatin1(trimmed);
     }
     return read;
-}
-
-void applyLoadedSettings(AdjustmentValues& rows, const std::array<std::optional<int>, kAdjustmentRows>& read)
-{
-    for (int i = 0; i < kAdjustmentRows; ++i)
-        if (read[i])
-            rows.setValue(i, *read[i]);
-    rows.showAnswer();
 }
 
 bool writeAdjustmentSettings(const QString& path, const std::array<int, kAdjustmentRows>& values,
@@ -153,13 +132,10 @@ bool writeAdjustmentSettings(const QString& path, const std::array<int, kAdjustm
     QByteArray text;
     for (int value : values)
         text += QByteArray::number(value) + "\r\n";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    const QString failed = platform::commitFile(path, text);
+    if (error)
+        *error = failed;
+    return failed.isEmpty();
 }
 
 ColorResChoice::ColorResChoice(int depth)
@@ -171,21 +147,18 @@ ColorResChoice::ColorResChoice(int depth)
 
 QImage loadGraphicFile(const QString& path, QString* error)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
-    if (size.isValid() && !sizeAllowed(size.width(), size.height())) {
+    const platform::PictureLoad loaded = platform::loadPicture(path);
+    if (!loaded.ok()) {
+        if (error)
+            *error = loaded.error;
+        return {};
+    }
+    if (!sizeAllowed(loaded.picture.width(), loaded.picture.height())) {
         if (error)
             *error = QString::fromLatin1(kNotEnoughMemoryText);
         return {};
     }
-    QImage picture = reader.read();
-    if (picture.isNull()) {
-        if (error)
-            *error = reader.errorString();
-        return {};
-    }
-    return picture.convertToFormat(QImage::Format_RGB32);
+    return loaded.picture.convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace marlo::editor

@@ -75,9 +75,14 @@ inline constexpr int kAngleIndex = 12;
 
 // A whole number with one blank in front when zero or positive.
 QString blankSigned(int value);
-// The leading number of a text (blanks skipped, reading stops at the first
-// character that cannot continue it; empty reads 0), saturated to int.
+// The leading whole number of a text: blanks are skipped wherever they stand,
+// a sign may come first, and reading stops at the first other character that
+// is not a digit; a text without one (empty, "x") reads 0. Saturated to int.
 int readLeadingNumber(const QString& text);
+// What a row's box is replaced by when the number read from its text lies
+// outside the row's range: the nearer limit, blank-signed; nothing when the
+// number is in range.
+std::optional<QString> boxLimitText(int row, const QString& text);
 
 // The twelve slider values and the values remembered for them (AnswerDefaults).
 class AdjustmentValues {
@@ -88,8 +93,6 @@ public:
     int remembered(int row) const { return defaults_[row]; }
     // Sets a row, clamped into its range.
     void setValue(int row, int value);
-    // A box's text when editing ends: its leading number, clamped.
-    void setFromText(int row, const QString& text);
     // ShowAnswer: the current values become the remembered ones.
     void showAnswer() { defaults_ = values_; }
     // ReAnswer for rows 0..11: the row returns to its remembered value.
@@ -109,16 +112,18 @@ EditResult applyRow(int row, const QImage& picture, int value, int compass, cons
 inline constexpr char kSettingsFileName[] = "Settings.Ini";
 inline constexpr qint64 kSettingsReadLimit = 64 * 1024;
 
-// Reads at most the first 64 KiB: the first twelve non-blank lines (LF or
-// CR LF) are rows 0..11. A line of an optional minus and digits gives its value
-// (saturated to int, not yet clamped); any other line, or a missing one, gives
-// none, so its row stays as it is. A file that cannot be read gives no values.
-std::array<std::optional<int>, kAdjustmentRows> readAdjustmentSettings(const QString& path);
-// Applies what was read: each present value clamped into its row, and the
-// loaded values become the remembered ones.
-void applyLoadedSettings(AdjustmentValues& rows, const std::array<std::optional<int>, kAdjustmentRows>& read);
+// The texts of rows 0..11 as the file gives them: the first twelve non-blank
+// lines (LF or CR LF) in the first 64 KiB, trimmed; further lines are ignored,
+// rows without a line get an empty text, and a line cut off by the limit
+// counts as missing. What a text means is read from it as from a row's box
+// (readLeadingNumber). Nothing when the file is missing, empty, cannot be
+// read or is not a regular file (a FIFO is never waited on), so that loading
+// then leaves every row as it is.
+std::optional<std::array<QString, kAdjustmentRows>> readAdjustmentSettings(const QString& path);
 // Writes the twelve values, one per line with CR LF, replacing the file as a
-// whole; on failure the old file stays and `error` says why.
+// whole (filecommit.h: a name that holds a device or a FIFO is refused and
+// kept); on failure the old file stays and `error` says why, in the form
+// "Cannot write <path>: <reason>".
 bool writeAdjustmentSettings(const QString& path, const std::array<int, kAdjustmentRows>& values,
                              QString* error);
 
@@ -162,11 +167,16 @@ private:
 // --- Opening a file -----------------------------------------------------------------------
 
 inline constexpr char kOpenGraphicTitle[] = "Select Graphic To Edit";
-inline constexpr char kOpenGraphicFilter[] = "Graphic Files (*.bmp *.BMP *.jpg *.JPG *.jpeg *.JPEG *.gif *.GIF)";
+// The dialog's filter, "Description|patterns": the description names the
+// usual three; every format the program saves opens as well.
+inline constexpr char kOpenGraphicFilter[] =
+    "Graphic Files (*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.jpeg;*.gif;*.tga;*.tif;*.tiff;*.png;*.psd;"
+    "*.BMP;*.JPG;*.JPEG;*.GIF;*.TGA;*.TIF;*.TIFF;*.PNG;*.PSD";
 inline constexpr char kOpenGraphicError[] = "Error Opening Graphic File.";
 
 // Loads a picture file into a new picture (32-bit, as the operations take
-// it); on failure the picture is empty and `error` says why.
+// it) through the program's one picture reader: only a regular file, read
+// whole; on failure the picture is empty and `error` says why.
 QImage loadGraphicFile(const QString& path, QString* error);
 
 } // namespace marlo::editor

@@ -1,18 +1,24 @@
 #include "platform/printing.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTextStream>
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace marlo::platform {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // libcups keeps the server per thread once asked; forgetting it makes each
 // call follow CUPS_SERVER as it is now.
@@ -21,10 +27,88 @@ void freshServer()
     cupsSetServer(nullptr);
 }
 
+// The print server as the messages name it: its socket, or host and port.
+QString serverName()
+{
+    const char* server = cupsServer();
+    const QString name = QString::fromUtf8(server != nullptr ? server : "");
+    if (name.startsWith(QLatin1Char('/')))
+        return name;
+    return QStringLiteral("%1:%2").arg(name).arg(ippPort());
+}
+
+QString cannotReach()
+{
+    return QStringLiteral("The print system (CUPS at %1) cannot be reached.").arg(serverName());
+}
+
+QString doesNotAnswer()
+{
+    return QStringLiteral("The print system (CUPS at %1) does not answer.").arg(serverName());
+}
+
 QString lastError()
 {
+    if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+        return cannotReach();
     const char* text = cupsLastErrorString();
     return text != nullptr && *text != '\0' ? QString::fromUtf8(text) : QStringLiteral("unknown print system error");
+}
+
+int millisecondsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 1, 24 * 3600 * 1000));
+}
+
+// Why the print server cannot be asked now; "" when it answers. It is
+// connected to and asked for its default printer, which a scheduler answers
+// at once, and given until `limit` is over. libcups would wait far longer
+// and then often report a missing printer instead of the silent server.
+QString silence(Clock::duration limit)
+{
+    const Clock::time_point deadline = Clock::now() + limit;
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                millisecondsLeft(deadline), nullptr);
+    if (http == nullptr)
+        return cannotReach();
+    bool timedOut = false;
+    const auto giveUp = [](http_t*, void* flag) -> int {
+        *static_cast<bool*>(flag) = true;
+        return 0;
+    };
+    httpSetTimeout(http, millisecondsLeft(deadline) / 1000.0, giveUp, &timedOut);
+    ipp_t* response = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+    const bool answered = response != nullptr;
+    ippDelete(response);
+    httpClose(http);
+    if (answered)
+        return {};
+    return timedOut ? doesNotAnswer() : cannotReach();
+}
+
+// Every call to the print system: `work` runs on a thread of its own, once
+// the server has been found to answer, and is waited for until `limit` is
+// over. Then the print system counts as not answering and the work is left to
+// end by itself (libcups gives up in the end). T carries the reason in
+// `error`.
+template <typename T>
+T within(Clock::duration limit, std::function<T()> work)
+{
+    auto task = std::make_shared<std::packaged_task<T()>>([work = std::move(work)] {
+        freshServer();
+        T silent{};
+        silent.error = silence(kAnswerWithin);
+        return silent.error.isEmpty() ? work() : silent;
+    });
+    std::future<T> answer = task->get_future();
+    std::thread([task] { (*task)(); }).detach();
+    if (answer.wait_for(limit) == std::future_status::ready)
+        return answer.get();
+    freshServer();
+    T late{};
+    late.error = doesNotAnswer();
+    return late;
 }
 
 struct DestsDeleter {
@@ -99,45 +183,42 @@ double hundredthsToMm(int value)
     return value / 100.0;
 }
 
-} // namespace
+// The answers of the calls below, made on a thread of their own.
+struct SetAnswer {
+    bool ok = false;
+    QString error;
+};
 
-QStringList printerNames()
-{
-    freshServer();
-    cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    std::unique_ptr<cups_dest_t, DestsDeleter> owner(dests, DestsDeleter{count});
-    QStringList names;
-    for (int i = 0; i < count; ++i)
-        names << destName(dests[i]);
-    return names;
-}
+// What a PrinterList is asked for.
+enum Asked { Names = 1, Current = 2 };
 
-QString defaultPrinter()
+PrinterList askPrinters(int asked)
 {
-    freshServer();
-    DestPtr dest = findDest({}, nullptr);
-    return dest ? destName(*dest) : QString();
-}
-
-QString userDefaultPrinter()
-{
-    QFile file(lpoptionsPath());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QTextStream in(&file);
-    QString found;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.startsWith(QLatin1String("Default "), Qt::CaseInsensitive))
-            found = line.section(QLatin1Char(' '), 1, 1, QString::SectionSkipEmpty);
+    PrinterList list;
+    if ((asked & Names) != 0) {
+        cups_dest_t* dests = nullptr;
+        const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+        std::unique_ptr<cups_dest_t, DestsDeleter> owner(dests, DestsDeleter{count});
+        if (count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE
+            && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
+            list.error = lastError();
+        for (int i = 0; i < count; ++i)
+            list.names << destName(dests[i]);
     }
-    return found;
+    if ((asked & Current) != 0) {
+        // No default printer is no failure here; a server gone meanwhile is.
+        QString why;
+        if (DestPtr dest = findDest({}, &why))
+            list.current = destName(*dest);
+        else if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+            list.error = why;
+    }
+    return list;
 }
 
-bool setUserDefaultPrinter(const QString& name, QString* error)
+SetAnswer askSetUserDefault(const QString& name)
 {
-    freshServer();
+    SetAnswer answer;
     cups_dest_t* dests = nullptr;
     const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     std::unique_ptr<cups_dest_t, DestsDeleter> owner(dests, DestsDeleter{count});
@@ -147,31 +228,29 @@ bool setUserDefaultPrinter(const QString& name, QString* error)
         found = found || dests[i].is_default != 0;
     }
     if (!found) {
-        if (error != nullptr)
-            *error = count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE
-                         ? lastError()
-                         : QStringLiteral("There is no printer named %1.").arg(name);
-        return false;
+        answer.error = count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE
+                           ? lastError()
+                           : QStringLiteral("There is no printer named %1.").arg(name);
+        return answer;
     }
     if (cupsSetDests2(CUPS_HTTP_DEFAULT, count, dests) != 0) {
-        if (error != nullptr)
-            *error = QStringLiteral("Cannot write %1.").arg(lpoptionsPath());
-        return false;
+        answer.error = QStringLiteral("Cannot write %1.").arg(lpoptionsPath());
+        return answer;
     }
-    return true;
+    answer.ok = true;
+    return answer;
 }
 
-std::optional<PrinterPage> printerPage(const QString& printer, QSizeF paperMm, QString* error)
+PageAnswer askPrinterPage(const QString& printer, QSizeF paperMm)
 {
-    freshServer();
-    DestPtr dest = findDest(printer, error);
+    PageAnswer answer;
+    DestPtr dest = findDest(printer, &answer.error);
     if (!dest)
-        return std::nullopt;
+        return answer;
     InfoPtr info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
     if (!info) {
-        if (error != nullptr)
-            *error = lastError();
-        return std::nullopt;
+        answer.error = lastError();
+        return answer;
     }
     cups_size_t size{};
     const int width = static_cast<int>(std::lround(paperMm.width() * 100));
@@ -179,9 +258,8 @@ std::optional<PrinterPage> printerPage(const QString& printer, QSizeF paperMm, Q
     if (!cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, dest.get(), info.get(), width, length, CUPS_MEDIA_FLAGS_DEFAULT,
                                 &size)
         && !cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
-        if (error != nullptr)
-            *error = QStringLiteral("The printer %1 names no paper size.").arg(destName(*dest));
-        return std::nullopt;
+        answer.error = QStringLiteral("The printer %1 names no paper size.").arg(destName(*dest));
+        return answer;
     }
     PrinterPage page;
     page.printer = destName(*dest);
@@ -189,12 +267,19 @@ std::optional<PrinterPage> printerPage(const QString& printer, QSizeF paperMm, Q
     page.paperMm = QSizeF(hundredthsToMm(size.width), hundredthsToMm(size.length));
     page.marginsMm = QMarginsF(hundredthsToMm(size.left), hundredthsToMm(size.top), hundredthsToMm(size.right),
                                hundredthsToMm(size.bottom));
-    return page;
+    answer.page = page;
+    return answer;
 }
 
-PrintResult submitPrintJob(const PrintJob& job)
+// Whether the printer holds its jobs: stopped (disabled), as it was found.
+bool stopped(const cups_dest_t& dest)
 {
-    freshServer();
+    const char* state = cupsGetOption("printer-state", dest.num_options, dest.options);
+    return state != nullptr && std::atoi(state) == IPP_PSTATE_STOPPED;
+}
+
+PrintResult askSubmit(const PrintJob& job)
+{
     PrintResult result;
     DestPtr dest = findDest(job.printer, &result.error);
     if (!dest)
@@ -246,7 +331,90 @@ PrintResult submitPrintJob(const PrintJob& job)
     }
     result.ok = true;
     result.jobId = jobId;
+    result.printerStopped = stopped(*dest);
     return result;
+}
+
+} // namespace
+
+QStringList printerNames(QString* error)
+{
+    const PrinterList list = within<PrinterList>(kAnswerWithin, [] { return askPrinters(Names); });
+    if (error != nullptr)
+        *error = list.error;
+    return list.names;
+}
+
+QString defaultPrinter(QString* error)
+{
+    const PrinterList list = within<PrinterList>(kAnswerWithin, [] { return askPrinters(Current); });
+    if (error != nullptr)
+        *error = list.error;
+    return list.current;
+}
+
+PrinterList printerList()
+{
+    return within<PrinterList>(kAnswerWithin, [] { return askPrinters(Names | Current); });
+}
+
+QString userDefaultPrinter()
+{
+    QFile file(lpoptionsPath());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QTextStream in(&file);
+    QString found;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(QLatin1String("Default "), Qt::CaseInsensitive))
+            found = line.section(QLatin1Char(' '), 1, 1, QString::SectionSkipEmpty);
+    }
+    return found;
+}
+
+bool setUserDefaultPrinter(const QString& name, QString* error)
+{
+    const SetAnswer answer = within<SetAnswer>(kAnswerWithin, [name] { return askSetUserDefault(name); });
+    if (error != nullptr)
+        *error = answer.error;
+    return answer.ok;
+}
+
+std::optional<PrinterPage> printerPage(const QString& printer, QSizeF paperMm, QString* error)
+{
+    const PageAnswer answer = within<PageAnswer>(kAnswerWithin, [printer, paperMm] { return askPrinterPage(printer, paperMm); });
+    if (error != nullptr)
+        *error = answer.error;
+    return answer.page;
+}
+
+PrintResult submitPrintJob(const PrintJob& job)
+{
+    return within<PrintResult>(kJobWithin, [job] { return askSubmit(job); });
+}
+
+std::shared_future<void> detail::runOffInterfaceThread(QObject* context, std::function<std::function<void()>()> work)
+{
+    auto finished = std::make_shared<std::promise<void>>();
+    std::shared_future<void> done = finished->get_future().share();
+    const bool guarded = context != nullptr;
+    QPointer<QObject> guard(context);
+    std::thread([work = std::move(work), finished, guarded, guard]() mutable {
+        std::function<void()> deliver = work();
+        work = nullptr; // what the question held goes here, off the interface thread
+        finished->set_value();
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app,
+                [deliver = std::move(deliver), guarded, guard] {
+                    if (!guarded || !guard.isNull())
+                        deliver();
+                },
+                Qt::QueuedConnection);
+        }
+    }).detach();
+    return done;
 }
 
 } // namespace marlo::platform

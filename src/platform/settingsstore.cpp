@@ -1,5 +1,6 @@
 #include "platform/settingsstore.h"
 
+#include "platform/imaging/filecommit.h"
 #include "platform/programfolder.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QHash>
 #include <QLockFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QThread>
 
 #include <algorithm>
@@ -303,15 +303,9 @@ bool RegistryFile::writeMany(const QString& keyPath, const std::vector<std::pair
     for (const auto& [valueName, data] : values)
         section.set(valueName, data);
 
-    QSaveFile out(path_);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = serialize(*doc);
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    if (!out.commit())
+    // Through the one commit that every save uses: no temporary file of ours
+    // outlives a crash, and a name that is not a regular file is refused.
+    if (!commitFile(path_, serialize(*doc)).isEmpty())
         return false;
     // What was just written is what the next read would parse.
     if (const std::optional<FileVersion> written = regularFileVersion(path_)) {

@@ -1,16 +1,108 @@
 #include "platform/textbox.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+
+#include <algorithm>
 
 namespace marlo::platform {
+
+namespace {
+
+bool allDigits(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+bool clipboardDigits(QClipboard::Mode mode)
+{
+    return allDigits(QGuiApplication::clipboard()->text(mode));
+}
+
+// The Paste entry of a text box's standard context menu, or null.
+QAction* pasteAction(const QMenu& menu)
+{
+    // The standard menu names its Paste entry as QLineEdit translates it,
+    // followed by the shortcut when the style shows one.
+    const QString paste = QCoreApplication::translate("QLineEdit", "&Paste");
+    for (QAction* action : menu.actions())
+        if (action->text().section(QLatin1Char('\t'), 0, 0) == paste)
+            return action;
+    return nullptr;
+}
+
+// Watches one box and swallows every user entry that would bring in anything
+// but digits; the box itself never sees it. Text set by the program does not
+// pass through events, so it is never filtered.
+class DigitsOnlyFilter : public QObject {
+public:
+    explicit DigitsOnlyFilter(QLineEdit& box) : QObject(&box), box_(box) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &box_)
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Paste))
+                return !clipboardDigits(QClipboard::Clipboard);
+            const QString text = key->text();
+            return !text.isEmpty() && text.front().isPrint() && !allDigits(text);
+        }
+        case QEvent::InputMethod:
+            return !allDigits(static_cast<QInputMethodEvent*>(event)->commitString());
+        case QEvent::Drop: {
+            const QMimeData* data = static_cast<QDropEvent*>(event)->mimeData();
+            if (data == nullptr || allDigits(data->text()))
+                return false;
+            event->ignore();
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            // The middle button pastes the selection.
+            return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
+                QGuiApplication::clipboard()->supportsSelection() && !clipboardDigits(QClipboard::Selection);
+        case QEvent::ContextMenu: {
+            // The box's own menu, with Paste only for digits.
+            QMenu* menu = box_.createStandardContextMenu();
+            if (menu == nullptr)
+                return false;
+            if (QAction* paste = pasteAction(*menu); paste != nullptr && !clipboardDigits(QClipboard::Clipboard))
+                paste->setEnabled(false);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QLineEdit& box_;
+};
+
+} // namespace
 
 void SetNumbersOnly(QLineEdit& box)
 {
     static const char* const kMarker = "marloDigitsOnly";
     if (box.property(kMarker).toBool())
         return;
-    box.setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), &box));
+    box.installEventFilter(new DigitsOnlyFilter(box));
     box.setProperty(kMarker, true);
 }
 

@@ -293,8 +293,12 @@ double Val(QStringView text)
                 s += exponent;
         }
     }
-    const auto value = parseDecimal(s);
-    return value ? *value : 0.0;
+    if (const auto value = parseDecimal(s))
+        return *value;
+    // Digits that no double holds (an exponent or a run of digits too long):
+    // the number saturates at the largest of its sign.
+    const double largest = std::numeric_limits<double>::max();
+    return s.front() == '-' ? -largest : largest;
 }
 
 QString numberToText(double value)

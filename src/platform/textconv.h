@@ -29,7 +29,9 @@ std::optional<float> textToSingle(QStringView text);
 
 // The leading number of a text, as far as it reads as one: blanks anywhere are
 // skipped, "&H"/"&O" prefixes are understood, and a text that starts with no
-// number gives 0.
+// number gives 0. A number too large for a double saturates at the largest
+// double of its sign, so a caller's range check takes it as above its maximum
+// (or below its minimum).
 double Val(QStringView text);
 
 // Number to text the way settings store them: whole numbers without a decimal

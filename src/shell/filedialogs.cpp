@@ -102,6 +102,31 @@ QStringList qtNameFilters(const QString& filter, bool colonSplits)
     return filters;
 }
 
+QStringList typedFileNames(const QString& text)
+{
+    if (!text.contains(QLatin1Char('"')))
+        return text.isEmpty() ? QStringList() : QStringList{text};
+    // "a" "b": every second part between the quotes is a name.
+    const QStringList parts = text.split(QLatin1Char('"'));
+    QStringList names;
+    for (qsizetype i = 1; i < parts.size(); i += 2)
+        names << parts[i];
+    return names;
+}
+
+QStringList typedExistingFiles(const QString& text, const QString& folder)
+{
+    QStringList files;
+    const QDir base(folder);
+    for (const QString& name : typedFileNames(text)) {
+        const QFileInfo info(base.absoluteFilePath(name));
+        if (name.isEmpty() || !info.exists() || info.isDir())
+            return {};
+        files << info.absoluteFilePath();
+    }
+    return files;
+}
+
 bool cFileDialog::ShowOpen()
 {
     FileDialogs* service = dialogs(state_);

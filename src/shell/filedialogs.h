@@ -49,6 +49,17 @@ std::vector<FilterChoice> parseFilter(const QString& filter, bool colonSplits = 
 // case; the dialog hides the pattern part and shows the description.
 QStringList qtNameFilters(const QString& filter, bool colonSplits = false);
 
+// The names typed into an open dialog's name box, read as the dialog reads
+// them: with a double quote in the text, each name stands between a pair of
+// quotes ("a.avi" "b.swf"); without one, the whole text is one name.
+QStringList typedFileNames(const QString& text);
+
+// The files named in an open dialog's name box, each made full from `folder`
+// (a full path stays as it is), in the order typed, when every one of them is
+// an existing entry that is no folder (a video, a text, a FIFO: whatever the
+// dialog's filter shows); empty otherwise, and when nothing is typed.
+QStringList typedExistingFiles(const QString& text, const QString& folder);
+
 // The open dialog object: an open dialog with multiple selection and the parser
 // of its result. The result of a multiple selection is kept as the classic
 // dialog returns it: the folder, a NUL, the names separated by NULs, two NULs;

@@ -35,18 +35,18 @@ bool FileExists(const QString& path)
     return fileLength(path) > 0;
 }
 
-void ClassifyVideoFile(AppState& state, const QString& path)
+bool isVideoName(const QString& path)
 {
     static const std::array<const char*, 7> kVideoEndings = {"mpeg", ".mpg", ".avi", ".swf",
                                                               ".mpa", ".wmv", ".asx"};
     const QString ending = path.right(4).toLower().trimmed();
-    state.NotAVideo = true;
-    for (const char* video : kVideoEndings) {
-        if (ending == QLatin1String(video)) {
-            state.NotAVideo = false;
-            return;
-        }
-    }
+    return std::any_of(kVideoEndings.begin(), kVideoEndings.end(),
+                       [&ending](const char* video) { return ending == QLatin1String(video); });
+}
+
+void ClassifyVideoFile(AppState& state, const QString& path)
+{
+    state.NotAVideo = !isVideoName(path);
 }
 
 QStringList AcceptedVideoPaths(AppState& state)

@@ -12,8 +12,11 @@ namespace marlo::shell {
 bool FileExists(AppState& state, const QString& path);
 bool FileExists(const QString& path);
 
-// Sets NotAVideo from the path's last four characters, lower-cased and trimmed:
-// "mpeg", ".mpg", ".avi", ".swf", ".mpa", ".wmv" and ".asx" are videos.
+// True when the path's last four characters, lower-cased and trimmed, name a
+// video: "mpeg", ".mpg", ".avi", ".swf", ".mpa", ".wmv" or ".asx".
+bool isVideoName(const QString& path);
+
+// Sets NotAVideo: True unless the path is a video by its name (isVideoName).
 void ClassifyVideoFile(AppState& state, const QString& path);
 
 // The accepted videos of the open-videos choice (the first SelectedFileCount

@@ -1,5 +1,7 @@
 #include "shell/power.h"
 
+#include "platform/twips.h"
+#include "shell/menus.h"
 #include "shell/settingsvalues.h"
 
 namespace marlo::shell {
@@ -90,6 +92,14 @@ void PowerLogic::Control_Click(int index)
     const QString key = QString::fromLatin1(toggle.key);
     if (!state_.QuickToggled.contains(key))
         state_.QuickToggled << key;
+}
+
+QPoint powerPlace(const QRect& mainFrame, const QRect& toolbar, QSize size, const QRect& screen)
+{
+    QPoint wanted(mainFrame.left() - size.width(), mainFrame.top() + platform::twipsToPixels(500));
+    if (!screen.isEmpty() && wanted.x() < screen.left() && !toolbar.isEmpty())
+        wanted.setX(toolbar.right() + 1);
+    return keepOnScreen(wanted, size, screen);
 }
 
 } // namespace marlo::shell

@@ -8,6 +8,9 @@
 
 #include "shell/appstate.h"
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -25,6 +28,13 @@ public:
     // Sets a box without raising its click.
     virtual void setControlValue(int index, int value) = 0;
 };
+
+// Where the panel of `size` goes, in pixels on the screen: against the main
+// window's left edge (`mainFrame`), 500 twips below its top. When the screen
+// has no room left of the main window (a maximised main window), it goes
+// just right of the main window's toolbar (`toolbar`, on the screen) instead
+// of over it. Kept within `screen`, the available area.
+QPoint powerPlace(const QRect& mainFrame, const QRect& toolbar, QSize size, const QRect& screen);
 
 class PowerLogic {
 public:

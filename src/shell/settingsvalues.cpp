@@ -4,6 +4,7 @@
 #include "platform/textconv.h"
 
 #include <array>
+#include <cmath>
 
 namespace marlo::shell {
 
@@ -79,6 +80,16 @@ QString startupDefault(const AppState& state, const SettingValue& value)
     if (text.startsWith(prefix))
         return platform::joinPath(state.ProgramFolder, text.mid(prefix.size()));
     return text;
+}
+
+std::int64_t wholeSettingInRange(const QString& text, std::int64_t minimum, std::int64_t maximum)
+{
+    const double v = std::floor(platform::Val(text) + 0.5);
+    if (!(v > static_cast<double>(minimum)))
+        return minimum;
+    if (v >= static_cast<double>(maximum))
+        return maximum;
+    return static_cast<std::int64_t>(v);
 }
 
 bool assignSetting(AppState& state, const SettingField& field, const QString& text)

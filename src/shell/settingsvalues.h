@@ -38,6 +38,11 @@ std::span<const SettingValue> startupSettings();
 // The start-up default of a value for this state (program folder filled in).
 QString startupDefault(const AppState& state, const SettingValue& value);
 
+// A whole number for a stored value that is used within a range: the text's
+// leading number (platform::Val; one too large for any type saturates at the
+// largest of its sign), rounded half up, then brought into [minimum, maximum].
+std::int64_t wholeSettingInRange(const QString& text, std::int64_t minimum, std::int64_t maximum);
+
 // Converts stored text by the variable's type and assigns it; a text the
 // conversion rejects leaves the variable as it was and gives false.
 bool assignSetting(AppState& state, const SettingField& field, const QString& text);

@@ -4,7 +4,6 @@
 #include "platform/player/playererror.h"
 #include "platform/player/videoplayer.h"
 #include "platform/programfolder.h"
-#include "platform/textconv.h"
 #include "shell/captureformats.h"
 #include "shell/marlobas.h"
 #include "shell/messages.h"
@@ -16,7 +15,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 
 namespace marlo::video {
 
@@ -29,14 +27,10 @@ constexpr int kFlashIntervalMs = 2000;
 constexpr int kCountPollMs = 10;
 constexpr qint64 kCountWaitMs = 10 * 60 * 1000;
 
-// A whole number of at least 1 from a stored setting.
-std::int64_t positiveSetting(const QString& text)
-{
-    const double v = platform::Val(text);
-    if (!std::isfinite(v) || v < 1.0)
-        return 1;
-    return static_cast<std::int64_t>(std::min(std::floor(v + 0.5), 1.0e12));
-}
+// What a run takes of its stored interval (seconds) and frame step: at
+// least 1, and at most what the window's 16-bit fields hold.
+constexpr std::int64_t kLeastSetting = 1;
+constexpr std::int64_t kMostSetting = 32767;
 
 QString totalText(std::int64_t captureCount)
 {
@@ -122,11 +116,19 @@ QString AutoCapture::readExt() const
     return state_.Settings->GetSetting(state_.SettingsSection, QStringLiteral("Ext"), QStringLiteral(".bmp"));
 }
 
+void AutoCapture::countLanded()
+{
+    for (const std::int64_t frame : files_.takeLanded()) {
+        ++CaptureCount;
+        ++VideoCaptureCount;
+        view_.setProgress(frameProgressText(VideoCaptureCount, CaptureCount, frame));
+    }
+}
+
 QString AutoCapture::collectFiles()
 {
     const CaptureFiles::Batch batch = files_.finish();
-    CaptureCount -= batch.unwritten;
-    VideoCaptureCount = std::max<std::int64_t>(0, VideoCaptureCount - batch.unwritten);
+    countLanded();
     if (!batch.lastPath.isEmpty()) {
         AutoFileNumber = batch.lastNumber;
         state_.CurrentFileName = batch.lastPath;
@@ -194,7 +196,7 @@ void AutoCapture::startTimed()
                                ? state_.Settings->GetSetting(state_.SettingsSection, QStringLiteral("UsersCaptureTime"),
                                                              QString::fromLatin1(shell::kUsersCaptureTimeDefault))
                                : QString::number(state_.UsersCaptureTime);
-    const std::int64_t seconds = std::min<std::int64_t>(positiveSetting(stored), 32767);
+    const std::int64_t seconds = shell::wholeSettingInRange(stored, kLeastSetting, kMostSetting);
     state_.UsersCaptureTime = static_cast<std::int16_t>(seconds);
     intervalMs_ = seconds * 1000;
     takeVideoList();
@@ -332,7 +334,7 @@ void AutoCapture::startFrames()
                                ? state_.Settings->GetSetting(state_.SettingsSection, QStringLiteral("AutoNumber"),
                                                              QStringLiteral("10"))
                                : QString::number(state_.AutoNumber);
-    const std::int64_t every = std::min<std::int64_t>(positiveSetting(stored), 32767);
+    const std::int64_t every = shell::wholeSettingInRange(stored, kLeastSetting, kMostSetting);
     autoNumber_ = static_cast<int>(every);
     state_.AutoNumber = static_cast<std::int16_t>(every);
     view_.showProgress();
@@ -386,7 +388,7 @@ bool AutoCapture::frameStep()
         return true;
     }
     ++steps_;
-    const std::int64_t frame = VideoCaptureCount == 0 ? 0 : cursor_ + autoNumber_;
+    const std::int64_t frame = steps_ == 1 ? 0 : cursor_ + autoNumber_;
     if (frame >= frameCount_) {
         finishFrameVideo();
         return true;
@@ -398,13 +400,13 @@ bool AutoCapture::frameStep()
     // The file is written beside the walk, which goes on to the next frame.
     // Without a picture the run goes on with the next video; a capture that
     // could not be written ends it.
-    if (still.isNull() || !files_.write(still, folder(), ext_, AutoFileNumber)) {
+    if (still.isNull() || !files_.write(still, folder(), ext_, AutoFileNumber, cursor_)) {
         finishFrameVideo();
         return mode_ == Mode::Frames;
     }
-    ++CaptureCount;
-    ++VideoCaptureCount;
-    view_.setProgress(frameProgressText(VideoCaptureCount, CaptureCount, cursor_));
+    // The counts and the progress line follow the files on disk, not the
+    // captures handed over.
+    countLanded();
     if (StopRequested) {
         endRun();
         return false;

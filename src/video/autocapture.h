@@ -150,6 +150,7 @@ public:
     bool EndReached = false;
     bool StopRequested = false;
     std::int64_t AutoFileNumber = 0;
+    // Captures of the run and of the current video whose files are on disk.
     std::int64_t CaptureCount = 0;
     std::int64_t VideoCaptureCount = 0;
 
@@ -162,6 +163,9 @@ private:
     // Ends the run once its files are written; a capture that could not be
     // written (`failure`, or one the writer reports now) is told.
     void endRun(QString failure = {});
+    // Counts the frame walk's captures whose files have landed and shows
+    // them in the progress line.
+    void countLanded();
     // Waits for the frame walk's files and takes their last number; returns
     // which file failed and why ("" when none).
     QString collectFiles();

@@ -32,10 +32,12 @@ CaptureFiles::~CaptureFiles()
     thread_.join();
 }
 
-bool CaptureFiles::write(const QImage& still, const QString& folder, const QString& ext, std::int64_t lastNumber)
+bool CaptureFiles::write(const QImage& still, const QString& folder, const QString& ext, std::int64_t lastNumber,
+                         std::int64_t tag)
 {
     Job job;
     job.still = still;
+    job.tag = tag;
     job.where = autoCaptureName(folder, ext, lastNumber);
     job.where.sync = platform::FolderSync::Later;
     std::unique_lock lock(mutex_);
@@ -67,6 +69,12 @@ CaptureFiles::Batch CaptureFiles::finish()
     return batch;
 }
 
+std::vector<std::int64_t> CaptureFiles::takeLanded()
+{
+    const std::lock_guard lock(mutex_);
+    return std::exchange(landed_, {});
+}
+
 QString CaptureFiles::failure() const
 {
     const std::lock_guard lock(mutex_);
@@ -96,6 +104,7 @@ void CaptureFiles::work()
             ++written_;
             lastPath_ = saved.path;
             lastNumber_ = saved.number;
+            landed_.push_back(job.tag);
         } else {
             // The run stops handing over; what is queued is not written.
             failure_ = saved.error;

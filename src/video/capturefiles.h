@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace marlo::video {
 
@@ -35,8 +36,14 @@ public:
     // n the first free number after `lastNumber` and after the captures
     // before it. Waits while kQueued captures are still to be written.
     // False, with nothing handed over, once a capture has failed: failure()
-    // says which file and why.
-    bool write(const QImage& still, const QString& folder, const QString& ext, std::int64_t lastNumber);
+    // says which file and why. `tag` comes back from takeLanded once the
+    // file is on disk (the frame number of a frame walk).
+    bool write(const QImage& still, const QString& folder, const QString& ext, std::int64_t lastNumber,
+               std::int64_t tag = 0);
+
+    // The tags of the captures written since the last call, in the order
+    // they were handed over: a capture counts once its file has landed.
+    std::vector<std::int64_t> takeLanded();
 
     // What became of a batch of captures.
     struct Batch {
@@ -57,6 +64,7 @@ private:
     struct Job {
         QImage still;
         shell::AutoNamed where;
+        std::int64_t tag = 0;
     };
     void work();
 
@@ -71,6 +79,7 @@ private:
     QString lastPath_;        // this batch
     std::int64_t lastNumber_ = 0;
     QSet<QString> folders_; // written to since the last finish
+    std::vector<std::int64_t> landed_; // since the last takeLanded
     std::thread thread_;
 };
 

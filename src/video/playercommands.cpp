@@ -3,6 +3,7 @@
 #include "platform/cursors.h"
 #include "platform/player/videoplayer.h"
 #include "platform/textconv.h"
+#include "shell/marlobas.h"
 #include "shell/services.h"
 #include "shell/timeformat.h"
 #include "video/videowindowlogic.h"
@@ -195,8 +196,11 @@ QList<QUrl> commandLineFiles(const QStringList& arguments, const QString& workin
         } else {
             path = folder.absoluteFilePath(argument);
         }
+        // A video by its name goes on whatever it is (a FIFO, a device, a
+        // folder), as when chosen in the open dialog: the player plays it or
+        // says why not. Anything else is taken when it is a file.
         const QFileInfo info(path);
-        if (info.isFile())
+        if (info.isFile() || (info.exists() && shell::isVideoName(path)))
             files.append(QUrl::fromLocalFile(info.absoluteFilePath()));
     }
     return files;

@@ -55,7 +55,9 @@ QString positionAndDuration(const platform::VideoPlayer& player);
 
 // The files named on the program's command line, as a drop would hand them
 // over: paths (relative ones from `workingFolder`) and file:// URLs of files
-// that exist; everything else is left out.
+// that exist, and of anything else that exists under a video's name (a FIFO,
+// a device, a folder), which the player then plays or refuses with its reason;
+// everything else is left out.
 QList<QUrl> commandLineFiles(const QStringList& arguments, const QString& workingFolder);
 
 // The main window's commands for videos: the open command and the drop, the

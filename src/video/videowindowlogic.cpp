@@ -338,7 +338,9 @@ void VideoWindowLogic::OpenVideo()
         return;
     }
     if (!ltmmPlay_.setSource(state_.CurrentVideo)) {
-        openFailed(platform::VideoPlayer::errorText(ltmmPlay_.lastError()));
+        // With its particulars: what is wrong with a playlist, which address
+        // is refused.
+        openFailed(ltmmPlay_.lastErrorDetail());
         return;
     }
     // With "load videos into memory" on, an MPEG file plays from memory.

@@ -173,13 +173,16 @@ TEST_F(SaveAllTest, StopsAtTheFirstFailureNamingTheFile)
     for (const Case& c : cases) {
         QDir(f.autoSave()).removeRecursively();
         QDir().mkpath(f.autoSave());
+        // The job stores its extension in the settings, which is a commit
+        // too: made before the fault counts the pictures' commits.
+        const SaveAllJob saveAll = job();
         int commits = 0;
         platform::CommitFaultForTesting fault([&](platform::CommitStep step) {
             if (step == platform::CommitStep::Create)
                 ++commits;
             return step == c.step && commits == c.failingFile ? c.error : 0;
         });
-        const SaveAllOutcome outcome = runSaveAll(job(), {});
+        const SaveAllOutcome outcome = runSaveAll(saveAll, {});
         EXPECT_EQ(outcome.saved, c.failingFile - 1) << c.what;
         const QString failing = file(QStringLiteral("AutoThumb%1.png").arg(c.failingFile));
         EXPECT_TRUE(outcome.error.startsWith(QStringLiteral("Cannot write ") + failing + QStringLiteral(": ")))

@@ -8,6 +8,7 @@
 #include "captures/ui/watermarkwindow.h"
 #include "captures/wallpaper.h"
 #include "testsupport.h"
+#include "textfit.h"
 #include "controls/marlobutton.h"
 #include "controls/picturebuttons.h"
 #include "platform/imaging/imagingcontrol.h"
@@ -410,6 +411,53 @@ TEST_F(CaptureWindowsTest, SaveAllWritesEveryThumbnailOffTheInterfaceThread)
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_TRUE(f.messages.shown[0].text.contains(f.autoSave() + "/AutoThumb1.png")) << qPrintable(f.messages.shown[0].text);
     EXPECT_NE(f.main.status(0), "All Thumbs Saved");
+}
+
+// A title shortened to the room it has keeps the number that ends it.
+TEST(FittedTitle, ShortensTheWordsAndKeepsTheNumber)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const QString title = QStringLiteral("Capture Window 12");
+    const int whole = metrics.horizontalAdvance(title);
+    EXPECT_EQ(fittedTitle(title, font, whole), title);
+    const QString shortened = fittedTitle(title, font, whole * 2 / 3);
+    EXPECT_TRUE(shortened.startsWith(QStringLiteral("Capture")) && shortened.endsWith(QString(QChar(0x2026)) + " 12"))
+        << shortened.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(shortened), whole * 2 / 3);
+    EXPECT_EQ(fittedTitle(title, font, metrics.horizontalAdvance(QStringLiteral("12")) + 1), "12");
+    const QString plain = fittedTitle(QStringLiteral("Captured Thumbnails"), font, 40);
+    EXPECT_TRUE(plain.endsWith(QChar(0x2026))) << plain.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(plain), 40);
+}
+
+// Every text of capture windows of small and large pictures (whose title is
+// shortened to the room the window has), of the gallery and of the watermark
+// dialog can be read whole with the fonts the program is installed with.
+TEST_F(CaptureWindowsTest, EveryTextFitsInCaptureWindowsOfAnySizeTheGalleryAndTheWatermarkDialog)
+{
+    area.resize(1600, 900);
+    for (const QSize picture : {QSize(100, 75), QSize(160, 120), QSize(320, 240), QSize(1280, 720)}) {
+        SCOPED_TRACE(picture.width());
+        f.frames.frame = test::testFrame(picture.width(), picture.height());
+        Viewer* viewer = captureWith("1");
+        ASSERT_NE(viewer, nullptr);
+        QApplication::processEvents();
+        EXPECT_TRUE(test::allTextsFit(viewer));
+        // The title keeps the window's number however narrow the window.
+        const QString number = viewer->windowTitle().section(QLatin1Char(' '), -1);
+        EXPECT_TRUE(viewer->titleLabel()->text().endsWith(number)) << viewer->titleLabel()->text().toStdString();
+    }
+    ASSERT_NE(desk.gallery(), nullptr);
+    EXPECT_TRUE(test::allTextsFit(desk.gallery()));
+
+    frmWatermark dialog(f.state);
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_TRUE(test::allTextsFit(&dialog));
 }
 
 } // namespace

@@ -9,8 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
+
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
 using namespace marlo;
@@ -44,6 +48,16 @@ const PrinterSettingsFolder settingsFolder;
 
 constexpr const char* kSecondQueue = "PDF2";
 
+// Makes `name` the default through `changer` and waits for its answer;
+// nothing when none came.
+std::optional<bool> setThrough(cSetDfltPrinter& changer, const char* name)
+{
+    auto answer = std::make_shared<std::optional<bool>>();
+    changer.SetPrinterAsDefault(QString::fromLatin1(name), [answer](bool ok, const QString&) { *answer = ok; });
+    (void)QTest::qWaitFor([&] { return answer->has_value(); }, 30000);
+    return *answer;
+}
+
 struct DefaultPrinterTest : ::testing::Test {
     platform::CRegSettings store{QString::fromStdString(settingsFolder.root) + "/settings.conf"};
 
@@ -72,12 +86,12 @@ TEST_F(DefaultPrinterTest, SetsReadsBackAndRestores)
         {
             cSetDfltPrinter changer(&store);
             EXPECT_EQ(changer.savedDefault(), c.before);
-            EXPECT_TRUE(changer.SetPrinterAsDefault(kSecondQueue));
+            EXPECT_EQ(setThrough(changer, kSecondQueue), true);
             EXPECT_EQ(lpstatDefault(), "system default destination: PDF2");
             EXPECT_EQ(platform::defaultPrinter(), kSecondQueue);
             EXPECT_EQ(note("RestorePending"), "True");
-            EXPECT_TRUE(changer.SetPrinterAsDefault(kSecondQueue));
-            EXPECT_FALSE(changer.SetPrinterAsDefault("NoSuchPrinter"));
+            EXPECT_EQ(setThrough(changer, kSecondQueue), true);
+            EXPECT_EQ(setThrough(changer, "NoSuchPrinter"), false);
             EXPECT_EQ(platform::userDefaultPrinter(), kSecondQueue);
         }
         // Released: the default it found is back (none: the one it set is gone).
@@ -91,10 +105,12 @@ TEST_F(DefaultPrinterTest, ADefaultChangedElsewhereIsLeftAlone)
 {
     {
         cSetDfltPrinter changer(&store);
-        ASSERT_TRUE(changer.SetPrinterAsDefault(kSecondQueue));
+        ASSERT_EQ(setThrough(changer, kSecondQueue), true);
         setElsewhere("PDF");
         // Asking for the printer it set last answers at once, whatever happened.
-        EXPECT_TRUE(changer.SetPrinterAsDefault(kSecondQueue));
+        bool answered = false;
+        changer.SetPrinterAsDefault(QString::fromLatin1(kSecondQueue), [&answered](bool ok, const QString&) { answered = ok; });
+        EXPECT_TRUE(answered);
     }
     EXPECT_EQ(platform::userDefaultPrinter(), "PDF");
     EXPECT_EQ(lpstatDefault(), "system default destination: PDF");
@@ -106,7 +122,7 @@ TEST_F(DefaultPrinterTest, LpdestComesFirst)
     {
         cSetDfltPrinter changer(&store);
         // The per-user default is written, but printing still goes to PDF.
-        EXPECT_FALSE(changer.SetPrinterAsDefault(kSecondQueue));
+        EXPECT_EQ(setThrough(changer, kSecondQueue), false);
         EXPECT_EQ(platform::userDefaultPrinter(), kSecondQueue);
         EXPECT_EQ(lpstatDefault(), "system default destination: PDF");
     }
@@ -126,8 +142,9 @@ TEST_F(DefaultPrinterTest, ARestoreARunSkippedIsFinishedAtTheNextStart)
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            cSetDfltPrinter changer(&store);
-            _exit(changer.SetPrinterAsDefault(kSecondQueue) ? 0 : 1);
+            // Never released: the run ends with the change still made.
+            auto* changer = new cSetDfltPrinter(&store);
+            _exit(setThrough(*changer, kSecondQueue) == true ? 0 : 1);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -137,10 +154,42 @@ TEST_F(DefaultPrinterTest, ARestoreARunSkippedIsFinishedAtTheNextStart)
 
         if (*c.changedBeforeStart != '\0')
             setElsewhere(c.changedBeforeStart);
-        finishPendingPrinterRestore(store);
+        QObject start;
+        QElapsedTimer clock;
+        clock.start();
+        finishPendingPrinterRestore(store, &start);
+        EXPECT_LT(clock.elapsed(), 1000) << "the start does not wait for the print system";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return note("RestorePending") == "False"; }, 30000));
         EXPECT_EQ(platform::userDefaultPrinter(), c.afterStart);
-        EXPECT_EQ(note("RestorePending"), "False");
     }
+}
+
+TEST_F(DefaultPrinterTest, ASilentPrintSystemHoldsUpNeitherTheEndNorTheNextStart)
+{
+    auto changer = std::make_unique<cSetDfltPrinter>(&store);
+    ASSERT_EQ(setThrough(*changer, kSecondQueue), true);
+    QElapsedTimer clock;
+    {
+        test::SilentPrintServer silent;
+        ASSERT_TRUE(silent.listening());
+        // The end of the run: the release gives up in time and stays written down.
+        clock.start();
+        changer.reset();
+        EXPECT_LT(clock.elapsed(), 15000);
+        EXPECT_EQ(note("RestorePending"), "True");
+        EXPECT_EQ(platform::userDefaultPrinter(), kSecondQueue);
+        // The next start: it asks and goes on at once; the note stays while
+        // the print system is silent.
+        QObject start;
+        clock.restart();
+        finishPendingPrinterRestore(store, &start);
+        EXPECT_LT(clock.elapsed(), 1000);
+    }
+    // Once the print system answers again, the next start puts it right.
+    QObject start;
+    finishPendingPrinterRestore(store, &start);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return note("RestorePending") == "False"; }, 30000));
+    EXPECT_EQ(platform::userDefaultPrinter(), "");
 }
 
 } // namespace

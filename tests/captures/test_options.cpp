@@ -1,14 +1,20 @@
+#include "../cupssupport.h"
 #include "../shell/capturefakes.h"
 
 #include "captures/getfonts.h"
 #include "captures/options.h"
+#include "captures/printpicture.h"
 #include "shell/settingsvalues.h"
 #include "shell/startup.h"
+#include "picturefiles.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <chrono>
 
 using namespace marlo;
 using namespace marlo::captures;
@@ -30,6 +36,10 @@ struct Fixture {
     test::RecordingMessages messages;
     ColorDialogs dialogs;
     int beeps = 0;
+    int changes = 0;
+    // Questions to the print service kept for the test to answer.
+    bool holdPrinters = false;
+    std::vector<std::function<void(const platform::PrinterList&)>> heldPrinters;
 
     Fixture()
     {
@@ -43,8 +53,13 @@ struct Fixture {
     {
         OptionsEnvironment e;
         e.beep = [this] { ++beeps; };
-        e.printerNames = [] { return QStringList{QStringLiteral("PDF"), QStringLiteral("PDF2")}; };
-        e.defaultPrinter = [] { return QStringLiteral("PDF2"); };
+        e.askPrinters = [this](std::function<void(const platform::PrinterList&)> answer) {
+            if (holdPrinters)
+                heldPrinters.push_back(std::move(answer));
+            else
+                answer({{QStringLiteral("PDF"), QStringLiteral("PDF2")}, QStringLiteral("PDF2"), {}});
+        };
+        e.changed = [this] { ++changes; };
         return e;
     }
     std::unique_ptr<OptionsForm> open()
@@ -279,6 +294,10 @@ TEST(OptionsBoxes, ABoxNeverDisagreesWithItsSlider)
         {Pair::Frames, "0", "0", 0, 0},           {Pair::Frames, "99999", "1000", 1000, 1},
         {Pair::Left, "1001", "1000", 1000, 1},    {Pair::Top, "501", "500", 500, 1},
         {Pair::Top, "", "", 40, 0},
+        // A number too large for any type is above the range, however written.
+        {Pair::Frames, "1e9223372036854775807", "1000", 1000, 1},
+        {Pair::Frames, "-1e9223372036854775807", "0", 0, 1},
+        {Pair::Seconds, "+1E400", "7200", 7200, 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.typed);
@@ -287,7 +306,7 @@ TEST(OptionsBoxes, ABoxNeverDisagreesWithItsSlider)
         form->boxChanged(k.pair, QString::fromLatin1(k.typed));
         const auto i = static_cast<std::size_t>(k.pair);
         EXPECT_EQ(form->controls().Box[i], QString::fromLatin1(k.shown));
-        if (k.pair != Pair::Top) {
+        if (*k.typed != '\0') {
             EXPECT_EQ(form->controls().HSlider[i], k.slider);
         }
         EXPECT_EQ(f.beeps, k.beeps);
@@ -326,6 +345,36 @@ TEST(OptionsCommands, BackgroundThatIsNoPictureIsNotStored)
     EXPECT_EQ(f.messages.shown.size(), 2u) << "cancel shows nothing";
 }
 
+// The background is read as the main window reads it: every format saved is
+// taken, a file cut short or a FIFO is refused at once and nothing is stored.
+TEST(OptionsCommands, BackgroundIsTakenOnlyWhenItReadsWhole)
+{
+    Fixture f;
+    auto form = f.open();
+    for (const test::PictureFileCase& file : test::pictureFileCases()) {
+        SCOPED_TRACE(file.name);
+        f.messages.shown.clear();
+        f.store("PicFolder", QStringLiteral("before"));
+        const QString path = f.dir.path() + QStringLiteral("/back.") + file.suffix;
+        ASSERT_TRUE(test::writeFile(path, file.bytes));
+        f.dialogs.answer = {path};
+        form->ChooseBackgroundPicture(nullptr);
+        ASSERT_EQ(f.messages.shown.size(), 1u);
+        EXPECT_EQ(f.messages.shown[0].title, file.whole ? "Wallpaper" : "Error");
+        EXPECT_EQ(f.stored("PicFolder"), file.whole ? path : QStringLiteral("before"));
+    }
+
+    test::NotAFilePath fifo(f.dir.path() + QStringLiteral("/fifo.jpg"), test::NotAFile::Fifo);
+    ASSERT_TRUE(fifo.made());
+    f.messages.shown.clear();
+    f.dialogs.answer = {fifo.path()};
+    EXPECT_TRUE(test::finishesWithin(
+        std::chrono::seconds(5), [&] { form->ChooseBackgroundPicture(nullptr); }, [&] { fifo.release(); }));
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_EQ(f.messages.shown[0].title, "Error");
+    EXPECT_EQ(f.stored("PicFolder"), QStringLiteral("before"));
+}
+
 TEST(OptionsCommands, DefaultPrinterNeedsASelection)
 {
     Fixture f;
@@ -336,6 +385,76 @@ TEST(OptionsCommands, DefaultPrinterNeedsASelection)
     EXPECT_EQ(f.messages.shown[0].title, "Select Printer");
     EXPECT_EQ(f.messages.shown[0].text, "Please select a printer from the list.");
     EXPECT_FALSE(f.state.PrinterChanger);
+}
+
+TEST(OptionsPrint, PrintersFillInWhenThePrintServiceAnswers)
+{
+    struct Case {
+        const char* what;
+        platform::PrinterList answer;
+        QStringList listed;
+        int selected;
+        QString label;
+        QString note;
+    };
+    const QString silent = QStringLiteral("The print system (CUPS at /run/x.sock) does not answer.");
+    const Case cases[] = {
+        {"printers", {{"PDF", "PDF2"}, "PDF", {}}, {"PDF", "PDF2"}, 0, "PDF", ""},
+        {"no default", {{"PDF"}, {}, {}}, {"PDF"}, -1, "", ""},
+        {"silent", {{}, {}, silent}, {}, -1, "", silent},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Fixture f;
+        f.holdPrinters = true;
+        auto form = f.open();
+        // The dialog is there before the print service has answered.
+        ASSERT_EQ(f.heldPrinters.size(), 1u);
+        EXPECT_TRUE(form->controls().List1.isEmpty());
+        EXPECT_EQ(form->controls().Label9, "");
+        EXPECT_EQ(form->controls().List1Note, "");
+        EXPECT_FALSE(form->controls().preview.isNull());
+        const int changesBefore = f.changes;
+        f.heldPrinters[0](k.answer);
+        EXPECT_EQ(form->controls().List1, k.listed);
+        EXPECT_EQ(form->controls().List1Index, k.selected);
+        EXPECT_EQ(form->controls().Label9, k.label);
+        EXPECT_EQ(form->controls().List1Note, k.note);
+        EXPECT_EQ(f.changes, changesBefore + 1) << "the window shows the answer";
+    }
+}
+
+TEST(OptionsPrint, AnAnswerAfterTheDialogClosedIsDropped)
+{
+    Fixture f;
+    f.holdPrinters = true;
+    auto form = f.open();
+    ASSERT_EQ(f.heldPrinters.size(), 1u);
+    form.reset();
+    f.heldPrinters[0]({{"PDF"}, "PDF", {}}); // nothing left to fill
+    EXPECT_EQ(f.changes, 0);
+}
+
+TEST(OptionsPrint, ThePreviewIsLaidOutAgainWhenTheMarginsCome)
+{
+    MARLO_REQUIRE_PDF_QUEUE();
+    setenv("LPDEST", test::kPdfQueue, 1);
+    Fixture f;
+    auto form = f.open();
+    // Laid out at once, before the printer has been asked.
+    EXPECT_EQ(form->controls().preview.size(), canvasSize({210, 297}, {}, true));
+    ASSERT_EQ(f.changes, 1) << "the printers' answer";
+    const std::optional<platform::PrinterPage> page = platform::printerPage(QString::fromLatin1(test::kPdfQueue), {210, 297});
+    ASSERT_TRUE(page.has_value());
+    // The margins' answer lays the page out with them and shows it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.changes == 2; }, 30000));
+    const QSize measured = canvasSize({210, 297}, page->marginsMm, true);
+    EXPECT_EQ(form->controls().preview.size(), measured);
+    // A new alignment lays the measured page out again, asking nothing.
+    form->alignChosen(0);
+    EXPECT_EQ(form->controls().preview.size(), measured);
+    EXPECT_EQ(f.changes, 2);
+    unsetenv("LPDEST");
 }
 
 TEST(OptionsCommands, TypedWatermarkTextSurvivesTheFontDialog)
@@ -446,6 +565,8 @@ TEST(GetFonts, NumberBoxesAreClamped)
         {getfonts::Box::Angle, "361", "360", 1}, {getfonts::Box::Angle, "360", "360", 0},
         {getfonts::Box::ShadowX, "75", "60", 1}, {getfonts::Box::ShadowY, "60", "60", 0},
         {getfonts::Box::ShadowY, "-5", "0", 1},  {getfonts::Box::ShadowX, "", "", 0},
+        {getfonts::Box::Angle, "1e9223372036854775807", "360", 1},
+        {getfonts::Box::ShadowX, "-1e400", "0", 1},
     };
     for (const Case& k : cases) {
         int beeps = 0;

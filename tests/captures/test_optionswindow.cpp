@@ -1,15 +1,24 @@
+#include "../cupssupport.h"
+
 #include "captures/ui/getfontswindow.h"
 #include "captures/ui/optionswindow.h"
 #include "controls/buttonxp.h"
 #include "platform/twips.h"
 #include "shell/startup.h"
+#include "textfit.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace marlo;
 using namespace marlo::captures;
@@ -78,6 +87,44 @@ TEST_F(OptionsWindowTest, SaveOptionsWritesClosesAndSaysSoOnce)
     EXPECT_EQ(stored("CaptureTime"), "False");
 }
 
+TEST_F(OptionsWindowTest, OpensAtOnceAndSaysWhenThePrintSystemDoesNotAnswer)
+{
+    test::SilentPrintServer silent;
+    ASSERT_TRUE(silent.listening());
+    // The interface thread's heartbeat, and the longest it stopped.
+    QElapsedTimer sinceBeat;
+    sinceBeat.start();
+    qint64 longestGap = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceBeat.restart()); });
+    beat.start(20);
+
+    QElapsedTimer clock;
+    clock.start();
+    // One dialog closed while its questions are still out, one left open.
+    QPointer<Options> closedAtOnce = new Options(state, &owner);
+    closedAtOnce->close();
+    QPointer<Options> dialog = new Options(state, &owner);
+    dialog->show();
+    EXPECT_LT(clock.elapsed(), 5000) << "opening does not wait for the print system";
+    // The printer list says why it stays empty.
+    auto* note = dialog->findChild<QLabel*>(QStringLiteral("List1Note"));
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note->text().contains(QLatin1String("does not answer")); }, 60000))
+        << note->text().toStdString();
+    EXPECT_EQ(note->text(), QStringLiteral("The print system (CUPS at %1) does not answer.").arg(silent.path()));
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(dialog->findChild<QListWidget*>(QStringLiteral("List1"))->count(), 0);
+    dialog->tabs()->setCurrentIndex(5); // "Print": the note can be read whole
+    QApplication::processEvents();
+    EXPECT_TRUE(test::allTextsFit(dialog));
+    sinceBeat.restart();
+    EXPECT_LT(longestGap, 3000) << "the event loop kept running";
+    EXPECT_TRUE(closedAtOnce.isNull());
+    dialog->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
+}
+
 TEST_F(OptionsWindowTest, FontDialogSavedUntouchedKeepsTheStoredFont)
 {
     state.SFontName = QStringLiteral("Arial");
@@ -95,6 +142,35 @@ TEST_F(OptionsWindowTest, FontDialogSavedUntouchedKeepsTheStoredFont)
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(chosen->name, "Arial");
     EXPECT_FLOAT_EQ(chosen->size, 9.5f);
+}
+
+// Every text of the options dialog, on each of its eight pages, and of the
+// font dialog with a large bold preview can be read whole with the fonts the
+// program is installed with.
+TEST_F(OptionsWindowTest, EveryTextFitsOnEveryPage)
+{
+    auto* dialog = new Options(state, &owner);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    for (int page = 0; page < dialog->tabs()->count(); ++page) {
+        SCOPED_TRACE(dialog->tabs()->tabText(page).toStdString());
+        dialog->tabs()->setCurrentIndex(page);
+        QApplication::processEvents();
+        EXPECT_TRUE(test::allTextsFit(dialog));
+    }
+    dialog->close();
+}
+
+TEST_F(OptionsWindowTest, EveryTextOfTheFontDialogFitsWithABoldPreviewOfTwentyFourPoints)
+{
+    state.SFontName = QStringLiteral("DejaVu Sans");
+    state.SFontSize = 24;
+    state.SFontBold = true;
+    auto* dialog = new GetFonts(state, &owner);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_TRUE(test::allTextsFit(dialog));
+    dialog->close();
 }
 
 } // namespace

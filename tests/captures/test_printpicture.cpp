@@ -109,12 +109,17 @@ struct PreviewTest : ::testing::Test {
 TEST_F(PreviewTest, ShowsThePictureAtItsPlaceOnTheShrunkPage)
 {
     int raised = 0;
+    QString notRead;
     QObject::connect(&control, &AAPrintPicture::MarginReaded, [&raised](QMarginsF) { ++raised; });
+    QObject::connect(&control, &AAPrintPicture::MarginNotRead, [&notRead](const QString& why) { notRead = why; });
     control.setPicture(test::testFrame(102, 68, Qt::blue));
     control.setAlign(BottomRight);
-    const QImage preview = control.GetPreview();
+    control.GetPrinterMargin();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notRead.isEmpty(); }, 30000));
+    EXPECT_EQ(notRead, "The print system (CUPS at 127.0.0.1:9) cannot be reached.");
     EXPECT_EQ(raised, 0);
     EXPECT_EQ(control.margins(), QMarginsF());
+    const QImage preview = control.GetPreview();
     ASSERT_EQ(preview.size(), QSize(373, 342));
     EXPECT_EQ(test::inkBox(preview), QRect(373 - 102, 342 - 68, 102, 68));
 
@@ -126,6 +131,23 @@ TEST_F(PreviewTest, ShowsThePictureAtItsPlaceOnTheShrunkPage)
     EXPECT_EQ(control.GetPreview().size(), QSize(793, 1122));
     EXPECT_FALSE(state.PrintingNow);
     EXPECT_EQ(control.GetPreview().size(), QSize(373, 342));
+}
+
+TEST_F(PreviewTest, TheMarginsComeFromTheDefaultPrinter)
+{
+    unsetenv("CUPS_SERVER");
+    MARLO_REQUIRE_PDF_QUEUE();
+    setenv("LPDEST", test::kPdfQueue, 1);
+    std::optional<QMarginsF> read;
+    QObject::connect(&control, &AAPrintPicture::MarginReaded, [&read](QMarginsF margins) { read = margins; });
+    control.GetPrinterMargin();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read.has_value(); }, 30000));
+    unsetenv("LPDEST");
+    const std::optional<platform::PrinterPage> page = platform::printerPage(QString::fromLatin1(test::kPdfQueue), {210, 297});
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(*read, page->marginsMm);
+    EXPECT_EQ(control.margins(), page->marginsMm);
+    EXPECT_EQ(control.GetPreview().size(), canvasSize({210, 297}, page->marginsMm, true));
 }
 
 TEST_F(PreviewTest, CutsAPictureLargerThanThePage)
@@ -288,7 +310,8 @@ TEST_F(PrintTest, FailuresSayWhyAndWriteNothing)
         const char* reason;
     };
     const Case cases[] = {
-        {"127.0.0.1:9", test::kPdfQueue, ""}, // nothing listens there
+        // Nothing listens there: that is the reason, not the printer LPDEST names.
+        {"127.0.0.1:9", test::kPdfQueue, "The print system (CUPS at 127.0.0.1:9) cannot be reached."},
         {nullptr, "NoSuchPrinter", "NoSuchPrinter"},
     };
     for (const Case& c : cases) {
@@ -312,6 +335,27 @@ TEST_F(PrintTest, FailuresSayWhyAndWriteNothing)
         EXPECT_EQ(QDir(test::pdfOutputFolder()).entryList(QDir::Files), before);
         unsetenv("CUPS_SERVER");
     }
+}
+
+TEST_F(PrintTest, AStoppedPrinterQueuesTheJobAndSaysSo)
+{
+    MARLO_REQUIRE_PDF_QUEUE();
+    // A queue of this test's own, stopped as `cupsdisable` stops one; the
+    // shared ones stay as they are.
+    const test::OwnQueue queue(QStringLiteral("MarloStopped%1").arg(getpid()));
+    ASSERT_TRUE(queue.made()) << "lpadmin could not add a queue (it needs root)";
+    int code = 0;
+    test::runTool(QStringLiteral("cupsdisable"), {queue.name()}, &code);
+    ASSERT_EQ(code, 0);
+    setenv("LPDEST", queue.name().toUtf8().constData(), 1);
+    printed(test::testFrame(), 4);
+    ASSERT_TRUE(f.messages.shown.empty()) << f.messages.shown.back().text.toStdString();
+    const QRegularExpression queued(QStringLiteral("^Queued on %1, job (\\d+): the printer is stopped\\.$").arg(queue.name()));
+    const QRegularExpressionMatch match = queued.match(f.main.statusText[0]);
+    ASSERT_TRUE(match.hasMatch()) << f.main.statusText[0].toStdString();
+    // The job is there, waiting.
+    EXPECT_TRUE(test::runTool(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue.name()})
+                    .contains(QStringLiteral("%1-%2 ").arg(queue.name(), match.captured(1))));
 }
 
 TEST_F(PrintTest, TheOutcomeIsToldAfterTheWindowClosed)

@@ -1,4 +1,5 @@
 #include "../shell/capturefakes.h"
+#include "picturefiles.h"
 #include "testsupport.h"
 
 #include "captures/viewer.h"
@@ -72,6 +73,22 @@ TEST_F(ViewerTest, PictureSources)
     f.state.OpenFromThumb = true;
     EXPECT_EQ(open(CaptureOrigin::Gallery).picture(), thumb);
     EXPECT_FALSE(f.state.OpenFromThumb);
+}
+
+// Another program's picture file on the clipboard: each format saved opens,
+// one cut short opens no picture.
+TEST_F(ViewerTest, AClipboardPictureIsTakenOnlyWhenItReadsWhole)
+{
+    for (const test::PictureFileCase& file : test::pictureFileCases()) {
+        SCOPED_TRACE(file.name);
+        test::offerOnClipboard(file);
+        const QImage picture = open(CaptureOrigin::Clipboard).picture();
+        if (file.whole)
+            EXPECT_TRUE(test::isBlockPicture(picture, file.suffix));
+        else
+            EXPECT_TRUE(picture.isNull());
+    }
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST_F(ViewerTest, NoPictureOpensAtTheDesignSize)

@@ -84,6 +84,7 @@ TEST_F(ToolsTest, UndoStepsBackPerWindowAndStopsAtTheOldestKept)
     // Three commands, Undo, a further command, Undo, Undo.
     const QImage p0 = a->lead1;
     run(ToolCommand::Flip);
+    const QImage p1 = a->lead1;
     run(ToolCommand::Rotate);
     const QImage p2 = a->lead1;
     run(ToolCommand::Reverse);
@@ -93,7 +94,7 @@ TEST_F(ToolsTest, UndoStepsBackPerWindowAndStopsAtTheOldestKept)
     run(ToolCommand::Undo);
     EXPECT_EQ(a->lead1, p2);
     run(ToolCommand::Undo);
-    EXPECT_NE(a->lead1, p0); // the picture before the rotation
+    EXPECT_EQ(a->lead1, p1); // the picture before the rotation
     run(ToolCommand::Undo);
     EXPECT_EQ(a->lead1, p0);
 

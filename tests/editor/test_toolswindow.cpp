@@ -8,10 +8,12 @@
 #include "editor/operations.h"
 #include "editor/ui/toolswindow.h"
 #include "platform/twips.h"
+#include "textfit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QPointer>
 #include <QSlider>
@@ -111,6 +113,11 @@ TEST(ResizeDialogWindow, CheckBoxesFollowClicks)
     EXPECT_EQ(dialog->check(0)->Value(), 0);
     EXPECT_FALSE(dialog->logic().aspect());
 
+    // The boxes take digits only.
+    dialog->box(0)->end(false);
+    QTest::keyClicks(dialog->box(0), QStringLiteral("-x."));
+    EXPECT_EQ(dialog->box(0)->text(), QStringLiteral("300"));
+
     int chosen = 0;
     QObject::connect(dialog, &editor::ResizeDialog::chosen, [&](int width, int height, bool resample) {
         ++chosen;
@@ -120,6 +127,28 @@ TEST(ResizeDialogWindow, CheckBoxesFollowClicks)
     QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton, Qt::NoModifier, dialog->acceptButton()->rect().center());
     EXPECT_EQ(chosen, 1);
     delete dialog;
+}
+
+// Every text of the graphic tools window and of the resize dialog can be
+// read whole with the fonts the program is installed with.
+TEST(ToolsWindow, EveryTextFitsInTheToolsAndTheResizeDialog)
+{
+    test::CaptureFixture f;
+    QMdiArea area;
+    area.resize(1000, 800);
+    area.show();
+    captures::CaptureCommands commands(f.state, &area);
+    editor::EditorWindowsImpl editorWindows(f.state, nullptr);
+    f.state.services.editor = &editorWindows;
+    commands.desk().openCaptureWindow(shell::CaptureOrigin::Player, test::testFrame(200, 100));
+    auto* tools = qobject_cast<editor::Tools*>(editorWindows.Tools());
+    ASSERT_NE(tools, nullptr);
+    EXPECT_TRUE(test::allTextsFit(tools));
+    tools->Cmd2Click(static_cast<int>(editor::ToolCommand::Resize));
+    ASSERT_NE(tools->resizeDialog(), nullptr);
+    EXPECT_TRUE(test::allTextsFit(tools->resizeDialog()));
+    tools->resizeDialog()->close();
+    area.closeAllSubWindows();
 }
 
 } // namespace

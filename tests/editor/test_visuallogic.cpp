@@ -7,6 +7,9 @@
 #include <QFileDevice>
 #include <QTemporaryDir>
 
+#include <limits>
+#include <optional>
+
 using namespace marlo::editor;
 
 namespace {
@@ -71,12 +74,10 @@ TEST(AdjustmentRows, ClampRememberAndBlankSigned)
 {
     AdjustmentValues rows;
     EXPECT_EQ(rows.value(4), 100);
-    rows.setFromText(0, QStringLiteral("2000"));
+    rows.setValue(0, 2000);
     EXPECT_EQ(rows.value(0), 1000);
-    rows.setFromText(4, QString());
+    rows.setValue(4, 0);
     EXPECT_EQ(rows.value(4), 1);
-    rows.setFromText(10, QStringLiteral("19")); // typed freely, clamped at the end
-    EXPECT_EQ(rows.value(10), 19);
     rows.reAnswer(0);
     EXPECT_EQ(rows.value(0), 0);
     rows.showAnswer();
@@ -87,39 +88,71 @@ TEST(AdjustmentRows, ClampRememberAndBlankSigned)
     EXPECT_EQ(blankSigned(-45), QStringLiteral("-45"));
 }
 
-TEST(AdjustmentSettings, LoadsByTheRules)
+// The leading whole number; blanks anywhere are passed over.
+TEST(AdjustmentRows, ReadsTheLeadingNumber)
+{
+    struct Case { const char* text; int number; } cases[] = {
+        {"", 0}, {"x", 0}, {"12abc", 12}, {" 0", 0}, {"-45", -45}, {"+7", 7}, {"  300  ", 300},
+        {"1 2", 12}, {"- 5", -5}, {"5-3", 5}, {"2.9", 2}, {"-", 0}, {"+-5", 0},
+        {"99999999999999999999", std::numeric_limits<int>::max()},
+        {"-99999999999999999999", std::numeric_limits<int>::min()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readLeadingNumber(QString::fromLatin1(c.text)), c.number) << c.text;
+}
+
+// A number outside the row's range is replaced by the nearer limit,
+// blank-signed; one inside is left alone.
+TEST(AdjustmentRows, BoxOutsideTheRangeTakesTheLimit)
+{
+    struct Case { int row; const char* text; std::optional<QString> replaced; } cases[] = {
+        {0, "2000", QStringLiteral(" 1000")}, {0, "-5000", QStringLiteral("-1000")}, {0, "", std::nullopt},
+        {0, "1000", std::nullopt},           {4, "", QStringLiteral(" 1")},        {4, "0", QStringLiteral(" 1")},
+        {4, " 1", std::nullopt},             {6, "1", QStringLiteral(" 2")},       {11, "x", std::nullopt},
+        {2, "-181", QStringLiteral("-180")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(boxLimitText(c.row, QString::fromLatin1(c.text)), c.replaced) << c.row << " " << c.text;
+}
+
+// The texts of the rows as the file gives them; what they mean is read as
+// from a row's box.
+TEST(AdjustmentSettings, ReadsTheFirstTwelveNonBlankLines)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QString::fromLatin1(kSettingsFileName));
     QByteArray twelve;
     for (int i = 0; i < 12; ++i)
-        twelve += QByteArray::number(kRows[i].minimum + 1) + "\n";
+        twelve += QByteArray::number(i + 1) + "\n";
+    const QByteArray eleven = twelve.left(twelve.lastIndexOf('\n', twelve.size() - 2) + 1);
     QByteArray big(10 * 1024 * 1024, '7');
     struct Case {
         const char* name;
         QByteArray bytes;
         int row;
-        std::optional<int> expected; // after clamping; nullopt: row unchanged
+        std::optional<QString> text; // nullopt: nothing read, every row stays
     } cases[] = {
-        {"blank lines", "\n  \n 300 \n\n" + twelve, 0, 300},
-        {"eleven lines", twelve.left(twelve.lastIndexOf('\n', twelve.size() - 2) + 1), 11, std::nullopt},
-        {"thirteen lines", twelve + "99\n", 11, 1},
-        {"5000", "5000\n", 0, 1000},
-        {"1e5", "1e5\n", 0, std::nullopt},
-        {"gamma 0", "0\n0\n0\n0\n0\n", 4, 1},
-        {"crlf", "-45\r\n-46\r\n-47\r\n", 2, -47},
-        {"10 MB", big, 0, std::nullopt},
-        {"binary", QByteArray("\x01\xff\x00\x80zz", 6), 0, std::nullopt},
-        {"saturates", "-99999999999999999999\n", 0, -1000},
+        {"blank lines and blanks", "\n  \n 300 \n\n" + twelve, 0, QStringLiteral("300")},
+        {"blank lines between", "1\n\n   \n  2\t\n" + twelve, 1, QStringLiteral("2")},
+        {"eleven lines", eleven, 11, QString()},
+        {"thirteen lines", twelve + "99\n", 11, QStringLiteral("12")},
+        {"not a plain number", "12abc\nx\n1e5\n", 0, QStringLiteral("12abc")},
+        {"non-numeric", "12abc\nx\n", 1, QStringLiteral("x")},
+        {"crlf", "-45\r\n-46\r\n-47\r\n", 2, QStringLiteral("-47")},
+        {"only blank lines", "\n \r\n\n", 0, QString()},
+        {"10 MB", big, 0, QString()},
+        {"binary", QByteArray("\x01\xff\x00\x80zz", 6), 3, QString()},
+        {"empty file", QByteArray(), 0, std::nullopt},
     };
     for (const Case& c : cases) {
         writeFile(path, c.bytes);
-        AdjustmentValues rows;
-        rows.setValue(c.row, kRows[c.row].start);
-        applyLoadedSettings(rows, readAdjustmentSettings(path));
-        EXPECT_EQ(rows.value(c.row), c.expected.value_or(kRows[c.row].start)) << c.name;
-        EXPECT_EQ(rows.remembered(c.row), rows.value(c.row)) << c.name;
+        const auto read = readAdjustmentSettings(path);
+        ASSERT_EQ(read.has_value(), c.text.has_value()) << c.name;
+        if (read) {
+            EXPECT_EQ((*read)[c.row], *c.text) << c.name;
+        }
     }
+    EXPECT_FALSE(readAdjustmentSettings(dir.filePath(QStringLiteral("missing.ini"))).has_value());
 }
 
 TEST(AdjustmentSettings, SaveRoundTripsAndFailureKeepsOldFile)

@@ -2,7 +2,11 @@
 #include "platform/textbox.h"
 #include "platform/tooltips.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,13 +16,51 @@
 
 using namespace marlo::platform;
 
+// Only digits get in from the user, whatever the box already shows; what the
+// program sets stays as it was given.
 TEST(FormHelpers, NumbersOnlyBoxRefusesOtherKeys)
+{
+    for (const char* start : {"", " 0", "-45", "Width"}) {
+        QLineEdit box;
+        SetNumbersOnly(box);
+        SetNumbersOnly(box); // twice changes nothing
+        box.setText(QString::fromLatin1(start));
+        QTest::keyClicks(&box, QStringLiteral("1a2-3.4 5x+"));
+        EXPECT_EQ(box.text(), QString::fromLatin1(start) + QStringLiteral("12345")) << start;
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("-6"));
+        QTest::keySequence(&box, QKeySequence::Paste);
+        QGuiApplication::clipboard()->setText(QStringLiteral("78"));
+        QTest::keySequence(&box, QKeySequence::Paste);
+        EXPECT_EQ(box.text(), QString::fromLatin1(start) + QStringLiteral("1234578")) << start;
+    }
+}
+
+// The box's own menu offers Paste only for digits.
+TEST(FormHelpers, NumbersOnlyBoxMenuPastesDigitsOnly)
 {
     QLineEdit box;
     SetNumbersOnly(box);
-    SetNumbersOnly(box); // twice changes nothing
-    QTest::keyClicks(&box, QStringLiteral("1a2-3.4 5x"));
-    EXPECT_EQ(box.text(), "12345");
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    for (const auto& [clip, enabled] : {std::pair{"-6", false}, std::pair{"78", true}}) {
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(clip));
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), box.mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(&box, &menuEvent);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu != nullptr;
+        }, 5000));
+        QAction* paste = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith(QStringLiteral("&Paste")))
+                paste = action;
+        ASSERT_NE(paste, nullptr);
+        EXPECT_EQ(paste->isEnabled(), enabled) << clip;
+        menu->close();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+    }
 }
 
 TEST(FormHelpers, PointerCallsReplaceRatherThanStack)

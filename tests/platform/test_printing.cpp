@@ -2,9 +2,15 @@
 
 #include "platform/printing.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
+#include <memory>
+#include <optional>
 
 using namespace marlo;
 
@@ -31,13 +37,17 @@ TEST(Printing, ListsThePrintersAndTheirPaper)
 TEST(Printing, FailuresCarryTheirReason)
 {
     struct Case {
-        const char* server;
+        const char* server; // CUPS_SERVER, or the scheduler that runs
+        const char* lpdest; // the default printer named, or none
         const char* printer;
         const char* reason;
     };
     const Case cases[] = {
-        {"127.0.0.1:9", "PDF", ""},
-        {nullptr, "NoSuchPrinter", "There is no printer named NoSuchPrinter."},
+        // Nothing listens there: the server is named, not a missing printer.
+        {"127.0.0.1:9", nullptr, "PDF", "The print system (CUPS at 127.0.0.1:9) cannot be reached."},
+        {"127.0.0.1:9", "PDF", "", "The print system (CUPS at 127.0.0.1:9) cannot be reached."},
+        {"/nonexistent/cups.sock", nullptr, "", "The print system (CUPS at /nonexistent/cups.sock) cannot be reached."},
+        {nullptr, nullptr, "NoSuchPrinter", "There is no printer named NoSuchPrinter."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.printer);
@@ -45,9 +55,10 @@ TEST(Printing, FailuresCarryTheirReason)
             continue;
         if (c.server != nullptr)
             setenv("CUPS_SERVER", c.server, 1);
+        if (c.lpdest != nullptr)
+            setenv("LPDEST", c.lpdest, 1);
         QString error;
         EXPECT_FALSE(platform::printerPage(c.printer, {210, 297}, &error).has_value());
-        EXPECT_FALSE(error.isEmpty());
         EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
         platform::PrintJob job;
         job.printer = c.printer;
@@ -56,8 +67,84 @@ TEST(Printing, FailuresCarryTheirReason)
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.jobId, 0);
         EXPECT_TRUE(result.error.contains(c.reason)) << result.error.toStdString();
+        if (c.server != nullptr) {
+            const platform::PrinterList list = platform::printerList();
+            EXPECT_TRUE(list.names.isEmpty());
+            EXPECT_EQ(list.error, QString::fromLatin1(c.reason));
+        }
         unsetenv("CUPS_SERVER");
+        unsetenv("LPDEST");
     }
+}
+
+TEST(Printing, AServerThatDoesNotAnswerIsGivenUpInTime)
+{
+    test::SilentPrintServer silent;
+    ASSERT_TRUE(silent.listening());
+    const QString reason = QStringLiteral("The print system (CUPS at %1) does not answer.").arg(silent.path());
+    // The questions at once, each on a thread of its own, as the program asks them.
+    QElapsedTimer clock;
+    clock.start();
+    auto list = std::async(std::launch::async, [] { return platform::printerList(); });
+    auto page = std::async(std::launch::async, [] {
+        QString error;
+        platform::printerPage({}, {210, 297}, &error);
+        return error;
+    });
+    auto print = std::async(std::launch::async, [] {
+        platform::PrintJob job;
+        job.pdf = "%PDF-1.4\n";
+        return platform::submitPrintJob(job);
+    });
+    auto setDefault = std::async(std::launch::async, [] {
+        QString error;
+        return std::make_pair(platform::setUserDefaultPrinter(QStringLiteral("PDF"), &error), error);
+    });
+    EXPECT_EQ(list.get().error, reason);
+    EXPECT_EQ(page.get(), reason);
+    const platform::PrintResult printed = print.get();
+    EXPECT_FALSE(printed.ok);
+    EXPECT_EQ(printed.error, reason);
+    const auto [set, why] = setDefault.get();
+    EXPECT_FALSE(set);
+    EXPECT_EQ(why, reason);
+    // libcups alone would wait a minute for each request, several times over.
+    const auto limit = std::chrono::milliseconds(platform::kAnswerWithin).count() * 2;
+    EXPECT_LT(clock.elapsed(), limit);
+}
+
+TEST(Printing, AnswersComeBackOnTheInterfaceThreadWhileItRuns)
+{
+    test::SilentPrintServer silent;
+    ASSERT_TRUE(silent.listening());
+    int ticks = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&ticks] { ++ticks; });
+    beat.start(20);
+    std::optional<platform::PrinterList> answered;
+    QThread* answeredOn = nullptr;
+    auto gone = std::make_unique<QObject>();
+    int answersAfterGone = 0;
+    QObject context;
+    QElapsedTimer clock;
+    clock.start();
+    platform::askPrintSystem<platform::PrinterList>(&context, &platform::printerList,
+                                                    [&](const platform::PrinterList& list) {
+                                                        answered = list;
+                                                        answeredOn = QThread::currentThread();
+                                                    });
+    const std::shared_future<void> goneAsked = platform::askPrintSystem<platform::PrinterList>(
+        gone.get(), &platform::printerList, [&](const platform::PrinterList&) { ++answersAfterGone; });
+    gone.reset(); // its answer, when it comes, is dropped
+    EXPECT_LT(clock.elapsed(), 1000) << "asking does not wait for the answer";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.has_value(); }, 60000));
+    EXPECT_EQ(answeredOn, QThread::currentThread());
+    EXPECT_TRUE(answered->error.contains("does not answer"));
+    EXPECT_GT(ticks, 10) << "the event loop ran while the print system was silent";
+    // Once the other question is done too, its answer has been posted.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return goneAsked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answersAfterGone, 0);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/settingsstore.h"
+#include "platform/imaging/filecommit.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 
 using marlo::platform::CRegSettings;
@@ -163,6 +165,24 @@ TEST_F(SettingsStoreTest, ReplacingAValueLeavesNoTemporaryFilesBehind)
     const QStringList entries = QDir(dir.filePath("cfg")).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(entries, QStringList{QStringLiteral("Marlo.conf")});
     EXPECT_EQ(s.GetSetting("Options", "Counter"), "4");
+}
+
+// The store writes through the program's one file commit: a write that fails
+// halfway (a full disk) keeps the old file whole, leaves no temporary file,
+// and says so.
+TEST_F(SettingsStoreTest, AWriteThatFailsHalfwayKeepsTheOldFileAndLeavesNothingElse)
+{
+    CRegSettings s = store();
+    ASSERT_TRUE(s.SaveSetting("Options", "Ext", ".png"));
+    const QByteArray before = marlo::test::readFile(file());
+    {
+        marlo::platform::CommitFaultForTesting full(
+            [](marlo::platform::CommitStep step) { return step == marlo::platform::CommitStep::Write ? ENOSPC : 0; });
+        EXPECT_FALSE(s.SaveSetting("Options", "Ext", ".jpg"));
+    }
+    EXPECT_EQ(marlo::test::readFile(file()), before);
+    EXPECT_EQ(s.GetSetting("Options", "Ext"), ".png");
+    EXPECT_EQ(QDir(dir.filePath("cfg")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Marlo.conf")});
 }
 
 // Racing writers run in processes of their own: this same test program, run

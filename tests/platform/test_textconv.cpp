@@ -83,12 +83,28 @@ TEST(TextConv, OverlongExponentsOverflowOrUnderflowLikeShortOnes)
         {"123e-99999999999999999999999", 0.0},
         {"0e9223372036854775807", 0.0},
     };
+    const double largest = std::numeric_limits<double>::max();
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(textToDouble(QString::fromLatin1(text)), expected) << text;
         EXPECT_EQ(textToInteger(QString::fromLatin1(text)).has_value(), expected.has_value()) << text;
         EXPECT_EQ(textToSingle(QString::fromLatin1(text)).has_value(), expected.has_value()) << text;
-        EXPECT_EQ(Val(QString::fromLatin1(text)), 0.0) << text;
+        // Val saturates where the strict conversions refuse.
+        const double saturated = text[0] == '-' ? -largest : largest;
+        EXPECT_EQ(Val(QString::fromLatin1(text)), expected ? *expected : saturated) << text;
     }
+}
+
+TEST(TextConv, ValSaturatesNumbersTooLargeForADouble)
+{
+    const double largest = std::numeric_limits<double>::max();
+    const QString nines(400, QLatin1Char('9'));
+    const std::pair<QString, double> cases[] = {
+        {"+1e9223372036854775807", largest}, {" - 1 e 4 0 0 x", -largest}, {"1D999", largest},
+        {nines, largest},                    {"-" + nines + ".5e3", -largest}, {"1e308", 1e308},
+        {"0." + nines + "e-500", 0.0},       {nines + "e-500", 1e-100},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(Val(text), expected) << text.left(30).toStdString();
 }
 
 TEST(TextConv, ValReadsTheLeadingNumber)

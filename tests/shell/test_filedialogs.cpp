@@ -3,6 +3,7 @@
 #include "shell/startup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -239,4 +240,36 @@ TEST_F(FileDialogsTest, FolderAndColourPickersKeepTheValueOnCancel)
     state.services.fileDialogs = nullptr;
     EXPECT_EQ(PickColor(state, nullptr, 7), 7);
     EXPECT_FALSE(BrowseForFolder(state, nullptr, folder));
+}
+
+// What an open dialog takes of the names typed into its name box: every name
+// as typed, whatever the filter shows, once each one exists and is no folder.
+TEST_F(FileDialogsTest, TypedNamesAreTakenInOrderWhenEachIsAnExistingFile)
+{
+    for (const char* name : {"test_mjpeg.avi", "test_flv1.swf", "notes.txt", "a b.avi"})
+        ASSERT_TRUE(QFile(dir.filePath(QString::fromUtf8(name))).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("sub.avi"));
+    const QString full = dir.filePath("notes.txt");
+    const std::pair<QString, QStringList> cases[] = {
+        {R"("test_mjpeg.avi" "test_flv1.swf")", {"test_mjpeg.avi", "test_flv1.swf"}},
+        {R"("test_flv1.swf" "test_mjpeg.avi")", {"test_flv1.swf", "test_mjpeg.avi"}},
+        {"test_flv1.swf", {"test_flv1.swf"}},
+        {"a b.avi", {"a b.avi"}},
+        {R"("a b.avi")", {"a b.avi"}},
+        {QStringLiteral("\"%1\" \"test_mjpeg.avi\"").arg(full), {"notes.txt", "test_mjpeg.avi"}},
+        {R"("test_mjpeg.avi" "gone.swf")", {}}, // the dialog reports the missing one
+        {R"("test_mjpeg.avi" "sub.avi")", {}},  // and enters a folder
+        {R"("test_mjpeg.avi" "")", {}},
+        {"", {}},
+    };
+    for (const auto& [typed, taken] : cases) {
+        QStringList expected;
+        for (const QString& name : taken)
+            expected << dir.filePath(name);
+        EXPECT_EQ(typedExistingFiles(typed, dir.path()).join('|').toStdString(), expected.join('|').toStdString())
+            << typed.toStdString();
+    }
+    EXPECT_EQ(typedFileNames(R"("a.avi" "b.swf")"), (QStringList{"a.avi", "b.swf"}));
+    EXPECT_EQ(typedFileNames("  a.avi"), QStringList{"  a.avi"});
+    EXPECT_EQ(typedFileNames(""), QStringList());
 }

@@ -3,6 +3,7 @@
 #include "shell/background.h"
 #include "shell/messages.h"
 #include "shell/startup.h"
+#include "picturefiles.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -270,6 +271,22 @@ TEST_F(MainFormTest, BadPicturesShowOneErrorPerFileAndKeepTheOldBackground)
                                    "Use the browse function from OPTIONS to search for picture."));
     EXPECT_EQ(last.owner, &view.self);
     EXPECT_TRUE(last.modal);
+}
+
+TEST_F(MainFormTest, EveryFormatSavedIsShownAndCutFilesAreRefused)
+{
+    for (const marlo::test::PictureFileCase& file : marlo::test::pictureFileCases()) {
+        SCOPED_TRACE(file.name);
+        // A new name each time: the background reads a file again only when it changed.
+        const QString path = dir.filePath(QString::fromStdString(file.name) + "." + file.suffix);
+        ASSERT_TRUE(marlo::test::writeFile(path, file.bytes));
+        setSetting("PicFolder", path);
+        const int errors = wallpaperErrors();
+        const int backgrounds = view.backgrounds;
+        form->ShowBackgroundPicture();
+        EXPECT_EQ(wallpaperErrors(), errors + (file.whole ? 0 : 1));
+        EXPECT_EQ(view.backgrounds, backgrounds + (file.whole ? 1 : 0));
+    }
 }
 
 TEST_F(MainFormTest, ChangedPictureFileIsReadAgain)

@@ -7,13 +7,19 @@
 #include "platform/tooltips.h"
 #include "platform/twips.h"
 #include "shell/filedialogs.h"
+#include "shell/menus.h"
 #include "shell/ui/messagewindow.h"
 #include "shell/ui/qtfiledialogs.h"
 #include "controls/windowdrag.h"
 #include "testsupport.h"
+#include "textfit.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QFile>
 #include <QFileDialog>
 #include <QListView>
@@ -288,6 +294,87 @@ TEST_F(MainWindowTest, MessageWithoutTheBoxHidesIt)
     frm.close();
 }
 
+namespace {
+
+// The open-videos dialog over `folder`, shown, once its list holds at least
+// `atLeast` of the names its filter lets through (sorted); the list is read
+// in the background.
+struct ShownVideoDialog {
+    std::unique_ptr<QFileDialog> dialog;
+    QStringList shown;
+};
+
+ShownVideoDialog showVideoDialog(const QString& folder, int atLeast)
+{
+    FileDialogRequest request;
+    request.title = "Open Videos To Capture";
+    request.filter = QString::fromLatin1(kVideoFilesFilter);
+    request.initialFolder = folder;
+    request.multiple = true;
+    ShownVideoDialog result{std::unique_ptr<QFileDialog>(makeFileDialog(request)), {}};
+    result.dialog->show();
+    auto* list = result.dialog->findChild<QListView*>("listView");
+    if (!list)
+        return result;
+    const bool listed = QTest::qWaitFor(
+        [&] {
+            result.shown.clear();
+            const QModelIndex root = list->rootIndex();
+            QAbstractItemModel* model = list->model();
+            for (int row = 0; row < model->rowCount(root); ++row) {
+                const QModelIndex index = model->index(row, 0, root);
+                if (!list->isRowHidden(row) && (model->flags(index) & Qt::ItemIsEnabled))
+                    result.shown << index.data().toString();
+            }
+            return result.shown.size() >= atLeast;
+        },
+        5000);
+    if (!listed)
+        result.shown << "(the list did not fill in time)";
+    result.shown.sort();
+    return result;
+}
+
+} // namespace
+
+// Names typed into the dialog's name box are taken whatever its filter
+// shows; the ones that are no videos are refused later, by the opening.
+TEST_F(MainWindowTest, VideoDialogTakesTheNamesTypedWhateverTheFilter)
+{
+    for (const char* name : {"test_mjpeg.avi", "test_flv1.swf", "notes.txt", "b.avi"})
+        ASSERT_TRUE(QFile(dir.filePath(QString::fromUtf8(name))).open(QIODevice::WriteOnly));
+    const std::pair<const char*, QStringList> cases[] = {
+        {R"("test_mjpeg.avi" "test_flv1.swf")", {"test_mjpeg.avi", "test_flv1.swf"}},
+        {R"("test_flv1.swf" "test_mjpeg.avi")", {"test_flv1.swf", "test_mjpeg.avi"}},
+        {R"("b.avi" "notes.txt" "test_mjpeg.avi")", {"b.avi", "notes.txt", "test_mjpeg.avi"}},
+        {"test_flv1.swf", {"test_flv1.swf"}},
+        {"b.avi", {"b.avi"}},
+    };
+    for (const auto& [typed, taken] : cases) {
+        SCOPED_TRACE(typed);
+        ShownVideoDialog shown = showVideoDialog(dir.path(), 2);
+        ASSERT_EQ(shown.shown, (QStringList{"b.avi", "test_mjpeg.avi"}));
+        QFileDialog& dialog = *shown.dialog;
+        auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        QTest::keyClicks(edit, QString::fromUtf8(typed));
+        if (edit->completer() && edit->completer()->popup())
+            edit->completer()->popup()->hide();
+        auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+        ASSERT_NE(buttons, nullptr);
+        QPushButton* open = buttons->button(QDialogButtonBox::Open);
+        ASSERT_NE(open, nullptr);
+        EXPECT_TRUE(open->isEnabled());
+        open->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        QStringList expected;
+        for (const QString& name : taken)
+            expected << dir.filePath(name);
+        EXPECT_EQ(dialog.selectedFiles().join('|').toStdString(), expected.join('|').toStdString());
+    }
+}
+
 TEST_F(MainWindowTest, VideoDialogListsVideosInAnyLetterCase)
 {
     for (const char* name : {"Clip.AVI", "b.avi", "notes.txt", "Été clip.MpG", "talk.wmv.bak"})
@@ -324,4 +411,34 @@ TEST_F(MainWindowTest, VideoDialogListsVideosInAnyLetterCase)
     }
     shown.sort();
     EXPECT_EQ(shown, (QStringList{"Clip.AVI", "b.avi", QString::fromUtf8("Été clip.MpG")}));
+}
+
+// Every text of the main window and the message window can be read whole
+// with the fonts the program is installed with.
+TEST_F(MainWindowTest, EveryTextFitsNormalAndMaximised)
+{
+    Main window(state);
+    window.show();
+    // The status line with its longest texts, and the hint under the toolbar.
+    window.setStatus(0, QStringLiteral("Capture Saved"));
+    window.setStatus(1, QStringLiteral("00:00:10  -  00:00:10"));
+    window.setStatus(2, QStringLiteral(" Open video to begin capture"));
+    window.Label2->show();
+    EXPECT_TRUE(marlo::test::allTextsFit(&window));
+    window.showMaximized();
+    QApplication::processEvents();
+    EXPECT_TRUE(marlo::test::allTextsFit(&window));
+}
+
+TEST_F(MainWindowTest, EveryTextOfTheMessageWindowFitsWithTheBox)
+{
+    state.MessageHasCheckBox = true;
+    auto* frm = new ErrFrm(state, nullptr);
+    frm->setMessage(QStringLiteral("About"), aboutText());
+    frm->showMessage(false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frm));
+    EXPECT_TRUE(frm->Label2->isVisible());
+    EXPECT_TRUE(marlo::test::allTextsFit(frm));
+    frm->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -12,6 +12,7 @@
 #include "shell/ui/popuppanels.h"
 #include "shell/ui/powerwindow.h"
 #include "testsupport.h"
+#include "textfit.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -124,7 +125,11 @@ TEST_F(PopupPanelsTest, BothPanelsStayOnTheScreenAtTheLeftEdgeAndMaximised)
         EXPECT_TRUE(power->isVisible());
         EXPECT_EQ(power->windowTitle(), "Control");
         EXPECT_TRUE(inside(screenArea(), power));
-        EXPECT_EQ(power->x(), screenArea().left());
+        // No room left of the main window: the panel goes right of the
+        // toolbar, not over it.
+        const QRect toolbar(main->LeftBack->mapToGlobal(QPoint(0, 0)), main->LeftBack->size());
+        EXPECT_FALSE(power->frameGeometry().intersects(toolbar));
+        EXPECT_EQ(power->x(), toolbar.right() + 1);
         EXPECT_EQ(power->y(), main->frameGeometry().top() + platform::twipsToPixels(500));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -156,6 +161,24 @@ TEST_F(PopupPanelsTest, TheQuickTogglesSwitchForTheRunAndLeaveTheSettingsFileAlo
     emit power->closeButton()->Click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+}
+
+// Every text of the three menus and of the quick-toggle panel can be read
+// whole with the fonts the program is installed with.
+TEST_F(PopupPanelsTest, EveryTextOfThePanelsFits)
+{
+    main->move(300, 200);
+    for (const int mode : {MenuModes::Main, MenuModes::Video, MenuModes::Capture}) {
+        SCOPED_TRACE(mode);
+        panels->openMenu(mode, main.get(), main->Image3);
+        ASSERT_NE(panels->menus(), nullptr);
+        EXPECT_TRUE(test::allTextsFit(panels->menus()));
+        panels->closeMenu();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    panels->openControlPanel();
+    ASSERT_NE(panels->power(), nullptr);
+    EXPECT_TRUE(test::allTextsFit(panels->power()));
 }
 
 } // namespace

@@ -123,4 +123,32 @@ TEST_F(PowerTest, TheThirdStateCountsAsUncheckedAndOutOfRangeDoesNothing)
     EXPECT_EQ(f.state.QuickToggled, toggled);
 }
 
+// Against the main window's left edge when the screen has room there; right
+// of the toolbar, never over it, when it has not (main window maximised or
+// near the screen's left edge).
+TEST(PowerPlace, LeftOfTheMainWindowOrRightOfItsToolbar)
+{
+    const QRect screen(0, 0, 1600, 1000);
+    const QSize panel(84, 243);
+    const int below = 33; // 500 twips
+    const struct {
+        const char* name;
+        QRect main;
+        QPoint expected;
+    } cases[] = {
+        {"room on the left", QRect(400, 200, 693, 533), QPoint(400 - 84, 200 + below)},
+        {"just enough room", QRect(84, 200, 693, 533), QPoint(0, 200 + below)},
+        {"at the left edge", QRect(0, 200, 693, 533), QPoint(120, 200 + below)},
+        {"partly off the left edge", QRect(-50, 200, 693, 533), QPoint(70, 200 + below)},
+        {"maximised", screen, QPoint(120, below)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect toolbar(c.main.left(), c.main.top() + 35, 120, c.main.height() - 50);
+        const QPoint place = powerPlace(c.main, toolbar, panel, screen);
+        EXPECT_EQ(place, c.expected);
+        EXPECT_FALSE(QRect(place, panel).intersects(toolbar));
+    }
+}
+
 } // namespace

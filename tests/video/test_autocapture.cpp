@@ -15,7 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <map>
+
+#include <sys/resource.h>
 
 using namespace marlo;
 using video::AutoCapture;
@@ -30,6 +34,8 @@ public:
     qint64 current = 0;
     bool running = false;
     bool stillFails = false;
+    int stills = 0;
+    int noisyFromStill = -1; // from this still on, a picture too large for a small file
     int pendingPolls = 0; // countPending answers true this many times after an open
     QStringList opened;
 
@@ -68,6 +74,19 @@ public:
     {
         if (stillFails)
             return {};
+        if (noisyFromStill >= 0 && stills++ >= noisyFromStill) {
+            // Noise does not compress: some hundred kilobytes in any format.
+            QImage noise(300, 300, QImage::Format_RGB32);
+            std::uint32_t seed = 12345;
+            for (int y = 0; y < noise.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
+                for (int x = 0; x < noise.width(); ++x) {
+                    seed = seed * 1664525U + 1013904223U;
+                    line[x] = 0xff000000U | (seed >> 8);
+                }
+            }
+            return noise;
+        }
         QImage image(8, 8, QImage::Format_RGB32);
         image.fill(qRgb(static_cast<int>(current & 0xff), static_cast<int>((current >> 8) & 0xff), 7));
         return image;
@@ -339,6 +358,83 @@ TEST_F(AutoCaptureTest, AFailedWriteSaysWhyAndEndsTheRunWithoutAHalfFile)
     }
 }
 
+// While it lives, no file of this process may grow beyond `bytes`: a write
+// past it fails as on a full disk (EFBIG), on whichever thread it runs.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    rlimit saved_{};
+    void (*previousSignal_)(int) = nullptr;
+    bool ok_ = false;
+};
+
+// The seventh capture does not fit on the disk: the run says so and ends,
+// and the totals and the progress line count the six files that landed.
+TEST_F(AutoCaptureTest, OnlyCapturesThatLandedAreCounted)
+{
+    player.frames["a.mpg"] = 500;
+    player.frames["b.mpg"] = 500;
+    choose({"a.mpg", "b.mpg"});
+    setSetting("UsersCaptureTime", "10");
+    for (const bool timed : {false, true}) {
+        SCOPED_TRACE(timed ? "timed" : "frames");
+        view = RecordingView();
+        player.opened.clear();
+        player.stills = 0;
+        player.noisyFromStill = 6;
+        QDir(dir.filePath("AutoFrame")).removeRecursively();
+        ASSERT_TRUE(QDir(dir.path()).mkpath("AutoFrame"));
+        AutoCapture run(state, player, view);
+        qint64 now = 0;
+        run.setClock([&now] { return now; });
+        {
+            const FileSizeLimit limit(32 * 1024);
+            ASSERT_TRUE(limit.ok());
+            if (timed) {
+                run.startTimed();
+                for (int tick = 0; tick < 10 && run.running(); ++tick) {
+                    now += 10000;
+                    run.captureTick();
+                }
+            } else {
+                run.startFrames();
+                walk(run);
+            }
+        }
+        EXPECT_FALSE(run.running());
+        for (int n = 1; n <= 6; ++n)
+            EXPECT_TRUE(QFile::exists(autoFile(n))) << n;
+        EXPECT_FALSE(QFile::exists(autoFile(7)));
+        EXPECT_EQ(run.CaptureCount, 6);
+        ASSERT_FALSE(view.progress.isEmpty());
+        EXPECT_EQ(view.progress.last().toStdString(), timed ? "Captured frame at 00:00:50        Total Captures = 6"
+                                                            : "Captured frame at Frame #: 50    Total Captures = 6");
+        for (const QString& line : view.progress)
+            EXPECT_FALSE(line.endsWith("Total Captures = 7")) << line.toStdString();
+        ASSERT_EQ(view.messages, QStringList({"Error!"}));
+        EXPECT_TRUE(view.messageTexts.at(0).contains(autoFile(7))) << view.messageTexts.at(0).toStdString();
+        EXPECT_TRUE(view.messageTexts.at(0).contains(qt_error_string(EFBIG))) << view.messageTexts.at(0).toStdString();
+        EXPECT_EQ(player.opened, QStringList({"a.mpg"}));
+    }
+}
+
 // ---- Timed ----
 
 class TimedCapture : public AutoCaptureTest {
@@ -431,6 +527,38 @@ TEST_F(TimedCapture, StopAndFailuresEndCaptures)
     QCoreApplication::processEvents();
     EXPECT_EQ(player.opened, QStringList({"a.mpg"}));
     EXPECT_FALSE(run.running());
+}
+
+// A stored interval or frame step is read as far as it is a number; one too
+// large for any type saturates, and then the run's range of 1 to 32767 applies.
+TEST_F(AutoCaptureTest, StoredNumbersSaturateAndThenTakeTheRunsRange)
+{
+    const QString manyNines(400, QLatin1Char('9'));
+    const std::pair<QString, int> cases[] = {
+        {"1e9223372036854775807", 32767},  {"+1e9223372036854775807", 32767}, {"1E400", 32767},
+        {"1D400", 32767},                  {" 1 e 9 9 9", 32767},             {manyNines, 32767},
+        {"+" + manyNines + "abc", 32767},  {"40000", 32767},                  {"&H7FFFFFFF", 32767},
+        {"-1e9223372036854775807", 1},     {"-" + manyNines, 1},              {"0", 1},
+        {"12.5 frames", 13},               {"abc", 1},
+    };
+    player.frames["a.mpg"] = 500;
+    choose({"a.mpg"});
+    for (const auto& [stored, taken] : cases) {
+        SCOPED_TRACE(stored.left(40).toStdString());
+        setSetting("AutoNumber", stored);
+        setSetting("UsersCaptureTime", stored);
+        AutoCapture frames(state, player, view);
+        frames.startFrames();
+        EXPECT_EQ(state.AutoNumber, taken);
+        frames.cancel();
+        AutoCapture timed(state, player, view);
+        qint64 now = 0;
+        timed.setClock([&now] { return now; });
+        timed.startTimed();
+        EXPECT_EQ(state.UsersCaptureTime, taken);
+        EXPECT_EQ(timed.nextTickDelayMs(), taken); // the first capture: the setting taken as milliseconds
+        timed.cancel();
+    }
 }
 
 TEST_F(AutoCaptureTest, WithoutAStoredIntervalTimedCaptureTakesTenSeconds)

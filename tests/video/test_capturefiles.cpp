@@ -39,8 +39,14 @@ TEST(CaptureFiles, WritesInTheOrderHandedOverAroundFilesAlreadyThere)
     CaptureFiles files;
     constexpr int kCaptures = 12;
     for (int i = 1; i <= kCaptures; ++i)
-        ASSERT_TRUE(files.write(numbered(i), dir.path(), QStringLiteral(".png"), 0));
+        ASSERT_TRUE(files.write(numbered(i), dir.path(), QStringLiteral(".png"), 0, 100 + i));
     const CaptureFiles::Batch batch = files.finish();
+    // Each capture is told as landed once, in the order handed over.
+    std::vector<std::int64_t> tags;
+    for (int i = 1; i <= kCaptures; ++i)
+        tags.push_back(100 + i);
+    EXPECT_EQ(files.takeLanded(), tags);
+    EXPECT_TRUE(files.takeLanded().empty());
     EXPECT_EQ(batch.failure, QString());
     EXPECT_EQ(batch.unwritten, 0);
     EXPECT_EQ(batch.lastNumber, kCaptures + 1);
@@ -75,6 +81,7 @@ TEST(CaptureFiles, AFailureStopsTheBatchAndSaysWhichFileAndWhy)
     EXPECT_EQ(batch.failure, QStringLiteral("Cannot write %1/auto1.jpg: %2")
                                  .arg(notAFolder, QString::fromLocal8Bit(std::strerror(ENOTDIR))));
     EXPECT_EQ(batch.unwritten, handed);
+    EXPECT_TRUE(files.takeLanded().empty());
     EXPECT_EQ(batch.lastPath, QString());
     EXPECT_EQ(test::readFile(notAFolder), "not a folder");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"AutoFrame"});

@@ -396,4 +396,40 @@ TEST_F(Opening, CommandLineVideosOpenAsIfChosenAndNothingHappensWithoutOne)
         EXPECT_TRUE(h.host.cmds[static_cast<std::size_t>(i)]) << "Cmds " << i;
 }
 
+// A playlist that is a FIFO, a device or a folder reaches the player, which
+// refuses it with its reason: named on the command line it gets the same
+// message as chosen in the open dialog, and the message says what is wrong.
+TEST_F(Opening, APlaylistThatIsNoRegularFileIsRefusedAloudHoweverItIsNamed)
+{
+    const QString fifo = QDir(h.folder).filePath(QStringLiteral("pipe.asx"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = QDir(h.folder).filePath(QStringLiteral("device.asx"));
+    ASSERT_EQ(::symlink("/dev/null", QFile::encodeName(device).constData()), 0);
+    const QString folder = QDir(h.folder).filePath(QStringLiteral("folder.asx"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& path : {fifo, device, folder}) {
+        SCOPED_TRACE(path.toStdString());
+        QStringList texts;
+        for (const bool commandLine : {false, true}) {
+            SCOPED_TRACE(commandLine ? "command line" : "open dialog");
+            h.messages.shown.clear();
+            if (commandLine)
+                h.commands().openCommandLine({QFileInfo(path).fileName()}, h.folder);
+            else
+                h.open({QFileInfo(path).fileName()});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !h.messages.shown.empty(); }, 20000));
+            while (h.messages.open() > 0)
+                h.messages.close();
+            EXPECT_EQ(h.messages.shown.size(), 1U);
+            EXPECT_EQ(h.messages.shown[0].title, "Error");
+            texts << h.messages.shown[0].text;
+        }
+        // The message names the file and the real reason.
+        EXPECT_EQ(texts[0].toStdString(), ("Error Opening Video File.    " + path
+                                           + ": The playlist cannot be read: It is not a regular file.")
+                                              .toStdString());
+        EXPECT_EQ(texts[1], texts[0]);
+    }
+}
+
 } // namespace

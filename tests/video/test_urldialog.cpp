@@ -2,6 +2,7 @@
 #include "fixture_video.h"
 #include "platform/player/videoplayer.h"
 #include "recorders.h"
+#include "textfit.h"
 #include "controls/marlobutton.h"
 #include "video/ui/urlwindow.h"
 #include "video/ui/videowindow.h"
@@ -171,6 +172,19 @@ TEST(UrlDialog, ALoopbackStreamPlaysInTheVideoWindow)
     EXPECT_TRUE(h.commands().toolbarDown(5));
     EXPECT_EQ(player.source(), "");
     EXPECT_FALSE(h.host.cmds[5]);
+}
+
+// Every text of the address dialog can be read whole with the fonts the
+// program is installed with, with the example and with the hint.
+TEST(UrlDialog, EveryTextFits)
+{
+    VideoHarness h;
+    video::URLfrm dialog(h.state, h.commands());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_TRUE(test::allTextsFit(&dialog));
+    dialog.edtURL()->setText(QStringLiteral("http://example.com/a.mpg"));
+    EXPECT_TRUE(test::allTextsFit(&dialog));
 }
 
 } // namespace

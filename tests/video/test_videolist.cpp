@@ -3,9 +3,12 @@
 #include "recorders.h"
 #include "video/ui/videolistwindow.h"
 #include "video/ui/videowindow.h"
+#include "controls/picturebuttons.h"
 #include "video/videolistlogic.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QWindow>
 #include <QFileInfo>
 #include <QStyle>
 #include <QLabel>
@@ -69,6 +72,56 @@ TEST_F(List, ShowsTheAcceptedPathsInOrderWithTheLastInView)
     EXPECT_EQ(list().horizontalExtent(), widest + list().style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
     // Placed under the video window.
     EXPECT_GT(list().y(), h.ui->videoWindowWidget()->frame()->mapToGlobal(QPoint(0, 0)).y());
+
+    // More videos than the list shows at once: it is scrolled to its bottom,
+    // the last line whole in view and the first out of it.
+    VideoHarness many;
+    many.place(test::mpgVideo(), "a.mpg");
+    many.state.OpenVidList = false;
+    QStringList names{"a.mpg"};
+    for (int i = 2; i <= 30; ++i)
+        names << QStringLiteral("video %1.mpg").arg(i);
+    many.open(names);
+    ASSERT_NE(many.ui->videoList(), nullptr);
+    lines = many.ui->videoList()->VidList();
+    ASSERT_EQ(lines->count(), 30);
+    EXPECT_EQ(lines->item(29)->text(), QDir(many.folder).filePath("video 30.mpg"));
+    QScrollBar* bar = lines->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the lines must not all fit";
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const QRect viewport = lines->viewport()->rect();
+    EXPECT_TRUE(viewport.contains(lines->visualItemRect(lines->item(29))));
+    EXPECT_FALSE(viewport.intersects(lines->visualItemRect(lines->item(0))));
+}
+
+// A window of its own: minimising it leaves the main window as it is, and the
+// list goes down and comes back with the main window.
+TEST_F(List, IsATopLevelWindowThatMinimisesAlone)
+{
+    QWidget* main = h.host.window();
+    EXPECT_EQ(list().windowType(), Qt::Window);
+    EXPECT_EQ(list().parentWidget(), nullptr);
+    ASSERT_NE(list().windowHandle(), nullptr);
+    EXPECT_EQ(list().windowHandle()->transientParent(), nullptr);
+    EXPECT_FALSE(list().testAttribute(Qt::WA_QuitOnClose));
+
+    // Element 2 minimises the list, and the list only.
+    emit list().Cmds(2)->MouseDown(1, 0, 0, 0);
+    EXPECT_TRUE(list().isMinimized());
+    EXPECT_FALSE(main->isMinimized());
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(list().windowTitle(), "Video List");
+    // Coming back with the main window is only for a list that went with it.
+    main->showMinimized();
+    main->showNormal();
+    EXPECT_TRUE(list().isMinimized());
+
+    list().showNormal();
+    main->showMinimized();
+    EXPECT_TRUE(list().isMinimized());
+    main->showNormal();
+    EXPECT_FALSE(list().isMinimized());
+    EXPECT_TRUE(list().isVisible());
 }
 
 TEST_F(List, ClickingALinePlaysItAndKeepsTheList)
@@ -92,6 +145,19 @@ TEST_F(List, NoSelectedLineDoesNothing)
     emit lines->itemClicked(nullptr);
     EXPECT_EQ(h.player().source(), a);
     EXPECT_EQ(h.state.CurrentVideo, a);
+}
+
+// The open command closes the list before its dialog; the list of the new
+// opening is a new one, not the closed one shown again until it goes.
+TEST_F(List, OpeningAgainWithTheListOpenShowsTheNewList)
+{
+    h.open({"b.avi", "a.mpg"});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(h.ui->videoList(), nullptr);
+    EXPECT_TRUE(list().isVisible());
+    ASSERT_EQ(list().VidList()->count(), 2);
+    EXPECT_EQ(list().VidList()->item(0)->text(), b);
+    EXPECT_EQ(list().VidList()->item(1)->text(), a);
 }
 
 TEST_F(List, OpeningAgainClosesTheList)

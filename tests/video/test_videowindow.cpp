@@ -1,4 +1,5 @@
 // The video window: size, timers, player events, title buttons and closing.
+#include "controls/elidedlabel.h"
 #include "controls/picturebuttons.h"
 #include "platform/player/videoplayer.h"
 #include "platform/twips.h"
@@ -6,7 +7,9 @@
 #include "player_wait.h"
 #include "recorders.h"
 #include "testsupport.h"
+#include "textfit.h"
 #include "video/autocapture.h"
+#include "video/ui/videolistwindow.h"
 #include "video/ui/videowindow.h"
 #include "video/videowindowlogic.h"
 
@@ -259,6 +262,28 @@ TEST_F(Window, ActivationNamesTheWindow)
     EXPECT_TRUE(h.state.VideoOpen);
     logic().timer3Tick();
     EXPECT_FALSE(h.host.label3Shown);
+}
+
+// The title of a small video window with a long path loses the start of the
+// path, not the file's name, and every text of the window and of the video list can
+// be read whole with the fonts the program is installed with.
+TEST_F(Window, EveryTextFitsAndALongPathKeepsItsEnd)
+{
+    const QString name = QStringLiteral("a much longer name of a video file than the window is wide.mpg");
+    h.place(test::mpgVideo(), name);
+    h.place(test::aviVideo(), QStringLiteral("b.avi"));
+    h.state.OpenVidList = false;
+    h.open({name, QStringLiteral("b.avi")});
+    window().frame()->show();
+    QCoreApplication::processEvents();
+    const auto* title = qobject_cast<controls::ElidedLabel*>(window().titleLabel());
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->text().endsWith(name));
+    EXPECT_TRUE(title->shownText().endsWith(QStringLiteral(".mpg"))) << title->shownText().toStdString();
+    EXPECT_TRUE(title->shownText().startsWith(QChar(0x2026)));
+    EXPECT_TRUE(test::allTextsFit(&window()));
+    ASSERT_NE(h.ui->videoList(), nullptr);
+    EXPECT_TRUE(test::allTextsFit(h.ui->videoList()));
 }
 
 } // namespace

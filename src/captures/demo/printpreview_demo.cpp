@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <vector>
+
 using namespace marlo;
 
 int main(int argc, char** argv)
@@ -39,17 +41,27 @@ int main(int argc, char** argv)
     const QSize box = platform::twipsToPixels(QSize(2505, 2255));
     const char* names[] = {"Top Left",    "Top Center",    "Top Right",    "Middle Left", "Middle Center",
                            "Middle Right", "Bottom Left", "Bottom Center", "Bottom Right", "Stretch"};
+    std::vector<QLabel*> previews;
     for (int i = 0; i < 10; ++i) {
-        control.setAlign(i < 9 ? i : captures::MiddleCenter);
-        control.setStretch(i == 9);
         auto* preview = new QLabel;
         preview->setFixedSize(box);
         preview->setStyleSheet(QStringLiteral("background: white; border: 1px solid #888"));
-        preview->setPixmap(QPixmap::fromImage(control.GetPreview().scaled(box)));
         auto* caption = new QLabel(QString::fromLatin1(names[i]));
         grid->addWidget(preview, (i / 5) * 2, i % 5);
         grid->addWidget(caption, (i / 5) * 2 + 1, i % 5);
+        previews.push_back(preview);
     }
+    // Laid out at once, and again on the default printer's margins once they come.
+    const auto layOut = [&control, &previews, box] {
+        for (int i = 0; i < 10; ++i) {
+            control.setAlign(i < 9 ? i : captures::MiddleCenter);
+            control.setStretch(i == 9);
+            previews[static_cast<std::size_t>(i)]->setPixmap(QPixmap::fromImage(control.GetPreview().scaled(box)));
+        }
+    };
+    layOut();
+    QObject::connect(&control, &captures::AAPrintPicture::MarginReaded, &window, layOut);
+    control.GetPrinterMargin();
     window.show();
     return QApplication::exec();
 }

@@ -158,6 +158,25 @@ void fitTitleFont(QLabel* label)
     label->setFont(font);
 }
 
+QString fittedTitle(const QString& title, const QFont& font, int width)
+{
+    const QFontMetrics metrics(font);
+    if (metrics.horizontalAdvance(title) <= width)
+        return title;
+    qsizetype split = title.size();
+    while (split > 0 && title[split - 1].isDigit())
+        --split;
+    if (split == title.size() || split == 0 || title[split - 1] != QLatin1Char(' '))
+        return metrics.elidedText(title, Qt::ElideRight, width);
+    const QString number = title.mid(split - 1); // with its blank
+    const QString words = metrics.elidedText(title.left(split - 1), Qt::ElideRight,
+                                             width - metrics.horizontalAdvance(number));
+    // An ellipsis alone tells nothing: then the number by itself.
+    if (words.size() > 1)
+        return words + number;
+    return number.mid(1);
+}
+
 QString darkMenuStyle()
 {
     return QStringLiteral(

@@ -59,6 +59,12 @@ QLabel* makeTitleLabel(QWidget* parent, const QString& text);
 // Makes a title label's font smaller, if need be, until its text fits its width.
 void fitTitleFont(QLabel* label);
 
+// A title shortened to `width` pixels in `font`: whole when it fits; else
+// the words before the number that ends it cut short with an ellipsis
+// ("Capture W… 12"), so that the number, which tells the windows apart,
+// stays; else the number alone. A title without a number loses its end.
+QString fittedTitle(const QString& title, const QFont& font, int width);
+
 // Style sheets that give a popup menu and a scroll bar the windows' dark look.
 QString darkMenuStyle();
 QString darkScrollBarStyle();

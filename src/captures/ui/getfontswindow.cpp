@@ -127,6 +127,7 @@ GetFonts::GetFonts(shell::AppState& state, QWidget* owner)
     backSwitch->installEventFilter(this);
     Label1 = new QLabel(QStringLiteral("ABCDEFG abcdefg"), Picture1);
     Label1->setAlignment(Qt::AlignCenter);
+    Label1->setWordWrap(true); // a size too wide for one line shows on two
     placeTwips(Label1, QRect(240, 3240, 4455, 1335));
 
     label(Picture1, 5040, 120, QStringLiteral("Shadow:"));

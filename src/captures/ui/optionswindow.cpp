@@ -27,6 +27,7 @@
 #include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace marlo::captures {
 
@@ -85,8 +86,9 @@ Options::Options(shell::AppState& state, QWidget* owner)
 
     OptionsEnvironment env;
     env.beep = [] { QApplication::beep(); };
-    env.printerNames = [] { return platform::printerNames(); };
-    env.defaultPrinter = [] { return platform::defaultPrinter(); };
+    env.askPrinters = [this](std::function<void(const platform::PrinterList&)> answer) {
+        platform::askPrintSystem<platform::PrinterList>(this, &platform::printerList, std::move(answer));
+    };
     env.changed = [this] { refresh(); };
     env.getFonts = [this](QWidget* dialogOwner, std::function<void(const FontChoice&)> done) {
         auto* dialog = new GetFonts(state_, dialogOwner);
@@ -286,7 +288,8 @@ void Options::buildTabs()
     LblFolder = new QLineEdit(page(0));
     placeTwips(LblFolder, QRect(1440, 3200, 3465, 285));
     connect(LblFolder, &QLineEdit::textEdited, this, [this](const QString& text) { logic_->setLblFolder(text); });
-    Cmds[1] = addButton(page(0), 4920, 3165, 855, QStringLiteral("&Browse"));
+    // 75 twips wider than the design, so that the caption keeps its margins in our font.
+    Cmds[1] = addButton(page(0), 4920, 3165, 930, QStringLiteral("&Browse"));
 
     // Tab 1 "Video"
     title(1, QStringLiteral("Video"));
@@ -351,7 +354,7 @@ void Options::buildTabs()
     lblPic = new QLineEdit(page(3));
     lblPic->setReadOnly(true);
     placeTwips(lblPic, QRect(1320, 3120, 3420, 285));
-    Cmds[3] = addButton(page(3), 4740, 3075, 855, QStringLiteral("&Browse"));
+    Cmds[3] = addButton(page(3), 4740, 3075, 930, QStringLiteral("&Browse")); // as on page 0
 
     // Tab 4 "Format"
     title(4, QStringLiteral("Format"));
@@ -371,8 +374,17 @@ void Options::buildTabs()
     // Tab 5 "Print"
     title(5, QStringLiteral("Print Options"));
     Label9 = addLabel(5, 1005, 480, QString(), {}, 4560);
+    Label9->setObjectName(QStringLiteral("Label9"));
     addLabel(5, 240, 960, QStringLiteral("Select Default Printer"));
     List1 = new QListWidget(page(5));
+    List1->setObjectName(QStringLiteral("List1"));
+    // Why the list is empty, when the print service could not be asked.
+    List1Note = new QLabel(List1->viewport());
+    List1Note->setObjectName(QStringLiteral("List1Note"));
+    List1Note->setWordWrap(true);
+    List1Note->setAlignment(Qt::AlignCenter);
+    List1Note->hide();
+    (new QVBoxLayout(List1->viewport()))->addWidget(List1Note);
     placeTwips(List1, QRect(240, 1200, 3375, 1140));
     List1->setStyleSheet(QStringLiteral("QListWidget::item:selected { background: #3875d7; color: white; }"));
     connect(List1, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -380,8 +392,11 @@ void Options::buildTabs()
             logic_->printerSelected(row);
     });
     Cmds[2] = addButton(page(5), 240, 2640, 3375, QStringLiteral("Set &Default Printer"));
-    addCheck(5, QStringLiteral("check8"), 240, 3240, QStringLiteral("High Quality Printing"));
-    addCheck(5, QStringLiteral("check9"), 2520, 3240, QStringLiteral("Print in B&W"), QStringLiteral("Print in grayscale."));
+    // The two boxes sit under the preview rather than beside its foot (the
+    // design's 3240): "Print in B&W" runs wider in our font than the room
+    // left of the preview.
+    addCheck(5, QStringLiteral("check8"), 240, 3540, QStringLiteral("High Quality Printing"));
+    addCheck(5, QStringLiteral("check9"), 2520, 3540, QStringLiteral("Print in B&W"), QStringLiteral("Print in grayscale."));
     addLabel(5, 3840, 480, QStringLiteral("Align Graphic:"));
     cmbAlign = new QComboBox(page(5));
     cmbAlign->setObjectName(QStringLiteral("cmbAlign"));
@@ -565,6 +580,8 @@ void Options::refresh()
         List1->addItems(c.List1);
     }
     List1->setCurrentRow(c.List1Index);
+    List1Note->setText(c.List1Note);
+    List1Note->setVisible(!c.List1Note.isEmpty());
     cmbAlign->setCurrentIndex(c.cmbAlign);
     if (!c.preview.isNull())
         picPreview->setPixmap(QPixmap::fromImage(

@@ -95,6 +95,7 @@ private:
     QLabel* LblTime = nullptr;
     QLabel* Label9 = nullptr;
     QListWidget* List1 = nullptr;
+    QLabel* List1Note = nullptr;
     QComboBox* cmbAlign = nullptr;
     QLabel* picPreview = nullptr;
     QWidget* Co = nullptr;

@@ -87,8 +87,8 @@ Viewer::Viewer(shell::AppState& state, shell::CaptureServices& services, shell::
 void Viewer::Load(shell::CaptureOrigin origin, const QImage& handed)
 {
     logic_.Load(origin, handed);
-    LblTitle->setText(logic_.title());
     setWindowTitle(logic_.title());
+    layoutControls();
     Lead1->setBitmap(logic_.picture());
     if (logic_.sized())
         hostWindow(this)->resize(platform::twipsToPixels(logic_.windowSizeTwips()));
@@ -190,7 +190,6 @@ void Viewer::layoutControls()
     const int h = platform::pixelsToTwips(height());
     placeTwips(TopPic, QRect(0, 0, w, viewer::kTitleHeight));
     placeTwips(Image1, QRect(60, 30, 255, 255));
-    placeTwips(LblTitle, QRect(480, 60, std::max(0, w - 480 - 2200), 195));
     placeTwips(Picture1, QRect(viewer::kPictureLeft, viewer::kPictureTop - 15, w - viewer::kPictureNarrower,
                                h - viewer::kPictureShorter));
     Lead1->setGeometry(Picture1->rect());
@@ -205,6 +204,10 @@ void Viewer::layoutControls()
             left -= i == 3 ? 420 : 210;
         Cmds[i]->move(platform::twipsToPixels(QPoint(left, viewer::kButtonTop)));
     }
+    // The title up to the leftmost button, shortened to the room it has.
+    placeTwips(LblTitle, QRect(480, 60, 0, 195));
+    LblTitle->resize(std::max(0, Cmds.back()->x() - 4 - LblTitle->x()), LblTitle->height());
+    LblTitle->setText(fittedTitle(logic_.title(), LblTitle->font(), LblTitle->width()));
 }
 
 void Viewer::resizeEvent(QResizeEvent* event)

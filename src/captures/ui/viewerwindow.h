@@ -48,6 +48,8 @@ public:
     void PrintMe() override;
     void closeWindow() override;
 
+    // The title as shown: shortened to the room left of the buttons.
+    QLabel* titleLabel() const { return LblTitle; }
     // The title-bar buttons, by their index.
     controls::smallXPbuttons* button(int index) const { return Cmds[static_cast<std::size_t>(index)]; }
 

@@ -41,9 +41,12 @@ controls::xpradiobutton* option(QWidget* parent, controls::OptionButtonGroup* gr
     button->setCaption(caption);
     button->setBackColor(0x5C5C5C);
     button->setForeColor(0xC0C0C0);
-    button->resize(platform::twipsToPixels(300) + button->captionLabel()->sizeHint().width() + 16,
-                   platform::twipsToPixels(285));
     button->move(platform::twipsToPixels(QPoint(120, 300 + 330 * index)));
+    // As wide as its caption and a little more, but clear of the frame's
+    // right line (60 twips), which the option's background would cover.
+    const int room = parent->width() - button->x() - platform::twipsToPixels(60);
+    button->resize(std::min(platform::twipsToPixels(300) + button->captionLabel()->sizeHint().width() + 16, room),
+                   platform::twipsToPixels(285));
     // The caption's access key underlined, and its key moves to the option.
     button->captionLabel()->setBuddy(button);
     group->add(button);

@@ -8,6 +8,7 @@
 #include "controls/sliderskin.h"
 #include "controls/windoweffects.h"
 #include "platform/cursors.h"
+#include "platform/textbox.h"
 #include "platform/tooltips.h"
 #include "platform/twips.h"
 
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
@@ -112,7 +112,7 @@ ResizeDialog::ResizeDialog(shell::AppState& state, QWidget* owner)
     const QRect barPlaces[2] = {QRect(1080, 360, 2430, 300), QRect(1080, 1080, 2430, 300)};
     for (int side : {0, 1}) {
         boxes_[side] = new QLineEdit(side == 0 ? QStringLiteral("Width") : QStringLiteral("Height"), body);
-        boxes_[side]->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+        platform::SetNumbersOnly(*boxes_[side]);
         placeTwips(boxes_[side], boxPlaces[side]);
         bars_[side] = makeSlider(body, barPlaces[side]);
         bars_[side]->setRange(0, 32767);

@@ -6,6 +6,8 @@
 #include "controls/windoweffects.h"
 #include "editor/handback.h"
 #include "platform/cursors.h"
+#include "platform/imaging/clipboard.h"
+#include "platform/textbox.h"
 #include "platform/tooltips.h"
 #include "platform/twips.h"
 #include "shell/capturehost.h"
@@ -19,7 +21,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QIcon>
 #include <QPainterPath>
 #include <QPixmap>
@@ -27,7 +28,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSlider>
 
@@ -59,7 +59,7 @@ QLabel* label(QWidget* parent, const QString& text, QRect twips)
 
 QImage clipboardPicture()
 {
-    const QImage picture = QGuiApplication::clipboard()->image();
+    const QImage picture = platform::pictureFromClipboard();
     if (picture.isNull() || !sizeAllowed(picture.width(), picture.height()))
         return {};
     return picture.convertToFormat(QImage::Format_RGB32);
@@ -195,7 +195,7 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Visual Editor"));
     setFixedSize(platform::twipsToPixels(QSize(9645, 7575)));
-    setStyleSheet(QStringLiteral("Visual { background: #404040; } QRadioButton, QCheckBox { color: white; }"));
+    setStyleSheet(QStringLiteral("marlo--editor--Visual { background: #404040; } QRadioButton, QCheckBox { color: white; }"));
     QFont small = font();
     small.setPixelSize(11);
     setFont(small);
@@ -206,8 +206,10 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
     placed(new QLabel(VideoSoftElastic221), QRect(60, 30, 255, 255))->setPixmap(captures::titleIcon());
     QLabel* LblTitle = captures::makeTitleLabel(VideoSoftElastic221, QStringLiteral("Visual Edit Tools"));
     placed(LblTitle, QRect(480, 60, 8685, 195));
-    // The heading sits low in its box, clear of the title panel it overlaps.
-    QLabel* Label1 = label(this, QStringLiteral("Visual Editor"), QRect(240, 240, 1560, 300));
+    // The heading lies on the black picture box, below its top (405), not at
+    // the design's 240 across the title panel's edge, where white on grey
+    // showed half of it.
+    QLabel* Label1 = label(this, QStringLiteral("Visual Editor"), QRect(240, 420, 1560, 300));
     Label1->setStyleSheet(QStringLiteral("color: white; background: transparent; font-weight: bold;"));
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     label(this, QStringLiteral("Video Capture"), QRect(1545, 1080, 1380, 240));
@@ -266,9 +268,9 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
             &QPushButton::clicked, this, [this] { LoadSettings(); });
 
     // The twelve rows.
-    label(this, QStringLiteral("Image"), QRect(5520, 240, 900, 255))->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    // On the black as "Visual Editor" is, just above the first row (600).
+    label(this, QStringLiteral("Image"), QRect(5520, 405, 900, 210))->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     label(this, QStringLiteral("Effects"), QRect(5535, 4320, 900, 255));
-    const auto digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[ -]?[0-9]*")), this);
     for (int i = 0; i < kAdjustmentRows; ++i) {
         const int top = i < 6 ? 600 + 360 * i : 4680 + 360 * (i - 6);
         label(this, QString::fromLatin1(kRows[i].caption), QRect(4300, top, 995, 255))
@@ -277,22 +279,27 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
         TScrolls[i]->setRange(kRows[i].minimum, kRows[i].maximum);
         TScrolls[i]->setValue(kRows[i].start);
         Answer[i] = placed(new QLineEdit(this), QRect(i == 5 ? 6495 : 6510, top, 495, 255));
-        Answer[i]->setValidator(digits);
+        platform::SetNumbersOnly(*Answer[i]);
         Answer[i]->setFont(QFont(QStringLiteral("MS Serif")));
+        // The slider and its box mirror each other: a moved slider writes its
+        // value plain; every change of the box's text, typed or set, brings a
+        // number outside the range back to the nearer limit (which changes the
+        // text once more) and moves the slider to the number.
         connect(TScrolls[i], &QSlider::valueChanged, this, [this, i](int value) {
             session_.rows.setValue(i, value);
-            if (!Answer[i]->hasFocus())
-                Answer[i]->setText(QString::number(value));
+            const QString plain = QString::number(value);
+            if (Answer[i]->text() != plain)
+                Answer[i]->setText(plain);
         });
-        connect(Answer[i], &QLineEdit::editingFinished, this, [this, i] {
-            session_.rows.setFromText(i, Answer[i]->text());
-            TScrolls[i]->setValue(session_.rows.value(i));
-            Answer[i]->setText(blankSigned(session_.rows.value(i)));
+        connect(Answer[i], &QLineEdit::textChanged, this, [this, i] {
+            if (const std::optional<QString> limit = boxLimitText(i, Answer[i]->text()))
+                Answer[i]->setText(*limit);
+            TScrolls[i]->setValue(readLeadingNumber(Answer[i]->text()));
         });
         QPushButton* apply = button(QString(), QStringLiteral("Click to Apply"), QRect(7110, top, 270, 255));
         (i < 6 ? ImageBut[i] : EffectBut[i - 6]) = apply;
         connect(apply, &QPushButton::clicked, this, [this, i] {
-                    GetFilt();
+            GetFilt();
             if (session_.applyRow(i))
                 ReAnswer(i);
         });
@@ -322,7 +329,10 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
     const char* filterNames[4] = {"Sobel", "Prewitt", "Shift", "Edge"};
     for (int i = 0; i < 4; ++i) {
         const QRect place(7560 + 1080 * (i % 2), 1620 + 360 * (i / 2), 640, 255);
-        label(this, QString::fromLatin1(filterNames[i]), place);
+        // The caption ends at its button; the right column's begin 120 twips
+        // sooner, as "Prewitt" runs wider in our font.
+        const int sooner = i % 2 == 1 ? 120 : 0;
+        label(this, QString::fromLatin1(filterNames[i]), QRect(place.left() - sooner, place.top(), 600 + sooner, 255));
         filterButtons_[i] = button(QString(), QStringLiteral("Click to Apply - Pick direction first."),
                                    QRect(place.left() + 600, place.top(), 270, 255));
         connect(filterButtons_[i], &QPushButton::clicked, this, [this, i] {
@@ -392,7 +402,7 @@ Visual::Visual(shell::AppState& state, const QImage& picture)
             &QPushButton::clicked, this, [this] {
                 if (session_.busy())
                     return;
-                QGuiApplication::clipboard()->setImage(session_.pictures.Effect);
+                platform::putPictureOnClipboard(session_.pictures.Effect);
                 session_.pictures.Lead1 = session_.pictures.Effect;
                 Effect->raise();
             });
@@ -475,8 +485,7 @@ void Visual::CheckClipboard()
 {
     // Only whether a picture is there; the picture itself is read when a
     // command uses it.
-    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
-    const bool has = clip != nullptr && clip->hasImage() && !session_.busy();
+    const bool has = platform::clipboardHasPicture() && !session_.busy();
     Command3->setEnabled(has);
     Option3[0]->setEnabled(has);
     Option3[1]->setEnabled(has);
@@ -495,7 +504,7 @@ void Visual::GetFilt()
 void Visual::ShowAnswer()
 {
     for (int i = 0; i < kAdjustmentRows; ++i)
-        Answer[i]->setText(blankSigned(session_.rows.value(i)));
+        Answer[i]->setText(blankSigned(TScrolls[i]->value()));
     session_.rows.showAnswer();
 }
 
@@ -505,9 +514,9 @@ void Visual::ReAnswer(int index)
         Angle->setValue(0);
         return;
     }
-    session_.rows.reAnswer(index);
-    TScrolls[index]->setValue(session_.rows.value(index));
-    Answer[index]->setText(QString::number(session_.rows.value(index)));
+    const int remembered = session_.rows.remembered(index);
+    Answer[index]->setText(QString::number(remembered));
+    TScrolls[index]->setValue(remembered);
 }
 
 void Visual::Accept()
@@ -529,19 +538,23 @@ void Visual::SaveSettings()
         shell::ShowMessage(state_, this, QStringLiteral(" SAVED! "), QStringLiteral("  The settings have been saved.  "));
     else
         shell::ShowMessage(state_, this, QStringLiteral("Error"),
-                           shell::textWithReason(QStringLiteral("The settings could not be saved."),
-                                                 path + QStringLiteral(": ") + error));
+                           shell::textWithReason(QStringLiteral("The settings could not be saved."), error));
     Effect->raise();
 }
 
 void Visual::LoadSettings()
 {
     const QString path = state_.ProgramFolder + QLatin1Char('/') + QString::fromLatin1(kSettingsFileName);
-    applyLoadedSettings(session_.rows, readAdjustmentSettings(path));
+    const std::optional<std::array<QString, kAdjustmentRows>> texts = readAdjustmentSettings(path);
+    if (!texts)
+        return;
+    // The slider takes the number, then the box the text as it stands; the
+    // box's change brings the row into range. The remembered values stay.
     for (int i = 0; i < kAdjustmentRows; ++i) {
-        TScrolls[i]->setValue(session_.rows.value(i));
-        Answer[i]->setText(QString::number(session_.rows.value(i)));
+        TScrolls[i]->setValue(readLeadingNumber((*texts)[i]));
+        Answer[i]->setText((*texts)[i]);
     }
+    Effect->raise();
 }
 
 void Visual::OpenGraphic()
@@ -551,7 +564,7 @@ void Visual::OpenGraphic()
     const QString start = LblFolder->text();
     shell::FileDialogRequest request;
     request.title = QString::fromLatin1(kOpenGraphicTitle);
-    request.filter = QStringLiteral("Graphic Files (*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.jpeg;*.gif;*.BMP;*.JPG;*.JPEG;*.GIF");
+    request.filter = QString::fromLatin1(kOpenGraphicFilter);
     request.initialFolder = start;
     request.fileName = start;
     request.defaultSuffix = QStringLiteral("jpg");

@@ -63,6 +63,8 @@ public:
     QPushButton* applyButton(int row) const { return row < 6 ? ImageBut[row] : EffectBut[row - 6]; }
     QPushButton* filterButton(int index) const { return filterButtons_[index]; }
     EffectView* effectView() const { return Effect; }
+    QWidget* gauge() const { return StatGauge; }
+    QWidget* gaugeFill() const { return StatGaugeFill; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -5,15 +5,26 @@
 
 #include <functional>
 
-// Puts a whole file on disk in one step: the bytes go to a hidden temporary
-// file in the target's folder, every write, the sync and the close are
-// checked, and only then does the temporary file take the target's name. On
-// any failure the temporary file is removed and the target is left exactly
-// as it was, whatever the reason (a full disk, a quota, an I/O error).
+// Puts a whole file on disk in one step: the bytes go to a temporary file in
+// the target's folder, every write, the sync and the close are checked, and
+// only then does the temporary file take the target's name. On any failure
+// the temporary file is removed and the target is left exactly as it was,
+// whatever the reason (a full disk, a quota, an I/O error).
+//
+// The temporary file has no name while it is written where the file system
+// allows (ext4, XFS, Btrfs, tmpfs): a new file is linked in under the
+// target's name at the end, and one that replaces another gets a hidden name
+// (".marlo-save-...") only for the moment before the rename. Elsewhere it
+// has the hidden name all along. A program killed meanwhile may leave that
+// hidden file: a commit that gives its own file a hidden name first removes
+// those in the folder that no running program holds.
 //
 // A new file gets the permissions the user's umask gives; a replaced file
-// keeps its own. A target that is a symbolic link is written through: the
-// file the link points to is written and the link stays a link.
+// keeps its own. Only a regular file is replaced: a name that holds a
+// folder, a device, a FIFO or a socket is refused and left as it is. A
+// target that is a symbolic link is followed: the file the link points to
+// is written (when it is a regular file or missing) and the link stays a
+// link.
 
 namespace marlo::platform {
 
@@ -46,7 +57,12 @@ QString cannotWrite(const QString& path, const QString& reason);
 void syncFolder(const QString& folder);
 
 // The system calls of a commit, in order. Tests make any one of them fail.
-enum class CommitStep { Create, Write, Sync, Close, Rename };
+// Create is asked once, before the temporary file is made: EOPNOTSUPP there
+// stands for a file system without unnamed files, and the commit goes on
+// with a named one. Link gives a finished unnamed file that replaces another
+// its hidden name; a new file and a named temporary file have no Link step.
+// Rename gives the target's name.
+enum class CommitStep { Create, Write, Sync, Link, Close, Rename };
 
 // While an instance lives, `fault` is asked before each system call of a
 // commit made on this thread; a non-zero answer makes that call fail with

@@ -152,12 +152,15 @@ QImage asGifFrame(QImage frame)
     return indexed.isNull() ? frame : indexed;
 }
 
-PictureFrames decodeFrames(const QString& path, int firstPage, int pageCount)
+// The pages of a picture file held in memory; `path` is the file's name, for
+// the formats that are known by it.
+PictureFrames decodeFrames(const QByteArray& bytes, const QString& path, int firstPage, int pageCount)
 {
     PictureFrames result;
-    const QByteArray bytes = readPictureBytes(path, &result.error);
-    if (!result.ok())
+    if (bytes.isEmpty()) {
+        result.error = kNotAPicture;
         return result;
+    }
     const int first = std::max(firstPage, 1) - 1;
     MemoryReader memory(bytes);
     QImageReader& reader = memory.reader;
@@ -331,9 +334,17 @@ QString savePicture(const QImage& picture, const QString& path, int formatCode, 
     return commitFile(path, file);
 }
 
-PictureLoad loadPicture(const QString& path, int page)
+namespace {
+
+PictureFrames readFrames(const QString& path, int firstPage, int pageCount)
 {
-    PictureFrames frames = decodeFrames(path, page, 1);
+    PictureFrames result;
+    const QByteArray bytes = readPictureBytes(path, &result.error);
+    return result.ok() ? decodeFrames(bytes, path, firstPage, pageCount) : result;
+}
+
+PictureLoad firstFrame(PictureFrames frames)
+{
     PictureLoad result;
     result.error = frames.error;
     if (frames.ok() && !frames.frames.empty())
@@ -343,9 +354,26 @@ PictureLoad loadPicture(const QString& path, int page)
     return result;
 }
 
+} // namespace
+
+PictureLoad loadPicture(const QString& path, int page)
+{
+    return firstFrame(readFrames(path, page, 1));
+}
+
+PictureLoad decodePicture(const QByteArray& bytes, const QString& name)
+{
+    if (bytes.size() > kMaxPictureBytes) {
+        PictureLoad tooLarge;
+        tooLarge.error = kTooLarge;
+        return tooLarge;
+    }
+    return firstFrame(decodeFrames(bytes, name, 1, 1));
+}
+
 PictureFrames loadPictureFrames(const QString& path, int firstPage, int pageCount)
 {
-    return decodeFrames(path, firstPage, pageCount);
+    return readFrames(path, firstPage, pageCount);
 }
 
 PictureFileInfo queryPictureFile(const QString& path)

@@ -16,7 +16,8 @@
 // would replace. Saving to a symbolic link replaces the file it points to.
 //
 // Loading refuses files that are not pictures, are cut short, or would need
-// more memory than the limits in picture.h, with a message for the user.
+// more memory than the limits in picture.h, with a message for the user. Only
+// regular files are read (regularfile.h): a FIFO or a device is refused at once.
 
 namespace marlo::platform {
 
@@ -73,8 +74,15 @@ struct PictureFileInfo {
     bool ok() const { return error.isEmpty(); }
 };
 
-// The picture of one page (page 0 and 1 both mean the first page).
+// The picture of one page (page 0 and 1 both mean the first page). Every
+// picture the program takes from a file comes through here or the two below,
+// so a file is read completely or refused the same way wherever it is opened.
 PictureLoad loadPicture(const QString& path, int page = 0);
+
+// The first picture of a file's bytes held in memory (the clipboard's), by
+// the same rules as loadPicture; `name` stands for the file's name, for the
+// formats known only by it (".tga").
+PictureLoad decodePicture(const QByteArray& bytes, const QString& name = {});
 
 // Loads pages of a file: from `firstPage` (0 and 1 both mean the first), `pageCount`
 // pages, or all the rest when pageCount is 0 or negative. The frames of an

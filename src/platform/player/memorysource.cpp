@@ -1,5 +1,7 @@
 #include "platform/player/memorysource.h"
 
+#include "platform/regularfile.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavformat/avio.h>
@@ -122,8 +124,9 @@ void closeMediaInput(AVFormatContext* format)
 FileReadResult readFileIntoMemory(const QString& path, qint64 cap)
 {
     FileReadResult result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A FIFO or a device named as a video is never waited on.
+    QFile file;
+    if (!openRegularFile(file, path).ok())
         return result;
     const qint64 size = file.size();
     if (size <= 0)

@@ -26,12 +26,14 @@ constexpr platform::OleColor kRowLitFore = 0x80000005; // window
 // The check mark: a tick in a 16 x 16 pixel box.
 void paintTick(QPainter& p, const QRectF& area)
 {
+    // The tick keeps to the left of its box: the box reaches under the row's
+    // two leading blanks, and the caption begins right after them.
     const qreal s = std::min(area.width(), area.height());
     p.setPen(QPen(QColor(0x20, 0x20, 0x20), s / 7.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     QPainterPath tick;
-    tick.moveTo(s * 0.2, s * 0.55);
-    tick.lineTo(s * 0.42, s * 0.78);
-    tick.lineTo(s * 0.82, s * 0.25);
+    tick.moveTo(s * 0.12, s * 0.52);
+    tick.lineTo(s * 0.3, s * 0.74);
+    tick.lineTo(s * 0.62, s * 0.26);
     p.drawPath(tick);
 }
 
@@ -70,7 +72,9 @@ Menus::Menus(AppState& state, MenuActions& actions, QWidget* owner)
         auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("Label1_%1").arg(i));
         const int left = (i == 1 || i == 4) ? 225 : 240;
-        label->setGeometry(QRect(twipsToPixels(QPoint(left, 120 + 360 * i)), twipsToPixels(QSize(1460, 255))));
+        // 40 twips wider than the design's 1460, so that "  Normal Video Size"
+        // keeps its last letter in our font.
+        label->setGeometry(QRect(twipsToPixels(QPoint(left, 120 + 360 * i)), twipsToPixels(QSize(1500, 255))));
         label->setFont(font);
         label->setMouseTracking(true);
         label->installEventFilter(this);

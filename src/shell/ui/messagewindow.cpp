@@ -96,7 +96,9 @@ ErrFrm::ErrFrm(AppState& state, QWidget* owner)
     check1->load(stored);
     check1->setGeometry(twipsRect(360, 2520, 255, 255));
 
-    Label2 = makeLabel(this, twipsRect(720, 2550, 4065, 195), base, QColor(0x30, 0x30, 0x30));
+    // The design's 4065 x 195 twips hold the text in a smaller font than ours:
+    // it runs on to the message's right edge, a pixel taller.
+    Label2 = makeLabel(this, twipsRect(720, 2550, 6255, 225), base, QColor(0x30, 0x30, 0x30));
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setText(QStringLiteral("Don't Show This window again for the rest of this session."));
 

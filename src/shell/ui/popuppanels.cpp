@@ -88,7 +88,7 @@ void PopupPanels::closeMenu()
 void PopupPanels::openControlPanel()
 {
     delete power_.data();
-    auto* panel = new Power(state_, &main_);
+    auto* panel = new Power(state_, &main_, main_.LeftBack);
     power_ = panel;
     panel->show();
 }

@@ -6,7 +6,6 @@
 #include "controls/windoweffects.h"
 #include "platform/tooltips.h"
 #include "platform/twips.h"
-#include "shell/menus.h"
 #include "shell/ui/paintedicon.h"
 
 #include <QGuiApplication>
@@ -40,10 +39,11 @@ void paintPowerSign(QPainter& p, const QRectF& area)
 
 } // namespace
 
-Power::Power(AppState& state, QWidget* mainWindow)
+Power::Power(AppState& state, QWidget* mainWindow, QWidget* toolbar)
     : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint)
     , state_(state)
     , main_(mainWindow)
+    , toolbar_(toolbar)
     , logic_(state, *this)
 {
     setObjectName(QStringLiteral("Power"));
@@ -129,10 +129,9 @@ void Power::placeBesideMain()
 {
     if (main_ == nullptr)
         return;
-    const QRect frame = main_->frameGeometry();
-    const QPoint wanted(frame.left() - width(), frame.top() + twipsToPixels(500));
+    const QRect toolbar = toolbar_ != nullptr ? QRect(toolbar_->mapToGlobal(QPoint(0, 0)), toolbar_->size()) : QRect();
     QScreen* screen = main_->screen() != nullptr ? main_->screen() : QGuiApplication::primaryScreen();
-    move(screen != nullptr ? keepOnScreen(wanted, size(), screen->availableGeometry()) : wanted);
+    move(powerPlace(main_->frameGeometry(), toolbar, size(), screen != nullptr ? screen->availableGeometry() : QRect()));
 }
 
 int Power::controlValue(int index) const

@@ -21,15 +21,17 @@ namespace marlo::shell {
 class Power : public QWidget, public PowerView {
     Q_OBJECT
 public:
-    Power(AppState& state, QWidget* mainWindow);
+    // `toolbar` is the main window's toolbar, which the panel never covers.
+    Power(AppState& state, QWidget* mainWindow, QWidget* toolbar = nullptr);
 
     PowerLogic& logic() { return logic_; }
     controls::xpcheckbox* control(int index) const { return Control[static_cast<std::size_t>(index)]; }
     controls::smallXPbuttons* restoreButton() const { return smallXPbuttons1; }
     controls::smallXPbuttons* closeButton() const { return Cmds0; }
 
-    // Against the main window's left edge, 500 twips below its top, kept on
-    // the screen.
+    // Against the main window's left edge, 500 twips below its top, or right
+    // of its toolbar when the screen has no room left of it; kept on the
+    // screen (powerPlace).
     void placeBesideMain();
 
     // PowerView
@@ -44,6 +46,7 @@ protected:
 private:
     AppState& state_;
     QWidget* main_;
+    QWidget* toolbar_;
     PowerLogic logic_;
     QWidget* VideoSoftElastic221 = nullptr;
     QLabel* LblTitle = nullptr;

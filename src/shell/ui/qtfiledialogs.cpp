@@ -4,8 +4,13 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListView>
 #include <QPointer>
+#include <QPushButton>
 
 namespace marlo::shell {
 
@@ -16,12 +21,63 @@ QWidget* ownerOrActive(QWidget* owner)
     return owner ? owner->window() : QApplication::activeWindow();
 }
 
+// Qt's dialog, except that an open dialog takes the names typed into its name
+// box whatever its filter shows. Qt's own dialog keeps only the typed names
+// its filtered list holds (it selects them there, and takes the selection),
+// and with none of them it does not let Open be pressed.
+class FileDialog : public QFileDialog {
+public:
+    FileDialog(QWidget* owner, const QString& title)
+        : QFileDialog(owner, title)
+    {
+        // The widgets of the non-native dialog; the option is set first.
+        setOption(QFileDialog::DontUseNativeDialog);
+        nameBox_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        list_ = findChild<QListView*>(QStringLiteral("listView"));
+        buttons_ = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        // After the dialog's own handlers of the same signals, which set Open.
+        if (nameBox_)
+            connect(nameBox_, &QLineEdit::textChanged, this, &FileDialog::enableOpenForTypedFiles);
+        if (list_ && list_->selectionModel()) {
+            connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                    &FileDialog::enableOpenForTypedFiles);
+            connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                    &FileDialog::enableOpenForTypedFiles);
+        }
+    }
+
+    void accept() override
+    {
+        // With names in the box, the dialog goes by them alone (a missing one
+        // is reported, a folder entered, as Qt does), not by what its list
+        // selected of them.
+        if (acceptMode() == AcceptOpen && nameBox_ && !nameBox_->text().isEmpty() && list_
+            && list_->selectionModel())
+            list_->selectionModel()->clearSelection();
+        QFileDialog::accept();
+    }
+
+private:
+    void enableOpenForTypedFiles()
+    {
+        if (acceptMode() != AcceptOpen || !nameBox_ || !buttons_)
+            return;
+        // The dialog makes its buttons anew when its mode is set.
+        QPushButton* open = buttons_->button(QDialogButtonBox::Open);
+        if (open && !typedExistingFiles(nameBox_->text(), directory().absolutePath()).isEmpty())
+            open->setEnabled(true);
+    }
+
+    QLineEdit* nameBox_ = nullptr;
+    QListView* list_ = nullptr;
+    QDialogButtonBox* buttons_ = nullptr;
+};
+
 } // namespace
 
 QFileDialog* makeFileDialog(const FileDialogRequest& request)
 {
-    auto* dialog = new QFileDialog(ownerOrActive(request.owner), request.title);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    auto* dialog = new FileDialog(ownerOrActive(request.owner), request.title);
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (request.save)

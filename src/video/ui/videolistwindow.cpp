@@ -8,6 +8,7 @@
 #include "platform/twips.h"
 #include "video/ui/stripframe.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
@@ -24,9 +25,10 @@ constexpr int kHeight = 2460;
 
 } // namespace
 
-VideoList::VideoList(shell::AppState& state, VideoWindows& windows, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+VideoList::VideoList(shell::AppState& state, VideoWindows& windows, QWidget* mainWindow)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     , state_(state)
+    , mainWindow_(mainWindow)
     , logic_(state, windows)
     , LblTitle_(new QLabel(VideoListLogic::caption(), this))
     , VidList_(new QListWidget(this))
@@ -35,7 +37,11 @@ VideoList::VideoList(shell::AppState& state, VideoWindows& windows, QWidget* par
     // The fades of its Shadow control (fade-in off while FadeOuts is off).
     controls::applyWindowEffects(this, controls::WindowKind::VideoList, state.FadeOuts);
     setAttribute(Qt::WA_DeleteOnClose);
+    // The program ends with its main window, whether the list is open or not.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(VideoListLogic::titleText());
+    if (mainWindow_)
+        mainWindow_->installEventFilter(this);
     resize(twipsToPixels(QSize(kWidth, kHeight)));
 
     LblTitle_->setGeometry(QRect(twipsToPixels(QPoint(480, 60)), twipsToPixels(QSize(3645, 195))));
@@ -123,6 +129,31 @@ void VideoList::clickSelected()
     if (!item || !item->isSelected())
         return;
     logic_.click(item->text());
+}
+
+bool VideoList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mainWindow_ && isVisible()) {
+        if (event->type() == QEvent::WindowActivate && !isMinimized())
+            raise();
+        else if (event->type() == QEvent::WindowStateChange)
+            followMainWindowState();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void VideoList::followMainWindowState()
+{
+    if (mainWindow_->isMinimized()) {
+        if (!isMinimized()) {
+            minimisedWithMain_ = true;
+            showMinimized();
+        }
+    } else if (minimisedWithMain_) {
+        minimisedWithMain_ = false;
+        showNormal();
+        raise();
+    }
 }
 
 void VideoList::showEvent(QShowEvent* event)

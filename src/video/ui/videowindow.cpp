@@ -1,6 +1,7 @@
 #include "video/ui/videowindow.h"
 
 #include "controls/cells.h"
+#include "controls/elidedlabel.h"
 #include "controls/picturebuttons.h"
 #include "controls/windowdrag.h"
 #include "controls/windoweffects.h"
@@ -84,7 +85,7 @@ VideoWindow::VideoWindow(shell::AppState& state, PlayerCommands& commands, QWidg
     , state_(state)
     , ltmmPlay_(new platform::VideoPlayer(this))
     , Picture1_(new QWidget(this))
-    , LblTitle_(new QLabel(this))
+    , LblTitle_(new controls::ElidedLabel(this))
     , Image1_(new QLabel(this))
     , Image2_(new QLabel(this))
     , logic_(state, *ltmmPlay_, static_cast<VideoWindowView&>(*this), commands)
@@ -257,9 +258,8 @@ void VideoWindow::layOut()
     for (std::size_t i = 0; i < Cmds_.size(); ++i)
         Cmds_[i]->move(twipsToPixels(lefts[i]), Cmds_[i]->y());
     Picture1_->resize(width(), Picture1_->height());
-    // The title ends before the title buttons.
-    const int titleRight = std::max(LblTitle_->x() + 20, Cmds_[3]->x() - 6);
-    LblTitle_->resize(titleRight - LblTitle_->x(), LblTitle_->height());
+    // The title ends before the title buttons; a longer path loses its start.
+    LblTitle_->resize(std::max(0, Cmds_[3]->x() - 6 - LblTitle_->x()), LblTitle_->height());
 }
 
 void VideoWindow::setTitleLabel(const QString& text)

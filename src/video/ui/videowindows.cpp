@@ -84,8 +84,12 @@ void VideoUi::placeVideoList()
 
 void VideoUi::closeVideoList()
 {
-    if (list_)
-        list_->close();
+    // The closed list goes once control is back in the event loop; a list
+    // shown before then (an opening right after) is a new one.
+    if (VideoList* list = list_.data()) {
+        list_.clear();
+        list->close();
+    }
 }
 
 void VideoUi::showUrlDialog()

@@ -1,5 +1,6 @@
 #include "fixture_video.h"
 #include "player_test_files.h"
+#include "testsupport.h"
 
 #include "platform/player/asxplaylist.h"
 #include "platform/player/memorysource.h"
@@ -114,6 +115,21 @@ TEST(MemorySource, ReadsTheSamePacketsAsTheFile)
     memory.block = std::make_shared<const QByteArray>(read.bytes);
     EXPECT_EQ(videoPackets(memory), fromFile);
     EXPECT_EQ(fromFile, kFixtureFrames);
+}
+
+TEST(MemorySource, AFifoOrDeviceNamedAsAVideoIsRefusedAtOnce)
+{
+    QTemporaryDir folder;
+    for (const NotAFile kind : {NotAFile::Fifo, NotAFile::LinkToDevZero, NotAFile::LinkToPipe}) {
+        SCOPED_TRACE(notAFileName(kind));
+        NotAFilePath odd(folder.filePath(QStringLiteral("odd.mpg")), kind);
+        ASSERT_TRUE(odd.made());
+        mp::FileReadResult read;
+        read.ok = true;
+        EXPECT_TRUE(finishesWithin(
+            std::chrono::seconds(5), [&] { read = mp::readFileIntoMemory(odd.path(), 4096); }, [&] { odd.release(); }));
+        EXPECT_FALSE(read.ok);
+    }
 }
 
 TEST(MemorySource, FailsCleanlyOnBadInput)
