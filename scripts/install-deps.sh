@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-multimedia-dev qt6-image-formats-plugins libqt6svg6
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
     libmagick++-6.q16-dev libcups2-dev libxcb1-dev
+    libopencv-dev
     libgtest-dev libgmock-dev
     ffmpeg imagemagick file xvfb xauth fonts-dejavu-core desktop-file-utils
     openbox xdotool x11-utils python3

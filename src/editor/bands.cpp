@@ -5,9 +5,13 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
-#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace marlo::editor {
 
@@ -117,9 +121,12 @@ void ProgressMeter::report(int percent)
 
 namespace {
 
+// The threads an operation may use, its calling thread included: as many as
+// the shared pool may run (by default the processors this process may run
+// on, so that `taskset` limits it too).
 int cores()
 {
-    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 16);
+    return std::clamp(QThreadPool::globalInstance()->maxThreadCount(), 1, 16);
 }
 
 } // namespace
@@ -146,7 +153,7 @@ void forBands(int rows, int minRows, const std::function<void(int first, int las
     // finds none left and touches nothing of this call but the shared state.
     struct Shared {
         std::atomic<int> next{0};
-        int done = 0;
+        std::atomic<int> done{0};
         std::mutex mutex;
         std::condition_variable allDone;
     };
@@ -158,12 +165,10 @@ void forBands(int rows, int minRows, const std::function<void(int first, int las
             body(edge(band), edge(band + 1));
             ++finished;
         }
-        if (finished == 0)
+        if (finished == 0 || shared->done.fetch_add(finished) + finished != bands)
             return;
         std::lock_guard lock(shared->mutex);
-        shared->done += finished;
-        if (shared->done == bands)
-            shared->allDone.notify_all();
+        shared->allDone.notify_all();
     };
     QThreadPool* pool = QThreadPool::globalInstance();
     const int helpers = std::min(bands, cores()) - 1;
@@ -173,8 +178,17 @@ void forBands(int rows, int minRows, const std::function<void(int first, int las
                 work();
         });
     work();
+    // The last bands are usually a moment from done: wait for them awake for
+    // a little while, since a sleeping thread on a busy machine can take
+    // milliseconds to be woken and run again.
+    const auto awake = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    while (shared->done.load() != bands && std::chrono::steady_clock::now() < awake) {
+#if defined(__SSE2__)
+        _mm_pause();
+#endif
+    }
     std::unique_lock lock(shared->mutex);
-    shared->allDone.wait(lock, [&] { return shared->done == bands; });
+    shared->allDone.wait(lock, [&] { return shared->done.load() == bands; });
 }
 
 Canvas canvasFor(const QImage& picture)

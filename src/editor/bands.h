@@ -53,6 +53,14 @@ int bandCount(int rows, int minRows);
 // rows; small jobs run on the calling thread alone.
 void forBands(int rows, int minRows, const std::function<void(int first, int last)>& body);
 
+// Marks a pixel loop to be built twice, for the plain x86-64 instruction set
+// and for AVX2, the processor's own choice taken when the program loads.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define MARLO_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define MARLO_PIXEL_LOOP
+#endif
+
 inline int clampByte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 inline std::uint32_t* rowOf(QImage& image, int y) { return reinterpret_cast<std::uint32_t*>(image.scanLine(y)); }
@@ -71,8 +79,8 @@ EditResult mapChannels(const QImage& picture, const std::uint8_t (&table)[256], 
 // Band sizes for work that costs little per pixel (memory moves, table
 // look-ups): bands small enough that every core takes a share of the memory
 // traffic, large enough that handing them out costs nothing in comparison.
-inline constexpr int kMoveRows = 64;
-inline constexpr int kTableRows = 64;
+inline constexpr int kMoveRows = 32;
+inline constexpr int kTableRows = 32;
 
 // Applies body(source row, destination row, y) to every row of a new picture of
 // the same size and format, in bands of at least `minRows` rows.

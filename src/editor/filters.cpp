@@ -151,34 +151,121 @@ EditResult spatialFilter(const QImage& picture, int code, const Progress& progre
     });
 }
 
+namespace {
+
+// 299 R + 587 G + 114 B (luma in 1/1000) of a row, with the border pixel
+// repeated once on either side.
+MARLO_PIXEL_LOOP void lumaRow(const std::uint32_t* row, int* out, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t p = row[x];
+        out[x + 1] = 299 * static_cast<int>((p >> 16) & 0xff) + 587 * static_cast<int>((p >> 8) & 0xff)
+            + 114 * static_cast<int>(p & 0xff);
+    }
+    out[0] = out[1];
+    out[width + 1] = out[width];
+}
+
+// Grey 128 plus the kernel's response on luma times gain / 100, rounded half
+// away from zero (in a double: (|v| + 50000) / 100000 is exact there, see
+// unsharpRow), into every channel; alpha from the source.
+MARLO_PIXEL_LOOP void embossRow(const int* a, const int* b, const int* c, const Kernel& k, int gain,
+                                const std::uint32_t* source, std::uint32_t* out, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const int luma = k[0] * a[x] + k[1] * a[x + 1] + k[2] * a[x + 2] + k[3] * b[x] + k[4] * b[x + 1]
+            + k[5] * b[x + 2] + k[6] * c[x] + k[7] * c[x + 1] + k[8] * c[x + 2]; // in 1/1000
+        const int scaled = luma * gain;                                            // in 1/100000
+        const int magnitude = static_cast<int>((std::abs(scaled) + 50000) * 1e-5);
+        int v = 128 + (scaled < 0 ? -magnitude : magnitude);
+        v = v < 0 ? 0 : (v > 255 ? 255 : v);
+        out[x] = (source[x] & 0xff000000u) | (static_cast<std::uint32_t>(v) * 0x010101u);
+    }
+}
+
+} // namespace
+
 EditResult emboss(const QImage& picture, int direction, int depth, const Progress& progress)
 {
     if (picture.isNull())
         return {QImage(), EditError::NoPicture};
     if (direction < 0 || direction > 3)
         return {QImage(), EditError::BadArgument};
+    Canvas canvas = canvasFor(picture);
+    if (canvas.error != EditError::None)
+        return canvas.failed();
+    // The kernel is linear, so its response on luma is the luma of the
+    // channel responses: one convolution of the luma rows does.
     const Kernel kernel = kEmbossKernels[direction];
     const int gain = std::clamp(depth, 0, 1000); // in 1/100
-    return withNeighbourRows(picture, progress,
-                             [kernel, gain](const PlanarRow* const rows[3], const std::uint32_t* in, std::uint32_t* out, int w) {
-        // The response on luma is the luma of the channel responses (the
-        // kernel is linear), so each channel is convolved and then weighed.
-        thread_local std::vector<int> response;
-        response.resize(static_cast<std::size_t>(w) * 3);
-        for (int ch = 0; ch < 3; ++ch)
-            convolveRow(rows, ch, kernel, w, response.data() + static_cast<std::size_t>(ch) * static_cast<std::size_t>(w));
-        const int* r = response.data();
-        const int* g = r + w;
-        const int* b = g + w;
-        for (int x = 0; x < w; ++x) {
-            const long luma = 299L * r[x] + 587L * g[x] + 114L * b[x]; // in 1/1000
-            const long scaled = luma * gain;                           // in 1/100000
-            const long rounded = scaled >= 0 ? (scaled + 50000) / 100000 : -((-scaled + 50000) / 100000);
-            const auto v = static_cast<std::uint32_t>(clampByte(static_cast<int>(128 + std::clamp(rounded, -1000L, 1000L))));
-            out[x] = (in[x] & 0xff000000u) | (v << 16) | (v << 8) | v;
+    const QImage& in = canvas.in;
+    const int w = in.width();
+    const int h = in.height();
+    ProgressMeter meter(progress, h);
+    forBands(h, 32, [&](int first, int last) {
+        const auto padded = static_cast<std::size_t>(w) + 2;
+        std::vector<int> ring(3 * padded);
+        auto luma = [&](int y) {
+            lumaRow(rowOf(in, std::clamp(y, 0, h - 1)), ring.data() + static_cast<std::size_t>((y + 3) % 3) * padded, w);
+        };
+        luma(first - 1);
+        luma(first);
+        for (int y = first; y < last; ++y) {
+            luma(y + 1);
+            embossRow(ring.data() + static_cast<std::size_t>((y + 2) % 3) * padded,
+                      ring.data() + static_cast<std::size_t>((y + 3) % 3) * padded,
+                      ring.data() + static_cast<std::size_t>((y + 4) % 3) * padded, kernel, gain, rowOf(in, y),
+                      rowOf(canvas.out, y), w);
+            meter.advance(1);
         }
     });
+    meter.finish();
+    return canvas.result();
 }
+
+namespace {
+
+// One row of the blur across: out[i] = sum of taps[k] * padded[i + 4k] for
+// every byte (channel) i, in 1/256; the padded row has three repeated border
+// pixels on either side.
+MARLO_PIXEL_LOOP void blurAcross(const std::uint8_t* padded, std::uint16_t* out, int bytes, const std::array<int, 7>& taps)
+{
+    const auto t0 = static_cast<std::uint16_t>(taps[0]);
+    const auto t1 = static_cast<std::uint16_t>(taps[1]);
+    const auto t2 = static_cast<std::uint16_t>(taps[2]);
+    const auto t3 = static_cast<std::uint16_t>(taps[3]);
+    for (int i = 0; i < bytes; ++i) // the taps are symmetric
+        out[i] = static_cast<std::uint16_t>(t0 * (padded[i] + padded[i + 24]) + t1 * (padded[i + 4] + padded[i + 20])
+                                            + t2 * (padded[i + 8] + padded[i + 16]) + t3 * padded[i + 12]);
+}
+
+// The blur down the seven rows around one row, in 1/65536.
+MARLO_PIXEL_LOOP void blurDown(const std::uint16_t* const rows[7], std::uint32_t* out, int bytes, const std::array<int, 7>& taps)
+{
+    const auto t0 = static_cast<std::uint32_t>(taps[0]);
+    const auto t1 = static_cast<std::uint32_t>(taps[1]);
+    const auto t2 = static_cast<std::uint32_t>(taps[2]);
+    const auto t3 = static_cast<std::uint32_t>(taps[3]);
+    for (int i = 0; i < bytes; ++i)
+        out[i] = t0 * (std::uint32_t{rows[0][i]} + rows[6][i]) + t1 * (std::uint32_t{rows[1][i]} + rows[5][i])
+            + t2 * (std::uint32_t{rows[2][i]} + rows[4][i]) + t3 * rows[3][i];
+}
+
+// c + (c - blur) * amount / 1000 for every byte, the product truncated
+// toward zero as whole numbers would: it is exact in a double, and a
+// millionth towards its sign keeps a whole quotient whole.
+MARLO_PIXEL_LOOP void unsharpRow(const std::uint8_t* source, const std::uint32_t* blurred, std::uint8_t* out, int bytes, double gain)
+{
+    for (int i = 0; i < bytes; ++i) {
+        const int c = source[i] << 16;
+        const int detail = c - static_cast<int>(blurred[i]);
+        const int added = static_cast<int>(detail * gain + (detail < 0 ? -1e-6 : 1e-6));
+        const int v = (c + added + 32768) >> 16;
+        out[i] = static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+}
+
+} // namespace
 
 EditResult sharpen(const QImage& picture, int value, const Progress& progress)
 {
@@ -190,58 +277,41 @@ EditResult sharpen(const QImage& picture, int value, const Progress& progress)
     // Amount of (picture - blur) added back, in 1/1000: up to 2 when
     // sharpening, down to -1 (the blurred picture) when softening.
     const int amount = value > 0 ? 2 * value : value;
+    const double gain = amount / 1000.0;
     const std::array<int, 7> taps = gaussianTaps();
     const int w = in.width();
     const int h = in.height();
-    const auto plane = static_cast<std::size_t>(w);
+    const int bytes = 4 * w;
+    const auto plane = static_cast<std::size_t>(bytes);
     ProgressMeter meter(progress, h);
     forBands(h, 32, [&](int first, int last) {
-        // Seven horizontally blurred rows (in 1/256), three channels each.
-        std::vector<std::uint16_t> ring(7 * 3 * plane);
-        std::vector<int> clampedX(plane + 6);
-        for (int x = -3; x < w + 3; ++x)
-            clampedX[static_cast<std::size_t>(x + 3)] = std::clamp(x, 0, w - 1);
-        auto blurRow = [&](int y) {
+        // Seven rows blurred across (all four channels, in 1/256), and the
+        // source row with its border pixels repeated.
+        std::vector<std::uint16_t> ring(7 * plane);
+        std::vector<std::uint32_t> padded(static_cast<std::size_t>(w) + 6);
+        std::vector<std::uint32_t> blurred(plane);
+        auto across = [&](int y) {
             const std::uint32_t* src = rowOf(in, std::clamp(y, 0, h - 1));
-            std::uint16_t* dst = ring.data() + static_cast<std::size_t>((y + 7) % 7) * 3 * plane;
-            for (int x = 0; x < w; ++x) {
-                int sum[3] = {0, 0, 0};
-                for (int k = 0; k < 7; ++k) {
-                    const std::uint32_t p = src[clampedX[static_cast<std::size_t>(x + k)]];
-                    sum[0] += taps[static_cast<std::size_t>(k)] * static_cast<int>((p >> 16) & 0xff);
-                    sum[1] += taps[static_cast<std::size_t>(k)] * static_cast<int>((p >> 8) & 0xff);
-                    sum[2] += taps[static_cast<std::size_t>(k)] * static_cast<int>(p & 0xff);
-                }
-                for (std::size_t ch = 0; ch < 3; ++ch)
-                    dst[ch * plane + static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(sum[ch]);
-            }
+            std::fill(padded.begin(), padded.begin() + 3, src[0]);
+            std::copy(src, src + w, padded.begin() + 3);
+            std::fill(padded.end() - 3, padded.end(), src[w - 1]);
+            blurAcross(reinterpret_cast<const std::uint8_t*>(padded.data()),
+                       ring.data() + static_cast<std::size_t>((y + 7) % 7) * plane, bytes, taps);
         };
         for (int y = first - 3; y < first + 3; ++y)
-            blurRow(y);
-        std::vector<int> blurred(3 * plane);
+            across(y);
         for (int y = first; y < last; ++y) {
-            blurRow(y + 3);
-            std::fill(blurred.begin(), blurred.end(), 0);
-            for (int k = 0; k < 7; ++k) {
-                const std::uint16_t* src = ring.data() + static_cast<std::size_t>((y - 3 + k + 7) % 7) * 3 * plane;
-                const int t = taps[static_cast<std::size_t>(k)];
-                for (std::size_t i = 0; i < 3 * plane; ++i)
-                    blurred[i] += t * src[i];
-            }
+            across(y + 3);
+            const std::uint16_t* rows[7];
+            for (int k = 0; k < 7; ++k)
+                rows[k] = ring.data() + static_cast<std::size_t>((y - 3 + k + 7) % 7) * plane;
+            blurDown(rows, blurred.data(), bytes, taps);
             const std::uint32_t* src = rowOf(in, y);
             std::uint32_t* dst = rowOf(canvas.out, y);
-            for (int x = 0; x < w; ++x) {
-                std::uint32_t p = src[x] & 0xff000000u;
-                for (int ch = 0; ch < 3; ++ch) {
-                    const int shift = 16 - 8 * ch;
-                    const int c = static_cast<int>((src[x] >> shift) & 0xff);
-                    const int blur = blurred[static_cast<std::size_t>(ch) * plane + static_cast<std::size_t>(x)]; // 1/65536
-                    const long detail = (static_cast<long>(c) << 16) - blur;
-                    const long v = (static_cast<long>(c) << 16) + detail * amount / 1000;
-                    p |= static_cast<std::uint32_t>(clampByte(static_cast<int>((v + 32768) >> 16))) << shift;
-                }
-                dst[x] = p;
-            }
+            unsharpRow(reinterpret_cast<const std::uint8_t*>(src), blurred.data(), reinterpret_cast<std::uint8_t*>(dst),
+                       bytes, gain);
+            for (int x = 0; x < w; ++x) // alpha as it was
+                dst[x] = (dst[x] & 0x00ffffffu) | (src[x] & 0xff000000u);
             meter.advance(1);
         }
     });

@@ -6,7 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace marlo::editor {
 
@@ -27,6 +32,29 @@ Prepared prepare(const QImage& picture)
     if (in.isNull())
         return {QImage(), EditError::NotEnoughMemory};
     return {in, EditError::None};
+}
+
+// (a + b + 1) / 2 in each colour byte, alpha from `a`.
+MARLO_PIXEL_LOOP void mixRow(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int count)
+{
+    for (int x = 0; x < count; ++x) {
+        const std::uint32_t mixed = (a[x] | b[x]) - (((a[x] ^ b[x]) >> 1) & 0x7f7f7f7fu);
+        out[x] = (a[x] & 0xff000000u) | (mixed & 0x00ffffffu);
+    }
+}
+
+// sums[i] += bytes[i].
+MARLO_PIXEL_LOOP void addBytes(const std::uint8_t* bytes, std::uint32_t* sums, int count)
+{
+    for (int i = 0; i < count; ++i)
+        sums[i] += bytes[i];
+}
+
+// out[x] = row[columns[x]].
+MARLO_PIXEL_LOOP void pickColumns(const std::uint32_t* row, const int* columns, std::uint32_t* out, int count)
+{
+    for (int x = 0; x < count; ++x)
+        out[x] = row[columns[x]];
 }
 
 // The picture turned clockwise by quarter turns (1, 2 or 3), exactly.
@@ -60,6 +88,63 @@ EditResult quarterTurn(const QImage& in, int quarters, const Progress& progress)
         stepX = -1;
         stepY = -stride;
     }
+    if (quarters == 2) { // each row reversed into its mirror row
+        forBands(oh, kMoveRows, [&](int first, int last) {
+            for (int y = first; y < last; ++y) {
+                const std::uint32_t* src = source + (h - 1 - y) * stride;
+                std::reverse_copy(src, src + w, rowOf(*out, y));
+            }
+            meter.advance(last - first);
+        });
+        meter.finish();
+        return {*std::move(out), EditError::None};
+    }
+#if defined(__SSE2__)
+    // Quarter turns: blocks of 4 x 4 pixels, four loads, a transposition in
+    // registers and four stores; what is left at the edges goes one pixel at
+    // a time below.
+    const int blockRows = oh / 4 * 4;
+    const int blockColumns = ow / 4 * 4;
+    forBands(blockRows / 4, 8, [&](int firstBlock, int lastBlock) {
+        for (int y = 4 * firstBlock; y < 4 * lastBlock; y += 4) {
+            std::uint32_t* dst[4] = {rowOf(*out, y), rowOf(*out, y + 1), rowOf(*out, y + 2), rowOf(*out, y + 3)};
+            for (int x = 0; x < blockColumns; x += 4) {
+                // The four source rows this block reads, for pixel 0 of each
+                // (quarter 1: its column y down from row h-1-x; quarter 3:
+                // from column w-4-y of row x).
+                __m128i v[4];
+                for (int k = 0; k < 4; ++k) {
+                    const std::uint32_t* src = quarters == 1 ? source + (h - 1 - x - k) * stride + y
+                                                             : source + (x + k) * stride + (w - 4 - y);
+                    v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+                }
+                const __m128i a = _mm_unpacklo_epi32(v[0], v[1]);
+                const __m128i b = _mm_unpacklo_epi32(v[2], v[3]);
+                const __m128i c = _mm_unpackhi_epi32(v[0], v[1]);
+                const __m128i d = _mm_unpackhi_epi32(v[2], v[3]);
+                const __m128i t[4] = {_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b), _mm_unpacklo_epi64(c, d),
+                                      _mm_unpackhi_epi64(c, d)};
+                for (int j = 0; j < 4; ++j)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[j] + x), t[quarters == 1 ? j : 3 - j]);
+            }
+            meter.advance(4);
+        }
+    });
+    auto single = [&](int y, int x0, int x1) {
+        std::uint32_t* dst = rowOf(*out, y);
+        const std::uint32_t* src = source + origin + y * stepY;
+        for (int x = x0; x < x1; ++x)
+            dst[x] = src[x * stepX];
+    };
+    for (int y = 0; y < blockRows; ++y)
+        single(y, blockColumns, ow);
+    for (int y = blockRows; y < oh; ++y) {
+        single(y, 0, ow);
+        meter.advance(1);
+    }
+    meter.finish();
+    return {*std::move(out), EditError::None};
+#endif
     constexpr int kBlock = 32; // tiles that keep both sides in the cache
     forBands(oh, 32, [&](int first, int last) {
         for (int y0 = first; y0 < last; y0 += kBlock) {
@@ -116,6 +201,27 @@ inline std::uint32_t lerpPixel(std::uint32_t a, std::uint32_t b, std::uint32_t c
     return mix(mix(a, b, fx), mix(c, d, fx), fy);
 }
 
+// lerpPixel() of the pixel at `top`, its right neighbour and the two below
+// them, all inside the picture: the same sums, four channels at once.
+inline std::uint32_t lerpInside(const std::uint32_t* top, std::int64_t stride, std::uint32_t fx, std::uint32_t fy)
+{
+#if defined(__SSE2__)
+    auto pairs = [](std::uint32_t p, std::uint32_t q) { // p and q's channels side by side, 16 bits each
+        return _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), _mm_cvtsi32_si128(static_cast<int>(q))),
+                                 _mm_setzero_si128());
+    };
+    const __m128i across = _mm_set1_epi32(static_cast<int>((fx << 16) | (256 - fx)));
+    const __m128i upper = _mm_srli_epi32(_mm_madd_epi16(pairs(top[0], top[1]), across), 8);
+    const __m128i lower = _mm_srli_epi32(_mm_madd_epi16(pairs(top[stride], top[stride + 1]), across), 8);
+    const __m128i down = _mm_set1_epi32(static_cast<int>((fy << 16) | (256 - fy)));
+    __m128i mixed = _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(upper, _mm_slli_epi32(lower, 16)), down), 8);
+    mixed = _mm_packs_epi32(mixed, mixed);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed)));
+#else
+    return lerpPixel(top[0], top[1], top[stride], top[stride + 1], fx, fy);
+#endif
+}
+
 EditResult freeRotate(const QImage& in, double radians, bool resize, QRgb fill, const Progress& progress)
 {
     const int w = in.width();
@@ -136,6 +242,8 @@ EditResult freeRotate(const QImage& in, double radians, bool resize, QRgb fill, 
     if (!out)
         return noMemory();
     const std::uint32_t fillPixel = fill | 0xff000000u;
+    const auto* source = reinterpret_cast<const std::uint32_t*>(in.constBits());
+    const auto stride = static_cast<std::int64_t>(in.bytesPerLine() / 4);
     constexpr double kOne = 65536.0;
     const auto stepX = static_cast<std::int64_t>(std::llround(c * kOne));
     const auto stepY = static_cast<std::int64_t>(std::llround(-s * kOne));
@@ -152,17 +260,22 @@ EditResult freeRotate(const QImage& in, double radians, bool resize, QRgb fill, 
             for (int x = 0; x < ow; ++x, fxp += stepX, fyp += stepY) {
                 const std::int64_t x0 = fxp >> 16;
                 const std::int64_t y0 = fyp >> 16;
+                const auto fx = static_cast<std::uint32_t>((fxp & 0xffff) >> 8);
+                const auto fy = static_cast<std::uint32_t>((fyp & 0xffff) >> 8);
+                if (static_cast<std::uint64_t>(x0) < static_cast<std::uint64_t>(w - 1)
+                    && static_cast<std::uint64_t>(y0) < static_cast<std::uint64_t>(h - 1)) {
+                    // All four neighbours inside: the common case, without checks.
+                    const std::uint32_t* top = source + y0 * stride + x0;
+                    dst[x] = lerpInside(top, stride, fx, fy);
+                    continue;
+                }
                 if (x0 < -1 || y0 < -1 || x0 >= w || y0 >= h) {
                     dst[x] = fillPixel;
                     continue;
                 }
                 auto at = [&](std::int64_t sx, std::int64_t sy) {
-                    return (sx < 0 || sy < 0 || sx >= w || sy >= h)
-                        ? fillPixel
-                        : rowOf(in, static_cast<int>(sy))[sx];
+                    return (sx < 0 || sy < 0 || sx >= w || sy >= h) ? fillPixel : source[sy * stride + sx];
                 };
-                const auto fx = static_cast<std::uint32_t>((fxp & 0xffff) >> 8);
-                const auto fy = static_cast<std::uint32_t>((fyp & 0xffff) >> 8);
                 dst[x] = lerpPixel(at(x0, y0), at(x0 + 1, y0), at(x0, y0 + 1), at(x0 + 1, y0 + 1), fx, fy);
             }
             meter.advance(1);
@@ -238,6 +351,35 @@ inline std::uint32_t packRounded(const int* acc)
     return p;
 }
 
+// One row resampled across: each new pixel the weighted sum of its source
+// pixels, four channels at once.
+MARLO_PIXEL_LOOP void resampleRow(const std::uint8_t* src, const Axis& across, std::uint32_t* dst, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const auto i = static_cast<std::size_t>(x);
+        const std::int16_t* wgt = across.weights.data() + across.offset[i];
+        const std::uint8_t* p = src + std::size_t{4} * static_cast<std::size_t>(across.first[i]);
+        int acc[4] = {0, 0, 0, 0};
+        for (int k = 0; k < across.count[i]; ++k, p += 4)
+            for (int ch = 0; ch < 4; ++ch)
+                acc[ch] += wgt[k] * p[ch];
+        dst[x] = packRounded(acc);
+    }
+}
+
+// acc[j] += weight * src[j].
+MARLO_PIXEL_LOOP void accumulate(const std::uint8_t* src, int weight, int* acc, int count)
+{
+    for (int j = 0; j < count; ++j)
+        acc[j] += weight * src[j];
+}
+
+MARLO_PIXEL_LOOP void packRow(const int* acc, std::uint32_t* dst, int width)
+{
+    for (int x = 0; x < width; ++x)
+        dst[x] = packRounded(acc + std::size_t{4} * static_cast<std::size_t>(x));
+}
+
 // One pass of the separable filter: the rows resampled to a new width.
 std::optional<QImage> resampleRows(const QImage& in, int width, ProgressMeter& meter)
 {
@@ -247,18 +389,7 @@ std::optional<QImage> resampleRows(const QImage& in, int width, ProgressMeter& m
         return out;
     forBands(in.height(), 16, [&](int first, int last) {
         for (int y = first; y < last; ++y) {
-            const auto* src = reinterpret_cast<const std::uint8_t*>(in.constScanLine(y));
-            std::uint32_t* dst = rowOf(*out, y);
-            for (int x = 0; x < width; ++x) {
-                const auto i = static_cast<std::size_t>(x);
-                const std::int16_t* wgt = across.weights.data() + across.offset[i];
-                const std::uint8_t* p = src + std::size_t{4} * static_cast<std::size_t>(across.first[i]);
-                int acc[4] = {0, 0, 0, 0};
-                for (int k = 0; k < across.count[i]; ++k, p += 4)
-                    for (int ch = 0; ch < 4; ++ch)
-                        acc[ch] += wgt[k] * p[ch];
-                dst[x] = packRounded(acc);
-            }
+            resampleRow(reinterpret_cast<const std::uint8_t*>(in.constScanLine(y)), across, rowOf(*out, y), width);
             meter.advance(1);
         }
     });
@@ -279,15 +410,10 @@ std::optional<QImage> resampleColumns(const QImage& in, int height, ProgressMete
             const auto i = static_cast<std::size_t>(y);
             std::fill(acc.begin(), acc.end(), 0);
             const std::int16_t* wgt = down.weights.data() + down.offset[i];
-            for (int k = 0; k < down.count[i]; ++k) {
-                const auto* src = reinterpret_cast<const std::uint8_t*>(in.constScanLine(down.first[i] + k));
-                const int wk = wgt[k];
-                for (std::size_t j = 0; j < acc.size(); ++j)
-                    acc[j] += wk * src[j];
-            }
-            std::uint32_t* dst = rowOf(*out, y);
-            for (int x = 0; x < width; ++x)
-                dst[x] = packRounded(acc.data() + std::size_t{4} * static_cast<std::size_t>(x));
+            for (int k = 0; k < down.count[i]; ++k)
+                accumulate(reinterpret_cast<const std::uint8_t*>(in.constScanLine(down.first[i] + k)), wgt[k], acc.data(),
+                           static_cast<int>(acc.size()));
+            packRow(acc.data(), rowOf(*out, y), width);
             meter.advance(1);
         }
     });
@@ -320,13 +446,17 @@ EditResult nearest(const QImage& in, int width, int height, const Progress& prog
         columns[static_cast<std::size_t>(x)] =
             static_cast<int>((std::int64_t{2} * x + 1) * in.width() / (std::int64_t{2} * width));
     ProgressMeter meter(progress, height);
-    forBands(height, 64, [&](int first, int last) {
+    // Bands of a quarter megapixel at least: a smaller picture is made
+    // sooner than helper threads wake up to share it.
+    forBands(height, std::max(kMoveRows, (1 << 18) / width), [&](int first, int last) {
         for (int y = first; y < last; ++y) {
             const auto sy = static_cast<int>((std::int64_t{2} * y + 1) * in.height() / (std::int64_t{2} * height));
-            const std::uint32_t* src = rowOf(in, sy);
             std::uint32_t* dst = rowOf(*out, y);
-            for (int x = 0; x < width; ++x)
-                dst[x] = src[columns[static_cast<std::size_t>(x)]];
+            if (y > first && sy == static_cast<int>((std::int64_t{2} * (y - 1) + 1) * in.height() / (std::int64_t{2} * height))) {
+                std::memcpy(dst, rowOf(std::as_const(*out), y - 1), static_cast<std::size_t>(width) * 4); // the same source row
+            } else {
+                pickColumns(rowOf(in, sy), columns.data(), dst, width);
+            }
             meter.advance(1);
         }
     });
@@ -408,30 +538,29 @@ EditResult mosaic(const QImage& picture, int size, const Progress& progress)
     const int tileColumns = (w + size - 1) / size;
     ProgressMeter meter(progress, tileRows);
     forBands(tileRows, 1, [&](int first, int last) {
-        std::vector<std::uint64_t> sums(static_cast<std::size_t>(tileColumns) * 4);
+        std::vector<std::uint32_t> columnSums(static_cast<std::size_t>(w) * 4); // per byte, down the tile
         for (int tile = first; tile < last; ++tile) {
             const int y0 = tile * size;
             const int y1 = std::min(h, y0 + size);
-            std::fill(sums.begin(), sums.end(), 0);
-            for (int y = y0; y < y1; ++y) {
-                const std::uint32_t* row = rowOf(in, y);
-                for (int x = 0; x < w; ++x) {
-                    std::uint64_t* s = sums.data() + std::size_t{4} * static_cast<std::size_t>(x / size);
-                    for (int ch = 0; ch < 4; ++ch)
-                        s[ch] += (row[x] >> (8 * ch)) & 0xff;
-                }
-            }
+            std::fill(columnSums.begin(), columnSums.end(), 0);
+            for (int y = y0; y < y1; ++y)
+                addBytes(reinterpret_cast<const std::uint8_t*>(rowOf(in, y)), columnSums.data(), 4 * w);
+            std::uint32_t* top = rowOf(out, y0);
             for (int t = 0; t < tileColumns; ++t) {
                 const int x0 = t * size;
                 const int x1 = std::min(w, x0 + size);
-                const auto count = static_cast<std::uint64_t>(x1 - x0) * static_cast<std::uint64_t>(y1 - y0);
-                const std::uint64_t* s = sums.data() + std::size_t{4} * static_cast<std::size_t>(t);
+                const auto count = static_cast<std::uint32_t>(x1 - x0) * static_cast<std::uint32_t>(y1 - y0);
                 std::uint32_t mean = 0;
-                for (int ch = 0; ch < 4; ++ch)
-                    mean |= static_cast<std::uint32_t>((s[ch] + count / 2) / count) << (8 * ch);
-                for (int y = y0; y < y1; ++y)
-                    std::fill(rowOf(out, y) + x0, rowOf(out, y) + x1, mean);
+                for (int ch = 0; ch < 4; ++ch) {
+                    std::uint32_t sum = 0; // at most 1000 x 1000 x 255
+                    for (int x = x0; x < x1; ++x)
+                        sum += columnSums[4 * static_cast<std::size_t>(x) + static_cast<std::size_t>(ch)];
+                    mean |= ((sum + count / 2) / count) << (8 * ch);
+                }
+                std::fill(top + x0, top + x1, mean);
             }
+            for (int y = y0 + 1; y < y1; ++y)
+                std::memcpy(rowOf(out, y), top, static_cast<std::size_t>(w) * 4);
             meter.advance(1);
         }
     });
@@ -461,13 +590,8 @@ EditResult underlay(const QImage& picture, const QImage& under, int mode, const 
     const int w = picture.width();
     return detail::mapRows(picture, progress, [&](const std::uint32_t* in, std::uint32_t* out, int y) {
         const std::uint32_t* below = rowOf(laid, y % uh);
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t a = in[x];
-            const std::uint32_t b = below[x % uw];
-            // (a + b + 1) / 2 in each byte.
-            const std::uint32_t mixed = (a | b) - (((a ^ b) >> 1) & 0x7f7f7f7fu);
-            out[x] = (a & 0xff000000u) | (mixed & 0x00ffffffu);
-        }
+        for (int x = 0; x < w; x += uw) // one run a repetition of the tile
+            mixRow(in + x, below, out + x, std::min(uw, w - x));
     });
 }
 

@@ -34,8 +34,9 @@
 // The windows do not call these on the user-interface thread: they hand an
 // operation to the EditRunner (runner.h), which runs one at a time on a worker
 // thread and delivers the result, and the progress, on the user-interface
-// thread. Median, oil paint, large resizes and free rotation spread row bands
-// (with a halo of source rows) over the cores themselves.
+// thread. The operations spread row bands (with a halo of source rows) over
+// as many threads as Qt's shared thread pool may run (by default the
+// processors the program may run on).
 
 #include <QImage>
 #include <QRgb>

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #if defined(__SSE2__)
@@ -28,10 +29,90 @@ void fillTable(Table& table, F curve)
 
 int roundToInt(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
-inline int lumaOf(std::uint32_t p)
+MARLO_PIXEL_LOOP void invertRow(const std::uint32_t* in, std::uint32_t* out, int width)
 {
-    return (299 * static_cast<int>((p >> 16) & 0xff) + 587 * static_cast<int>((p >> 8) & 0xff)
-            + 114 * static_cast<int>(p & 0xff) + 500) / 1000;
+    for (int x = 0; x < width; ++x)
+        out[x] = in[x] ^ 0x00ffffffu;
+}
+
+// (299 R + 587 G + 114 B + 500) / 1000 into every channel. The division is
+// a multiplication and a shift, the same quotient for every sum up to 255500.
+MARLO_PIXEL_LOOP void greyRow(const std::uint32_t* in, std::uint32_t* out, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t p = in[x];
+        const std::uint32_t sum = 299 * ((p >> 16) & 0xff) + 587 * ((p >> 8) & 0xff) + 114 * (p & 0xff) + 500;
+        const auto y = static_cast<std::uint32_t>((std::uint64_t{sum} * 67109u) >> 26);
+        out[x] = (p & 0xff000000u) | (y * 0x010101u);
+    }
+}
+
+// The hue of one pixel turned by `shift` sixths of the circle; see hue().
+inline std::uint32_t turnedHue(std::uint32_t p, double shift)
+{
+    const int r = static_cast<int>((p >> 16) & 0xff);
+    const int g = static_cast<int>((p >> 8) & 0xff);
+    const int b = static_cast<int>(p & 0xff);
+    const int hi = std::max({r, g, b});
+    const int lo = std::min({r, g, b});
+    const int chroma = hi - lo;
+    if (chroma == 0)
+        return p;
+    // Position on the hexagon: red 0, green 2, blue 4 (ties as red, then green).
+    double h = hi == r ? static_cast<double>(g - b) / chroma
+                       : (hi == g ? 2.0 + static_cast<double>(b - r) / chroma : 4.0 + static_cast<double>(r - g) / chroma);
+    h = std::fmod(h + shift + 12.0, 6.0);
+    const int sector = static_cast<int>(h);
+    const int step = roundToInt(chroma * (h - sector));
+    const int up = lo + step;
+    const int down = hi - step;
+    const int turned[6][3] = {{hi, up, lo}, {down, hi, lo}, {lo, hi, up}, {lo, down, hi}, {up, lo, hi}, {hi, lo, down}};
+    return (p & 0xff000000u) | (static_cast<std::uint32_t>(turned[sector][0]) << 16)
+        | (static_cast<std::uint32_t>(turned[sector][1]) << 8) | static_cast<std::uint32_t>(turned[sector][2]);
+}
+
+using Ints = std::int32_t __attribute__((vector_size(16)));
+using Doubles = double __attribute__((vector_size(32)));
+
+// turnedHue() on four pixels at a time, step for step the same arithmetic
+// (the same divisions and sums of doubles, fmod as a subtraction that is
+// exact here, with the quotient's rounding put right).
+MARLO_PIXEL_LOOP void hueRow(const std::uint32_t* in, std::uint32_t* out, int width, double shift)
+{
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        Ints p;
+        std::memcpy(&p, in + x, sizeof p);
+        const Ints r = (p >> 16) & 0xff;
+        const Ints g = (p >> 8) & 0xff;
+        const Ints b = p & 0xff;
+        const Ints hi = r > g ? (r > b ? r : b) : (g > b ? g : b);
+        const Ints lo = r < g ? (r < b ? r : b) : (g < b ? g : b);
+        const Ints chroma = hi - lo;
+        const Ints none = Ints{} + 0;
+        const Ints isRed = hi == r;
+        const Ints isGreen = hi == g;
+        const Ints base = isRed ? none : (isGreen ? none + 2 : none + 4);
+        const Ints along = isRed ? g - b : (isGreen ? b - r : r - g);
+        const Ints divisor = chroma == none ? none + 1 : chroma;
+        Doubles h = (__builtin_convertvector(base, Doubles) + __builtin_convertvector(along, Doubles) / __builtin_convertvector(divisor, Doubles))
+            + shift + 12.0;
+        h -= 6.0 * __builtin_convertvector(__builtin_convertvector(h * (1.0 / 6.0), Ints), Doubles);
+        h = h < 0.0 ? h + 6.0 : (h >= 6.0 ? h - 6.0 : h);
+        const Ints sector = __builtin_convertvector(h, Ints);
+        const Doubles f = h - __builtin_convertvector(sector, Doubles);
+        const Ints step = __builtin_convertvector(__builtin_convertvector(chroma, Doubles) * f + 0.5, Ints);
+        const Ints up = lo + step;
+        const Ints down = hi - step;
+        const Ints nr = (sector == 0) | (sector == 5) ? hi : (sector == 1 ? down : (sector == 4 ? up : lo));
+        const Ints ng = (sector == 1) | (sector == 2) ? hi : (sector == 0 ? up : (sector == 3 ? down : lo));
+        const Ints nb = (sector == 3) | (sector == 4) ? hi : (sector == 2 ? up : (sector == 5 ? down : lo));
+        const Ints turned = (p & static_cast<std::int32_t>(0xff000000u)) | (nr << 16) | (ng << 8) | nb;
+        const Ints result = chroma == none ? p : turned;
+        std::memcpy(out + x, &result, sizeof result);
+    }
+    for (; x < width; ++x)
+        out[x] = turnedHue(in[x], shift);
 }
 
 } // namespace
@@ -40,20 +121,14 @@ EditResult invert(const QImage& picture, const Progress& progress)
 {
     const int width = picture.width();
     return mapRows(picture, progress, [width](const std::uint32_t* in, std::uint32_t* out, int) {
-        for (int x = 0; x < width; ++x)
-            out[x] = in[x] ^ 0x00ffffffu;
+        invertRow(in, out, width);
     }, kMoveRows);
 }
 
 EditResult grayscale(const QImage& picture, const Progress& progress)
 {
     const int width = picture.width();
-    return mapRows(picture, progress, [width](const std::uint32_t* in, std::uint32_t* out, int) {
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t y = static_cast<std::uint32_t>(lumaOf(in[x]));
-            out[x] = (in[x] & 0xff000000u) | (y << 16) | (y << 8) | y;
-        }
-    });
+    return mapRows(picture, progress, [width](const std::uint32_t* in, std::uint32_t* out, int) { greyRow(in, out, width); });
 }
 
 EditResult stretchIntensity(const QImage& picture, const Progress& progress)
@@ -201,45 +276,7 @@ EditResult hue(const QImage& picture, int degrees, const Progress& progress)
     const double shift = (((degrees % 360) + 360) % 360) / 60.0;
     const int width = picture.width();
     return mapRows(picture, progress, [shift, width](const std::uint32_t* in, std::uint32_t* out, int) {
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t p = in[x];
-            const int r = static_cast<int>((p >> 16) & 0xff);
-            const int g = static_cast<int>((p >> 8) & 0xff);
-            const int b = static_cast<int>(p & 0xff);
-            const int hi = std::max({r, g, b});
-            const int lo = std::min({r, g, b});
-            const int chroma = hi - lo;
-            if (chroma == 0) {
-                out[x] = p;
-                continue;
-            }
-            double h;
-            if (hi == r)
-                h = static_cast<double>(g - b) / chroma;
-            else if (hi == g)
-                h = 2.0 + static_cast<double>(b - r) / chroma;
-            else
-                h = 4.0 + static_cast<double>(r - g) / chroma;
-            h += shift;
-            h = std::fmod(h + 12.0, 6.0);
-            const int sector = static_cast<int>(h);
-            const double f = h - sector;
-            const int up = lo + roundToInt(chroma * f);
-            const int down = hi - roundToInt(chroma * f);
-            int nr;
-            int ng;
-            int nb;
-            switch (sector) {
-            case 0: nr = hi; ng = up; nb = lo; break;
-            case 1: nr = down; ng = hi; nb = lo; break;
-            case 2: nr = lo; ng = hi; nb = up; break;
-            case 3: nr = lo; ng = down; nb = hi; break;
-            case 4: nr = up; ng = lo; nb = hi; break;
-            default: nr = hi; ng = lo; nb = down; break;
-            }
-            out[x] = (p & 0xff000000u) | (static_cast<std::uint32_t>(nr) << 16)
-                | (static_cast<std::uint32_t>(ng) << 8) | static_cast<std::uint32_t>(nb);
-        }
+        hueRow(in, out, width, shift);
     });
 }
 

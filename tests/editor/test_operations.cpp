@@ -1,3 +1,4 @@
+#include "editor/kernels.h"
 #include "editor/operations.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,10 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <mutex>
+#include <numbers>
 #include <vector>
 
 using namespace marlo::editor;
@@ -137,6 +140,24 @@ TEST(EditorExact, MirrorsAndQuarterTurnsMovePixelsExactly)
         }
 }
 
+TEST(EditorExact, QuarterTurnsOfWiderPicturesMoveEveryPixel)
+{
+    for (QSize size : {QSize(45, 27), QSize(64, 33), QSize(3, 70)}) {
+        const QImage in = noisy(size.width(), size.height(), 61);
+        const int w = in.width();
+        const int h = in.height();
+        const QImage right = run(rotate(in, 9000, true, 0));
+        const QImage half = run(rotate(in, 18000, true, 0));
+        const QImage left = run(rotate(in, 27000, true, 0));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                ASSERT_EQ(right.pixel(h - 1 - y, x), in.pixel(x, y)) << w << "x" << h << " at " << x << "," << y;
+                ASSERT_EQ(half.pixel(w - 1 - x, h - 1 - y), in.pixel(x, y)) << w << "x" << h;
+                ASSERT_EQ(left.pixel(y, w - 1 - x), in.pixel(x, y)) << w << "x" << h;
+            }
+    }
+}
+
 TEST(EditorExact, TurnsThatAddUpToWholeCirclesGiveThePictureBack)
 {
     const QImage in = noisy(9, 5);
@@ -196,6 +217,49 @@ TEST(EditorTone, HueTurnsAroundTheColourCircle)
     const QImage pic = noisy(8, 8);
     EXPECT_TRUE(samePixels(run(hue(pic, 180)), run(hue(pic, -180))));
     EXPECT_TRUE(samePixels(run(hue(pic, 0)), pic));
+}
+
+// The hue turn written out with the standard library, pixel by pixel.
+QRgb plainHue(QRgb p, int degrees)
+{
+    const int r = qRed(p);
+    const int g = qGreen(p);
+    const int b = qBlue(p);
+    const int hi = std::max({r, g, b});
+    const int lo = std::min({r, g, b});
+    const int chroma = hi - lo;
+    if (chroma == 0)
+        return p;
+    double h = hi == r ? static_cast<double>(g - b) / chroma
+                       : (hi == g ? 2.0 + static_cast<double>(b - r) / chroma : 4.0 + static_cast<double>(r - g) / chroma);
+    h += (((degrees % 360) + 360) % 360) / 60.0;
+    h = std::fmod(h + 12.0, 6.0);
+    const int sector = static_cast<int>(h);
+    const int step = static_cast<int>(std::floor(chroma * (h - sector) + 0.5));
+    const int up = lo + step;
+    const int down = hi - step;
+    const int channels[6][3] = {{hi, up, lo}, {down, hi, lo}, {lo, hi, up}, {lo, down, hi}, {up, lo, hi}, {hi, lo, down}};
+    return (p & 0xff000000u) | (qRgb(channels[sector][0], channels[sector][1], channels[sector][2]) & 0x00ffffffu);
+}
+
+TEST(EditorTone, HueAndGreyFollowTheirFormulasOnEveryPixel)
+{
+    QImage in = noisy(67, 31, 41).convertToFormat(QImage::Format_ARGB32);
+    for (int x = 0; x < 67; ++x) // greys, and every tie between the largest channels
+        in.setPixel(x, 0, qRgba(x * 3, x % 5 ? x * 3 : 200, x % 3 ? 90 : x * 3, x));
+    for (int degrees : {-180, -179, -60, -1, 0, 1, 45, 59, 60, 119, 120, 179, 180}) {
+        const QImage out = run(hue(in, degrees));
+        for (int y = 0; y < in.height(); ++y)
+            for (int x = 0; x < in.width(); ++x)
+                ASSERT_EQ(out.pixel(x, y), plainHue(in.pixel(x, y), degrees)) << degrees << " at " << x << "," << y;
+    }
+    const QImage grey = run(grayscale(in));
+    for (int y = 0; y < in.height(); ++y)
+        for (int x = 0; x < in.width(); ++x) {
+            const QRgb p = in.pixel(x, y);
+            const int v = (299 * qRed(p) + 587 * qGreen(p) + 114 * qBlue(p) + 500) / 1000;
+            ASSERT_EQ(grey.pixel(x, y), qRgba(v, v, v, qAlpha(p))) << x << "," << y;
+        }
 }
 
 TEST(EditorTone, SaturationFollowsTheSaturateMatrix)
@@ -282,6 +346,44 @@ TEST(EditorFilters, EmbossIsGreyPlusTheDirectionalResponse)
     EXPECT_EQ(qRed(run(emboss(rows, static_cast<int>(EmbossDirection::North), 100)).pixel(4, 3)), 48);
 }
 
+// Emboss written out pixel by pixel: each channel's Sobel response (the
+// border repeated), their luma, times depth / 100, rounded half away from zero.
+QImage plainEmboss(const QImage& in, int direction, int depth)
+{
+    const int kernels[4][9] = {{-1, 0, 1, -2, 0, 2, -1, 0, 1},
+                               {1, 0, -1, 2, 0, -2, 1, 0, -1},
+                               {1, 2, 1, 0, 0, 0, -1, -2, -1},
+                               {-1, -2, -1, 0, 0, 0, 1, 2, 1}};
+    QImage out = in;
+    for (int y = 0; y < in.height(); ++y)
+        for (int x = 0; x < in.width(); ++x) {
+            long response[3] = {0, 0, 0};
+            for (int i = 0; i < 9; ++i) {
+                const QRgb p = in.pixel(std::clamp(x + i % 3 - 1, 0, in.width() - 1),
+                                        std::clamp(y + i / 3 - 1, 0, in.height() - 1));
+                response[0] += kernels[direction][i] * qRed(p);
+                response[1] += kernels[direction][i] * qGreen(p);
+                response[2] += kernels[direction][i] * qBlue(p);
+            }
+            const long scaled = (299 * response[0] + 587 * response[1] + 114 * response[2]) * depth;
+            const long rounded = scaled >= 0 ? (scaled + 50000) / 100000 : -((-scaled + 50000) / 100000);
+            const int v = static_cast<int>(std::clamp<long>(128 + rounded, 0, 255));
+            out.setPixel(x, y, (in.pixel(x, y) & 0xff000000u) | qRgb(v, v, v));
+        }
+    return out;
+}
+
+TEST(EditorFilters, EmbossIsTheLumaResponseExactly)
+{
+    for (QSize size : {QSize(1, 1), QSize(2, 7), QSize(41, 19)}) {
+        QImage in = noisy(size.width(), size.height(), 31).convertToFormat(QImage::Format_ARGB32);
+        for (int direction = 0; direction < 4; ++direction)
+            for (int depth : {0, 1, 37, 100, 250, 1000})
+                ASSERT_TRUE(samePixels(run(emboss(in, direction, depth)), plainEmboss(in, direction, depth)))
+                    << direction << " " << depth << " on " << size.width() << "x" << size.height();
+    }
+}
+
 TEST(EditorFilters, SharpenLeavesFlatAreasAndSteepensEdges)
 {
     const QImage grey = flat(12, 12, qRgb(100, 100, 100));
@@ -293,6 +395,54 @@ TEST(EditorFilters, SharpenLeavesFlatAreasAndSteepensEdges)
     const int soft = qRed(run(sharpen(edge, -1000)).pixel(5, 5));
     EXPECT_GT(soft, 20); // blurred into the dark side
     EXPECT_LT(soft, 50);
+}
+
+// The unsharp mask written out pixel by pixel: a Gaussian of sigma 1 over
+// -3..3 in 1/256 across and then down (the border repeated), and c + (c -
+// blur) * amount / 1000 in whole numbers. The fast rows must give exactly this.
+QImage plainSharpen(const QImage& in, int value)
+{
+    double raw[7];
+    double total = 0.0;
+    for (int i = 0; i < 7; ++i)
+        total += raw[i] = std::exp(-(i - 3) * (i - 3) / 2.0);
+    int taps[7];
+    int sum = 0;
+    for (int i = 0; i < 7; ++i)
+        sum += taps[i] = static_cast<int>(std::lround(raw[i] / total * 256.0));
+    taps[3] += 256 - sum;
+    value = std::clamp(value, -1000, 1000);
+    const long amount = value > 0 ? 2 * value : value;
+    QImage out = in;
+    for (int y = 0; y < in.height(); ++y)
+        for (int x = 0; x < in.width(); ++x) {
+            QRgb result = in.pixel(x, y) & 0xff000000u;
+            for (int shift : {0, 8, 16}) {
+                long blur = 0;
+                for (int dy = -3; dy <= 3; ++dy) {
+                    long across = 0;
+                    for (int dx = -3; dx <= 3; ++dx)
+                        across += taps[dx + 3] * static_cast<long>((in.pixel(std::clamp(x + dx, 0, in.width() - 1),
+                                                                            std::clamp(y + dy, 0, in.height() - 1)) >> shift) & 0xff);
+                    blur += taps[dy + 3] * across;
+                }
+                const long c = static_cast<long>((in.pixel(x, y) >> shift) & 0xff) << 16;
+                const long v = c + (c - blur) * amount / 1000;
+                result |= static_cast<QRgb>(std::clamp<long>((v + 32768) >> 16, 0, 255)) << shift;
+            }
+            out.setPixel(x, y, result);
+        }
+    return out;
+}
+
+TEST(EditorFilters, SharpenIsTheUnsharpMaskExactly)
+{
+    for (QSize size : {QSize(1, 1), QSize(5, 9), QSize(37, 23)}) {
+        const QImage in = noisy(size.width(), size.height(), 21);
+        for (int value : {-1000, -337, 0, 1, 100, 499, 500, 1000})
+            ASSERT_TRUE(samePixels(run(sharpen(in, value)), plainSharpen(in, value)))
+                << value << " on " << size.width() << "x" << size.height();
+    }
 }
 
 TEST(EditorFilters, MedianIsTheLowerMiddleOfTheWindow)
@@ -328,6 +478,27 @@ TEST(EditorFilters, MedianIsTheLowerMiddleOfTheWindow)
     EXPECT_EQ(median(in, 26).error, EditError::BadArgument);
 }
 
+// The small windows go through a selection network; the histograms, which
+// every size can use, must give the same pixels, at every edge and width
+// (narrower and wider than a vector, with and without alpha).
+TEST(EditorFilters, SmallMedianMatchesTheHistogramMedian)
+{
+    const QSize sizes[] = {QSize(1, 1), QSize(1, 13), QSize(13, 1), QSize(2, 2), QSize(7, 5),
+                           QSize(37, 29), QSize(64, 3), QSize(129, 40), QSize(530, 9)};
+    quint32 seed = 100;
+    for (QSize size : sizes) {
+        QImage in = noisy(size.width(), size.height(), ++seed);
+        QImage alpha = in.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < alpha.height(); ++y)
+            for (int x = 0; x < alpha.width(); ++x)
+                alpha.setPixel(x, y, (alpha.pixel(x, y) & 0x00ffffffu) | (static_cast<QRgb>((x * 37 + y) & 0xff) << 24));
+        for (const QImage& picture : {in, alpha})
+            for (int n = 2; n <= detail::kSmallMedianLimit + 1; ++n)
+                ASSERT_TRUE(samePixels(run(median(picture, n)), run(detail::histogramMedian(picture, n))))
+                    << "n " << n << " on " << size.width() << "x" << size.height() << " " << picture.hasAlphaChannel();
+    }
+}
+
 TEST(EditorFilters, OilPaintTakesTheMeanOfTheCommonestLevel)
 {
     // Columns of two greys in the same level and one far level: the 3x3
@@ -346,6 +517,44 @@ TEST(EditorFilters, OilPaintTakesTheMeanOfTheCommonestLevel)
     tie.setPixel(0, 0, qRgb(250, 250, 250));
     tie.setPixel(1, 0, qRgb(0, 0, 0));
     EXPECT_EQ(run(oilPaint(tie, 2)).pixel(1, 0), qRgb(0, 0, 0));
+}
+
+// Oil paint written out pixel by pixel: 64 luma levels over the window (the
+// border repeated), the lowest level of the most pixels, their mean.
+QImage plainOilPaint(const QImage& in, int size)
+{
+    QImage out = in;
+    auto level = [](QRgb p) { return (299 * qRed(p) + 587 * qGreen(p) + 114 * qBlue(p) + 500) / 1000 / 4; };
+    for (int y = 0; y < in.height(); ++y)
+        for (int x = 0; x < in.width(); ++x) {
+            int count[64] = {};
+            long sums[64][3] = {};
+            for (int dy = -(size / 2); dy < size - size / 2; ++dy)
+                for (int dx = -(size / 2); dx < size - size / 2; ++dx) {
+                    const QRgb p = in.pixel(std::clamp(x + dx, 0, in.width() - 1), std::clamp(y + dy, 0, in.height() - 1));
+                    const int l = level(p);
+                    ++count[l];
+                    sums[l][0] += qRed(p);
+                    sums[l][1] += qGreen(p);
+                    sums[l][2] += qBlue(p);
+                }
+            const int best = static_cast<int>(std::max_element(count, count + 64) - count);
+            const long n = count[best];
+            out.setPixel(x, y, (in.pixel(x, y) & 0xff000000u)
+                                   | (qRgb(int((sums[best][0] + n / 2) / n), int((sums[best][1] + n / 2) / n),
+                                           int((sums[best][2] + n / 2) / n)) & 0x00ffffffu));
+        }
+    return out;
+}
+
+TEST(EditorFilters, OilPaintIsTheCommonestLevelsMeanExactly)
+{
+    QImage in = noisy(53, 17, 71).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < 17; ++y) // a smoother stretch, where levels repeat and tie
+        for (int x = 0; x < 20; ++x)
+            in.setPixel(x, y, qRgba(100 + (x + y) % 9, 90 + x % 4, 80, 200));
+    for (int size : {2, 3, 4, 7, 20})
+        ASSERT_TRUE(samePixels(run(oilPaint(in, size)), plainOilPaint(in, size))) << size;
 }
 
 TEST(EditorFilters, MosaicFillsTilesWithTheirMean)
@@ -379,6 +588,75 @@ TEST(EditorGeometry, FreeRotationGrowsTheCanvasAndFillsCorners)
     EXPECT_EQ(quarter.size(), in.size());
     EXPECT_EQ(quarter.pixel(0, 0), qRgb(255, 0, 0));
     EXPECT_EQ(quarter.pixel(50, 0), qRgb(10, 20, 30));
+}
+
+// Free rotation written out pixel by pixel: the source position of each new
+// pixel's centre in 1/65536 pixel, stepped along the row, and a bilinear mix
+// in 1/256 of the four pixels around it (the fill outside the picture).
+QImage plainRotation(const QImage& in, int angle, bool resize, QRgb fill)
+{
+    const double radians = (((angle % 36000) + 36000) % 36000) / 100.0 * std::numbers::pi / 180.0;
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    const int w = in.width();
+    const int h = in.height();
+    const int ow = resize ? static_cast<int>(std::ceil(w * std::abs(c) + h * std::abs(s) - 1e-7)) : w;
+    const int oh = resize ? static_cast<int>(std::ceil(w * std::abs(s) + h * std::abs(c) - 1e-7)) : h;
+    QImage out(ow, oh, QImage::Format_RGB32);
+    const auto stepX = std::llround(c * 65536.0);
+    const auto stepY = std::llround(-s * 65536.0);
+    auto at = [&](long long x, long long y) { return x < 0 || y < 0 || x >= w || y >= h ? (fill | 0xff000000u) : in.pixel(int(x), int(y)); };
+    auto mix = [](int a, int b, int f) { return (a * (256 - f) + b * f) >> 8; };
+    for (int y = 0; y < oh; ++y) {
+        const double dy = y + 0.5 - oh / 2.0;
+        const double dx0 = 0.5 - ow / 2.0;
+        long long fxp = std::llround((w / 2.0 + dx0 * c + dy * s - 0.5) * 65536.0);
+        long long fyp = std::llround((h / 2.0 - dx0 * s + dy * c - 0.5) * 65536.0);
+        for (int x = 0; x < ow; ++x, fxp += stepX, fyp += stepY) {
+            const long long x0 = fxp >> 16;
+            const long long y0 = fyp >> 16;
+            const int fx = int((fxp & 0xffff) >> 8);
+            const int fy = int((fyp & 0xffff) >> 8);
+            QRgb result = 0;
+            for (int shift : {0, 8, 16, 24}) {
+                auto channel = [&](long long sx, long long sy) { return int((at(sx, sy) >> shift) & 0xff); };
+                const int v = mix(mix(channel(x0, y0), channel(x0 + 1, y0), fx), mix(channel(x0, y0 + 1), channel(x0 + 1, y0 + 1), fx), fy);
+                result |= QRgb(v) << shift;
+            }
+            out.setPixel(x, y, result);
+        }
+    }
+    return out;
+}
+
+TEST(EditorGeometry, FreeRotationIsTheBilinearMixExactly)
+{
+    const QImage in = noisy(45, 27, 51);
+    for (int angle : {1, 3333, 4500, -12345, 17999, 27001, 35999})
+        for (bool resize : {false, true})
+            ASSERT_TRUE(samePixels(run(rotate(in, angle, resize, qRgb(255, 255, 255))), plainRotation(in, angle, resize, qRgb(255, 255, 255))))
+                << angle << " " << resize;
+    // Mosaic tiles of every fit, against their means worked out here.
+    for (int size : {2, 7, 16, 50}) {
+        const QImage out = run(mosaic(in, size));
+        for (int y = 0; y < in.height(); ++y)
+            for (int x = 0; x < in.width(); ++x) {
+                const int tx = x / size * size;
+                const int ty = y / size * size;
+                const int tw = std::min(size, in.width() - tx);
+                const int th = std::min(size, in.height() - ty);
+                QRgb mean = 0;
+                for (int shift : {0, 8, 16, 24}) {
+                    unsigned sum = 0;
+                    for (int v = ty; v < ty + th; ++v)
+                        for (int u = tx; u < tx + tw; ++u)
+                            sum += (in.pixel(u, v) >> shift) & 0xff;
+                    const unsigned count = unsigned(tw * th);
+                    mean |= ((sum + count / 2) / count) << shift;
+                }
+                ASSERT_EQ(out.pixel(x, y), mean) << size << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST(EditorGeometry, ResizeNearestAndLanczos)
