@@ -54,16 +54,10 @@ protected:
             settle();
         }
     }
-    // Waits until the picture stops changing at the present clock.
+    // Waits until the player shows what is due at the present clock.
     void settle()
     {
-        qint64 last = -2;
-        for (int calm = 0; calm < 3;) {
-            QTest::qWait(15);
-            const qint64 frame = player.currentFrame();
-            calm = frame == last ? calm + 1 : 0;
-            last = frame;
-        }
+        ASSERT_TRUE(QTest::qWaitFor([this] { return player.upToClock(); }, 30000)) << "frame " << player.currentFrame();
     }
     int onScreen() { return frameNumberOf(player.stillAsPicture(5000)); }
 
