@@ -8,8 +8,9 @@
 //   last), against the time the same decoder takes from the key frame before
 //   each target to the target with the packets in memory (the picture shown
 //   is checked against that decoder's frame, and the slowest seek of each
-//   tenth is printed as a comment); one step back after a seek and ten steps
-//   back in a row, against one random seek;
+//   tenth and the processor time of its seeks and their floors are printed
+//   as comments); one step back after a seek and ten steps back in a row,
+//   against one random seek;
 // - playback with sound at normal speed (late frames, picture behind the
 //   sound clock, processor time against decoding with the ffmpeg program).
 // Prints "<figure> ours=<ms> ref=<ms> ratio=<ours/ref>".
@@ -39,6 +40,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -290,6 +292,16 @@ private:
     const char* orderSource_ = "decode order";
 };
 
+// Processor time of the whole process (every thread), milliseconds: on a
+// busy machine it tells the work done apart from the time spent waiting
+// for a processor.
+double processorMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // Seeks to `frame` and waits for it on screen; milliseconds, -1 when the
 // player did not land on it.
 double timedSeek(VideoPlayer& player, qint64 frame)
@@ -375,10 +387,17 @@ void seekFigures(const QString& name, const QString& path)
     for (std::size_t b = 0; b < targets.size(); ++b) {
         std::vector<double> ours;
         std::vector<double> refs;
+        double oursProcessor = 0.0;
+        double floorProcessor = 0.0;
         for (std::size_t i = 0; i < targets[b].size(); ++i) {
             const auto frame = static_cast<std::size_t>(targets[b][i]);
+            const double start = processorMs();
             const double before = floor.decode(frame);
+            const double floorDone = processorMs();
             const double seek = timedSeek(player, targets[b][i]);
+            const double seekDone = processorMs();
+            oursProcessor += seekDone - floorDone;
+            floorProcessor += floorDone - start;
             QImage expected;
             const double floorMs = std::min(before, floor.decode(frame, &expected));
             const double differing = seek >= 0.0 ? differingPercent(player.stillAsPicture(1000), expected) : 0.0;
@@ -410,6 +429,8 @@ void seekFigures(const QString& name, const QString& path)
             std::printf("# %s_%s: %zu of %zu seeks did not land on their frame\n", qPrintable(name), band,
                         targets[b].size() - ours.size(), targets[b].size());
         printFigure(QStringLiteral("random_seek_%1_%2").arg(name, QLatin1String(band)), median(ours), median(refs));
+        std::printf("# %s_%s: processor time of the seeks %.1f ms, of their floors %.1f ms (%.2f)\n", qPrintable(name),
+                    band, oursProcessor, floorProcessor, floorProcessor > 0.0 ? oursProcessor / floorProcessor : 0.0);
         if (!ours.empty()) {
             // The median hides a seek that reads far more than it should.
             const auto slowest = std::max_element(ours.begin(), ours.end()) - ours.begin();

@@ -25,6 +25,9 @@ constexpr int kUnplaced = 1002;
 // buffers: what it made of it may depend on their timing and on what the
 // buffers held, so the request starts again without either.
 constexpr int kRestart = 1003;
+// A run drained for a seek ended without the frame for sure: it is read
+// again without draining.
+constexpr int kDrained = 1004;
 // A key frame to replay from shows up within this many packets after its own.
 constexpr std::int64_t kSyncWindow = 64;
 // Without presentation stamps a key frame's place is only known from its
@@ -135,6 +138,7 @@ void VideoDecoder::close()
     work_ = Work();
     sws_.reset();
     swsColours_ = -1;
+    keptPictures_ = {};
     codec_.reset();
     probe_.reset();
     format_.reset();
@@ -621,7 +625,7 @@ int VideoDecoder::restartSteadily(std::int64_t target)
     cache_.clear();
     int result = resetDecoder(false);
     if (result == 0)
-        result = seekExact(target);
+        result = seekExact(target, false);
     return result == kRestart ? AVERROR_BUG : result;
 }
 
@@ -692,6 +696,8 @@ int VideoDecoder::decodeRaw(AVFrame* frame)
             ++work_.decoded;
             return 0;
         }
+        if (result == AVERROR_EOF && run_.drained)
+            return kDrained; // not the end of the stream: the end of what the seek sent
         if (result == AVERROR_EOF && packetGapsEndTheRead() && run_.lastSequence >= 0
             && run_.sentPackets - 1 - run_.lastSequence > kMaxBadPackets)
             return PlayerErrorDamaged; // the stream ended in packets that give no picture
@@ -703,7 +709,7 @@ int VideoDecoder::decodeRaw(AVFrame* frame)
             continue; // a picture the decoder could not make: the gap tells
         }
         if (run_.inputEnded)
-            return AVERROR_EOF;
+            return run_.drained ? kDrained : AVERROR_EOF;
         armDeadline();
         result = av_read_frame(format_.get(), packet_.get());
         if (result < 0 && interrupted_.load())
@@ -794,7 +800,17 @@ int VideoDecoder::decodeRaw(AVFrame* frame)
         codec_->reordered_opaque = static_cast<std::int64_t>((static_cast<std::uint64_t>(run_.sentPackets++) << 32)
                                                              | static_cast<std::uint32_t>(number + 1));
         avcodec_send_packet(codec_.get(), packet_.get()); // a damaged packet shows as a gap
+        ++work_.sent;
+        const bool last = (run_.drainPacket >= 0 && number >= run_.drainPacket)
+            || (run_.drainStamp != FrameIndex::kNoStamp && stampOrNone(packet_->pts) == run_.drainStamp);
         av_packet_unref(packet_.get());
+        if (last) {
+            // All that the frame sought needs is in: the decoder hands out
+            // what it holds instead of waiting for more packets.
+            run_.inputEnded = true;
+            run_.drained = true;
+            avcodec_send_packet(codec_.get(), nullptr);
+        }
     }
 }
 
@@ -965,19 +981,38 @@ int VideoDecoder::decodeForwardTo(std::int64_t target)
         const int result = receive(frame, index);
         if (result != 0)
             return ahead >= 0 && result != kRestart ? 0 : result; // after the frame: it stands
+        if (ahead < 0 && run_.drained && index > target)
+            return kDrained; // the frame gave no picture: judged as without a drain
+        if (ahead < 0 && run_.drained && index == target && !index_.hasPresentationStamps() && codec_->has_b_frames > 0) {
+            // Frames placed by counting: the picture a drain hands out last
+            // may be an anchor whose B pictures were not sent, counted in
+            // their place; the frame is sure once another picture follows.
+            FramePtr next(av_frame_alloc());
+            if (!next || decodeRaw(next.get()) != 0)
+                return kDrained;
+        }
         if (beforeIndex < 0 && index > target)
             return kOvershoot; // the run started after the frame
-        if (ahead < 0 && beforeIndex >= 0 && index - beforeIndex - 1 > kMaxBadPackets && index > target) {
-            // Too many frames in a row without a picture to stand in for:
-            // the frame is refused, on every way to it.
+        // Too many frames in a row without a picture to stand in for: the
+        // frame is refused, on every way to it.
+        const bool longGap = beforeIndex >= 0 && index - beforeIndex - 1 > kMaxBadPackets;
+        if (ahead < 0 && longGap && index > target) {
             remember(index, frame.get());
             return PlayerErrorDamaged;
         }
-        remember(index, frame.get());
-        for (std::int64_t missing = beforeIndex + 1;
-             beforeIndex >= 0 && missing < index && index - beforeIndex - 1 <= kMaxBadPackets; ++missing)
+        // Frames further before the target than the cache holds would only
+        // be dropped again on the way; kept meanwhile, they made the decoder
+        // write each new picture into memory it had not touched for long.
+        const std::int64_t keepFrom = target - static_cast<std::int64_t>(cacheCapacity()) + 1;
+        if (index >= keepFrom)
+            remember(index, frame.get());
+        for (std::int64_t missing = std::max(beforeIndex + 1, keepFrom); beforeIndex >= 0 && !longGap && missing < index;
+             ++missing)
             remember(missing, before.get());
         if (ahead < 0 && index >= target) {
+            // There before the drain: steps on from here read on.
+            run_.drainPacket = -1;
+            run_.drainStamp = FrameIndex::kNoStamp;
             current_ = cloneFrame(index == target ? frame.get() : before.get());
             currentIndex_ = target;
             if (!current_)
@@ -993,7 +1028,7 @@ int VideoDecoder::decodeForwardTo(std::int64_t target)
     }
 }
 
-int VideoDecoder::seekExact(std::int64_t target)
+int VideoDecoder::seekExact(std::int64_t target, bool drain)
 {
     // With presentation stamps the demuxer's seek is trusted: the stamps
     // place the frames that follow it.
@@ -1014,16 +1049,22 @@ int VideoDecoder::seekExact(std::int64_t target)
         // Some demuxers (ASF) land at an earlier key frame than asked for:
         // the packets in front of the wanted one are passed without decoding.
         run_.keyStamp = point->pts;
+        if (drain)
+            planDrain(target, point->packet);
         const int result = decodeForwardTo(target);
         if (result == 0)
             return 0;
+        if (result == kDrained) {
+            drain = false; // the same key frame again, read on past the frame
+            continue;
+        }
         if (result != kOvershoot && result != kUnplaced && result != AVERROR_EOF)
             return result;
         if (point->frame == index_.seekPoint(target, INT_MAX / 2)->frame)
             break; // even the first key frame lands too late
         back = back == 0 ? 1 : back * 2;
     }
-    return replayTo(target);
+    return replayTo(target, drain);
 }
 
 int VideoDecoder::jumpToPacket(std::int64_t packet)
@@ -1073,7 +1114,54 @@ int VideoDecoder::jumpToPacket(std::int64_t packet)
     return reopen();
 }
 
-int VideoDecoder::replayTo(std::int64_t target)
+void VideoDecoder::planDrain(std::int64_t target, std::int64_t keyPacket)
+{
+    // A decoder with frame threads hands out a picture only once as many
+    // packets as it has threads are in (and a reordering one once the next
+    // anchor is): run on, a seek would decode that many packets past the
+    // frame for nothing. Drained once the frame's packets are in, it hands
+    // out what it holds; but it cannot go on, so a step on from there reads
+    // the group again, and only seeks that read fewer packets than twice the
+    // decoder's lead are drained. Frames of a damaged file are only ever read
+    // as they always were (see decodesSteadily).
+    run_.drainPacket = -1;
+    run_.drainStamp = FrameIndex::kNoStamp;
+    const auto packets = static_cast<std::int64_t>(packetPts_.size());
+    if (decodesSteadily() || keyPacket < 0 || keyPacket >= packets || target < 0 || target >= index_.count())
+        return;
+    std::int64_t lead = codec_->has_b_frames;
+    if ((codec_->active_thread_type & FF_THREAD_FRAME) != 0)
+        lead += std::max(0, codec_->thread_count - 1);
+    const std::int64_t reach = keyPacket + 2 * lead;
+    if (index_.hasPresentationStamps()) {
+        // The last packet in decode order shown at or before the frame: with
+        // it every frame up to this one is in.
+        const std::int64_t stamp = index_.stamp(target);
+        std::int64_t last = -1;
+        bool found = false;
+        for (std::int64_t i = keyPacket; i < packets; ++i) {
+            const std::int64_t pts = packetPts_[static_cast<std::size_t>(i)];
+            if (pts != FrameIndex::kNoStamp && pts <= stamp) {
+                last = i;
+                found = found || pts == stamp;
+            }
+        }
+        if (found && last <= reach)
+            run_.drainStamp = packetPts_[static_cast<std::size_t>(last)];
+        return;
+    }
+    // Counted frames, one a packet: in MPEG-1/2 and MPEG-4 part 2 a picture
+    // follows its place in decode order by at most one (a B picture comes
+    // right after the anchor shown after it).
+    const int codecId = codec_->codec_id;
+    if (!(isMpegVideo(codecId) || codecId == AV_CODEC_ID_MPEG4) || codec_->has_b_frames > 1)
+        return;
+    const std::int64_t last = target + codec_->has_b_frames;
+    if (last >= keyPacket && last <= reach && last < packets)
+        run_.drainPacket = last;
+}
+
+int VideoDecoder::replayTo(std::int64_t target, bool drain)
 {
     // Read the file again from its start; packets in front of a key frame
     // are skipped without decoding. The packets come in the same order and
@@ -1108,7 +1196,13 @@ int VideoDecoder::replayTo(std::int64_t target)
         run_.syncPacket = packet;
         run_.syncFrame = frame;
         run_.atStreamStart = false;
+        if (drain)
+            planDrain(target, packet);
         result = decodeForwardTo(target);
+        if (result == kDrained) {
+            drain = false;
+            continue;
+        }
         if (result == kOvershoot) {
             back = back == 0 ? 1 : back * 2;
             continue;
@@ -1131,11 +1225,19 @@ int VideoDecoder::replayTo(std::int64_t target)
     const auto key = index_.seekPoint(target);
     if (key && key->packet > 0)
         ++work_.rereads;
-    int result = reopen();
-    if (result != 0)
-        return result;
-    result = decodeForwardTo(target);
-    return result == kOvershoot || result == kUnplaced ? PlayerErrorFrameRange : result;
+    for (;;) {
+        int result = reopen();
+        if (result != 0)
+            return result;
+        if (drain)
+            planDrain(target, 0);
+        result = decodeForwardTo(target);
+        if (result == kDrained) {
+            drain = false;
+            continue;
+        }
+        return result == kOvershoot || result == kUnplaced ? PlayerErrorFrameRange : result;
+    }
 }
 
 int VideoDecoder::showFrame(std::int64_t frame)
@@ -1158,13 +1260,16 @@ int VideoDecoder::showFrame(std::int64_t frame)
         return current_ ? 0 : AVERROR(ENOMEM);
     }
     int result = 0;
-    if (run_.lastDecoded >= 0 && !run_.inputEnded && frame > run_.lastDecoded
-        && frame - run_.lastDecoded <= index_.distanceFromKey(frame) + kForwardSlack) {
+    const bool onward = run_.lastDecoded >= 0 && frame > run_.lastDecoded
+        && frame - run_.lastDecoded <= index_.distanceFromKey(frame) + kForwardSlack;
+    if (onward && !run_.inputEnded) {
         result = decodeForwardTo(frame);
         if (result == kOvershoot || result == AVERROR_EOF)
-            result = seekExact(frame);
+            result = seekExact(frame, true);
     } else {
-        result = seekExact(frame);
+        // A drained run cannot go on: a step on from it reads its group
+        // again without draining, so that the steps after it go on decoding.
+        result = seekExact(frame, !(onward && run_.drained));
     }
     if (result == kRestart)
         result = restartSteadily(frame);
@@ -1269,13 +1374,38 @@ QImage VideoDecoder::currentImage()
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         swsColours_ = colours;
     }
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull())
+    QImage* target = pictureToFill(width, height);
+    QImage image;
+    if (target == nullptr) {
+        image = QImage(width, height, QImage::Format_RGB32);
+        target = &image;
+    }
+    if (target->isNull())
         return {};
-    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    uint8_t* planes[4] = {target->bits(), nullptr, nullptr, nullptr};
+    int strides[4] = {static_cast<int>(target->bytesPerLine()), 0, 0, 0};
     sws_scale(sws_.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
-    return image;
+    return *target; // shares the pixels
+}
+
+QImage* VideoDecoder::pictureToFill(int width, int height)
+{
+    // A picture given out earlier that nobody holds any more is filled
+    // again: a new one's memory comes fresh from the system page by page,
+    // which costs more than the conversion itself. Pictures larger than the
+    // budget are not kept.
+    const qsizetype bytes = static_cast<qsizetype>(width) * height * 4;
+    if (bytes > static_cast<qsizetype>(kKeptPictureBytes))
+        return nullptr;
+    for (QImage& kept : keptPictures_) {
+        if (kept.width() == width && kept.height() == height && kept.isDetached())
+            return &kept;
+    }
+    // None free: a new one takes the place of the one given out longest ago.
+    QImage& slot = keptPictures_[nextKeptPicture_];
+    nextKeptPicture_ = (nextKeptPicture_ + 1) % keptPictures_.size();
+    slot = QImage(width, height, QImage::Format_RGB32);
+    return &slot;
 }
 
 } // namespace marlo::platform

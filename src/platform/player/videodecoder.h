@@ -2,15 +2,16 @@
 
 #include "platform/player/ffmpegptr.h"
 #include "platform/player/frameindex.h"
-#include "platform/player/showorder.h"
 #include "platform/player/movtables.h"
 #include "platform/player/pipeinput.h"
+#include "platform/player/showorder.h"
 #include "platform/player/sourceaddress.h"
 
 #include <QImage>
 #include <QSize>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -35,8 +36,8 @@ PacketScan scanVideoPackets(const MediaSource& source, int stream, const std::at
 // with what the pictures themselves tell about key frames: for MPEG-1/2 a
 // fingerprint and the key picture's place in its group; for MPEG-4 part 2
 // the number of B pictures right after a key picture, which are shown
-// before it; for H.264 and H.265 in MP4 where each picture is shown; and whether each
-// packet is a picture where its table puts it (see PacketStamp).
+// before it; for H.264 and H.265 in MP4 where each picture is shown; and
+// whether each packet is a picture where its table puts it (see PacketStamp).
 class PacketLister {
 public:
     explicit PacketLister(const AVCodecParameters& codec);
@@ -115,9 +116,12 @@ public:
     QImage currentImage();
 
     // What frame commands have cost since the file was opened: pictures
-    // decoded, jumps into the file, and reads again from its start.
+    // decoded, packets given to the decoder (those whose pictures were not
+    // taken were decoded for nothing), jumps into the file, and reads again
+    // from its start.
     struct Work {
         std::int64_t decoded = 0;
+        std::int64_t sent = 0;
         std::int64_t jumps = 0;
         std::int64_t rereads = 0;
     };
@@ -147,10 +151,12 @@ private:
     int restartSteadily(std::int64_t target);
     int receive(FramePtr& frame, std::int64_t& index);
     int decodeForwardTo(std::int64_t target);
-    int seekExact(std::int64_t target);
-    int replayTo(std::int64_t target);
+    int seekExact(std::int64_t target, bool drain);
+    int replayTo(std::int64_t target, bool drain);
+    void planDrain(std::int64_t target, std::int64_t keyPacket);
     int jumpToPacket(std::int64_t packet);
     void remember(std::int64_t index, const AVFrame* frame);
+    QImage* pictureToFill(int width, int height);
     std::size_t cacheCapacity() const;
 
     MediaSource source_;
@@ -207,6 +213,11 @@ private:
         std::int64_t awaitDts = FrameIndex::kNoStamp; // ... and its decode stamp
         std::int64_t awaitSkipped = 0;
         std::int64_t keyStamp = FrameIndex::kNoStamp; // after a seek: packets stamped earlier are passed
+        // A seek drains the decoder once this packet (by number, or by
+        // presentation stamp) is in; drained, the run ends at its frame.
+        std::int64_t drainPacket = -1;
+        std::int64_t drainStamp = FrameIndex::kNoStamp;
+        bool drained = false;
     };
     Run run_;
 
@@ -217,6 +228,11 @@ private:
     // Kept small: holding many decoded pictures slows the decoder down, and
     // stepping back needs only the frames just before the current one.
     std::size_t cacheBudget_ = std::size_t{32} << 20;
+    // Pictures given out by currentImage, filled again once nobody holds
+    // them (two: the one on screen and the next).
+    static constexpr std::size_t kKeptPictureBytes = std::size_t{16} << 20;
+    std::array<QImage, 2> keptPictures_;
+    std::size_t nextKeptPicture_ = 0;
 };
 
 } // namespace marlo::platform

@@ -766,6 +766,17 @@ bool VideoPlayer::soundFollowsDevice() const { return audio_->followsDevice(); }
 
 double VideoPlayer::clockPosition() const { return audio_->position(); }
 
+bool VideoPlayer::upToClock() const
+{
+    if (state_ != StateRunning || !hasVideo_)
+        return true;
+    if (clockWaits_)
+        return false;
+    // Compared as tick() takes the frames due; an end or an error is -1.
+    const std::optional<double> next = worker_->firstReady();
+    return next && *next >= 0.0 && *next > audio_->position();
+}
+
 void VideoPlayer::finishPlayback()
 {
     haltPlayback();

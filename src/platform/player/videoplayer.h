@@ -192,6 +192,10 @@ public:
     // Seconds on the clock playback follows (the sound, or wall time times
     // the rate).
     double clockPosition() const;
+    // False while playing until the clock runs and every frame due on it is
+    // on screen, with the next one decoded and not yet due (a test that moves
+    // the clock by hand waits for this).
+    bool upToClock() const;
 
     int lastError() const { return lastError_; }
     // The last error's text with its particulars (the refused address, what

@@ -88,9 +88,16 @@ QString numberedVideo(const FixtureVideo& video, int frames, int width, int heig
 {
     const QString stem =
         QStringLiteral("numbered_%1_%2x%3_g%4%5").arg(frames).arg(width).arg(height).arg(keyInterval).arg(video.tag);
-    const QString source = QStringLiteral("color=c=black:s=%1x%2:r=25,format=yuv420p").arg(width).arg(height);
-    const QString bars = QStringLiteral("geq=lum='255*mod(floor(N/pow(2\\,floor(X*%1/W)))\\,2)':cb=128:cr=128")
-                             .arg(kBars);
+    // The bars are worked out pixel by pixel, which takes minutes for large
+    // pictures on a busy processor. A width of whole pairs of pixels a bar
+    // gets them drawn two pixels a bar and widened pixel for pixel: the very
+    // same pictures, and the very same file.
+    const int drawn = width % (2 * kBars) == 0 ? 2 * kBars : width;
+    const QString source = QStringLiteral("color=c=black:s=%1x%2:r=25,format=yuv420p").arg(drawn).arg(height);
+    QString bars = QStringLiteral("geq=lum='255*mod(floor(N/pow(2\\,floor(X*%1/W)))\\,2)':cb=128:cr=128")
+                       .arg(kBars);
+    if (drawn != width)
+        bars += QStringLiteral(",scale=%1:%2:flags=neighbor,setsar=1").arg(width).arg(height);
     return makeVideo(stem, video, source, bars, frames, keyInterval);
 }
 

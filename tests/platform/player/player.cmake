@@ -36,5 +36,8 @@ marlo_add_test(test_player_playback
 find_program(TASKSET_PROGRAM taskset)
 if(TASKSET_PROGRAM)
     add_test(NAME test_player_on_one_cpu COMMAND ${TASKSET_PROGRAM} -c 0 $<TARGET_FILE:test_player>)
-    set_tests_properties(test_player_on_one_cpu PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+    # The longest test by far (seven minutes on a busy machine with the
+    # sanitizers): started first, so that the others run beside it.
+    set_tests_properties(test_player_on_one_cpu PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 1800
+        COST 1000)
 endif()

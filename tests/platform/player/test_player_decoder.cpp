@@ -4,6 +4,7 @@
 #include "platform/player/videodecoder.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <random>
@@ -73,6 +74,26 @@ TEST_P(DecoderOnContainer, ExactFrameAfterRandomSetsAndSteps)
         ASSERT_EQ(decoder.advance(), 0);
         EXPECT_EQ(shown(), forward);
     }
+}
+
+TEST_P(DecoderOnContainer, APictureGivenOutKeepsItsFrame)
+{
+    // Pictures are filled again once nobody holds them; one still held
+    // keeps its frame however many are made after it.
+    QImage first = decoder.currentImage();
+    std::vector<QImage> held;
+    for (const int frame : {50, 120, 7, 180}) {
+        ASSERT_EQ(decoder.showFrame(frame), 0);
+        held.push_back(decoder.currentImage());
+        decoder.currentImage(); // given out and dropped at once
+    }
+    first = QImage(); // free again
+    ASSERT_EQ(decoder.showFrame(99), 0);
+    EXPECT_EQ(shown(), 99);
+    EXPECT_EQ(frameNumberOf(held[0]), 50);
+    EXPECT_EQ(frameNumberOf(held[1]), 120);
+    EXPECT_EQ(frameNumberOf(held[2]), 7);
+    EXPECT_EQ(frameNumberOf(held[3]), 180);
 }
 
 TEST_P(DecoderOnContainer, PositionsMapToFrames)
@@ -186,6 +207,73 @@ TEST(DecoderOnLongVideo, SeeksJumpNearTheTargetInsteadOfReadingFromTheStart)
     }
 }
 
+namespace {
+
+// The key frames of a file in showing order, as the ffmpeg tools decode it.
+std::vector<int> keyFramesOf(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v", "-show_entries", "frame=key_frame",
+                                            "-of", "csv=p=0", path});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+        return {};
+    std::vector<int> keys;
+    const QList<QByteArray> lines = probe.readAllStandardOutput().split('\n');
+    for (int frame = 0; frame < lines.size(); ++frame) {
+        if (lines.at(frame).trimmed() == "1")
+            keys.push_back(frame);
+    }
+    return keys;
+}
+
+} // namespace
+
+TEST(DecoderSeek, DecodesNoPacketsPastTheFrameForNothing)
+{
+    // A decoder with frame threads hands out a picture only once more
+    // packets are in; a seek that waited for it would decode them for
+    // nothing and throw them away at the next seek. Seeks to key frames and
+    // the two frames after them (closed groups, so that a key frame decodes
+    // alone), from far away; steps on and a walk after a seek read on
+    // exactly.
+    const std::vector<FixtureVideo> videos = {
+        {QStringLiteral(".avi"), {"-c:v", "mpeg4", "-bf", "2", "-q:v", "3", "-flags", "+cgop", "-sc_threshold", "1000000000"},
+         "_closed"},
+        {QStringLiteral(".mp4"), {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, "_closed"},
+    };
+    for (const FixtureVideo& video : videos) {
+        SCOPED_TRACE(video.suffix.toStdString());
+        const QString path = numberedVideo(video);
+        ASSERT_FALSE(path.isEmpty()) << "ffmpeg could not make the fixture";
+        const std::vector<int> keys = keyFramesOf(path);
+        ASSERT_GE(keys.size(), 6u);
+        VideoDecoder decoder;
+        ASSERT_EQ(decoder.open(path), 0);
+        ASSERT_EQ(decoder.completeScan(), 0);
+        decoder.setCacheBudget(1); // no frame kept but the last: each target is a seek
+        std::vector<int> targets;
+        for (int after = 0; after <= 2; ++after) {
+            for (const std::size_t key : {keys.size() - 2, std::size_t{2}, keys.size() / 2, std::size_t{1}})
+                targets.push_back(keys[key] + after);
+        }
+        for (const int target : targets) {
+            const VideoDecoder::Work before = decoder.work();
+            ASSERT_EQ(decoder.showFrame(target), 0) << target;
+            EXPECT_EQ(frameNumberOf(decoder.currentImage()), target);
+            const VideoDecoder::Work after = decoder.work();
+            EXPECT_LE((after.sent - before.sent) - (after.decoded - before.decoded), 2)
+                << "packets decoded for nothing in a seek to " << target;
+            for (int next = target + 1; next <= std::min(target + 3, kFixtureFrames - 1); ++next) {
+                ASSERT_EQ(decoder.advance(), 0) << next;
+                EXPECT_EQ(frameNumberOf(decoder.currentImage()), next) << "a step on to " << next;
+            }
+        }
+        // A walk after a seek, as taking every tenth frame does.
+        ASSERT_EQ(decoder.showFrame(97), 0);
+        for (int frame = 107; frame < kFixtureFrames; frame += 10) {
+            ASSERT_EQ(decoder.showFrame(frame), 0) << frame;
+            EXPECT_EQ(frameNumberOf(decoder.currentImage()), frame) << "walking to " << frame;
+        }
 TEST(DecoderReplay, AnH264PictureOfTypeIThatIsNoKeyFrameIsNoPlaceToReplayFrom)
 {
     // An AVI of H.264 with scene-cut I pictures inside its groups: the

@@ -54,16 +54,10 @@ protected:
             settle();
         }
     }
-    // Waits until the picture stops changing at the present clock.
+    // Waits until the player shows what is due at the present clock.
     void settle()
     {
-        qint64 last = -2;
-        for (int calm = 0; calm < 3;) {
-            QTest::qWait(15);
-            const qint64 frame = player.currentFrame();
-            calm = frame == last ? calm + 1 : 0;
-            last = frame;
-        }
+        ASSERT_TRUE(QTest::qWaitFor([this] { return player.upToClock(); }, 30000)) << "frame " << player.currentFrame();
     }
     int onScreen() { return frameNumberOf(player.stillAsPicture(5000)); }
 
@@ -405,31 +399,36 @@ TEST(PlayerAddress, VideoFromALoopbackServerPlaysWithExactFrames)
     EXPECT_TRUE(player.source().isEmpty());
 }
 
-TEST(PlayerSound, WithoutASoundDeviceVideoPlaysAtNormalSpeed)
+TEST(PlayerSound, WithoutASoundDeviceTheClockFollowsTheTimeSource)
 {
-    // The silent sink on the wall clock: the path without a sound device,
-    // whether this machine has one or not.
+    // The silent sink: the path without a sound device, whether this machine
+    // has one or not. Its clock is the time source's, moved here by hand, so
+    // that nothing depends on how fast the machine plays.
     const QString tone = fixtureFile(QStringLiteral("tone25.mpg"),
                                      {"-f", "lavfi", "-i", "testsrc=size=96x64:rate=25:duration=4", "-f", "lavfi", "-i",
                                       "sine=frequency=440:duration=4", "-c:v", "mpeg1video", "-c:a", "mp2", "-shortest"});
     ASSERT_FALSE(tone.isEmpty());
+    Clock::time_point now = Clock::now();
     VideoPlayer player;
-    player.setTimeSource([] { return Clock::now(); });
+    player.setTimeSource([&now] { return now; });
     ASSERT_TRUE(player.setSource(tone)) << player.lastErrorDetail().toStdString();
     player.setMute(true);
     player.setMute(false);
     ASSERT_TRUE(player.run());
-    // The clock starts with the first frame shown, then runs at wall speed.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.clockPosition() > 0.0; }, 10000));
+    const auto upToClock = [&player] { return QTest::qWaitFor([&player] { return player.upToClock(); }, 30000); };
+    // The clock starts with the first frame shown, then runs as the time
+    // source does.
+    ASSERT_TRUE(upToClock());
     const double clockFrom = player.clockPosition();
-    const auto wallFrom = Clock::now();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.clockPosition() >= clockFrom + 0.5; }, 10000));
-    const double clockRan = player.clockPosition() - clockFrom;
-    const double wallRan = std::chrono::duration<double>(Clock::now() - wallFrom).count();
-    EXPECT_NEAR(clockRan, wallRan, 0.05);
+    now += std::chrono::milliseconds(500);
+    EXPECT_NEAR(player.clockPosition() - clockFrom, 0.5, 1e-3);
     EXPECT_FALSE(player.soundFollowsDevice());
     // The picture follows the clock.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player.position() >= 1.0; }, 10000));
+    for (int step = 0; step < 10; ++step) {
+        now += std::chrono::milliseconds(100);
+        ASSERT_TRUE(upToClock()) << "frame " << player.currentFrame();
+    }
+    EXPECT_NEAR(player.position(), clockFrom + 1.5, 0.04 + 1e-6);
     EXPECT_EQ(player.state(), VideoPlayer::StateRunning);
     player.stop();
 }

@@ -6,7 +6,6 @@
 #include "platform/player/videoplayer.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
 
 using marlo::platform::VideoPlayer;
 using namespace marlo::test;
@@ -192,27 +194,36 @@ TEST(PlayerWhileOpening, ALocalFileSlowToOpenGoesOnLikeAnAddress)
 
 TEST(PlayerWhileCounting, PlaybackRightAfterOpeningShowsEveryFrameFromTheFirst)
 {
-    // The clock starts with the first frame shown: however busy the start
-    // is, no frame is skipped on the way.
+    // The clock starts with the first frame shown, however long the start
+    // takes. On a clock the test moves, a whole second passes between run()
+    // and the first frame; playback still goes on from frame 1, and then one
+    // frame for each frame's time on the clock.
+    using Clock = std::chrono::steady_clock;
+    constexpr double kFrameSeconds = 1.0 / 25.0;
     const QString path = numberedVideo(fixtureVideos().at(0), 6000, 32, 16, 12);
     ASSERT_FALSE(path.isEmpty());
+    Clock::time_point now = Clock::now();
     VideoPlayer player;
+    player.setTimeSource([&now] { return now; });
     ASSERT_TRUE(player.setSource(path));
     EXPECT_EQ(frameNumberOf(player.stillAsPicture(5000)), 0);
     ASSERT_TRUE(player.run());
-    QElapsedTimer timer;
-    timer.start();
-    qint64 last = 0;
-    while (last < 5 && timer.elapsed() < 20000) {
-        QCoreApplication::processEvents();
-        const qint64 now = player.currentFrame();
-        if (now != last) {
-            ASSERT_EQ(now, last + 1) << "a frame was skipped";
-            EXPECT_EQ(frameNumberOf(player.stillAsPicture(100)), now);
-            last = now;
-        }
+    now += std::chrono::seconds(1); // before the player has handled any event
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.currentFrame() != 0; }, 30000));
+    ASSERT_EQ(player.currentFrame(), 1) << "the clock ran before the first frame was shown";
+    EXPECT_NEAR(player.clockPosition(), kFrameSeconds, 1e-6);
+    // Then half a frame's time at a step, never on a frame's own time:
+    // each frame in its turn.
+    const Clock::time_point started = now;
+    for (int step = 0; step < 20; ++step) {
+        const double moved = kFrameSeconds * (0.25 + 0.5 * step);
+        now = started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(moved));
+        ASSERT_NEAR(player.clockPosition(), kFrameSeconds + moved, 1e-6);
+        const qint64 due = 1 + step / 2;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.currentFrame() >= due; }, 30000)) << "frame " << due;
+        ASSERT_EQ(player.currentFrame(), due);
+        EXPECT_EQ(frameNumberOf(player.stillAsPicture(5000)), due);
     }
-    EXPECT_EQ(last, 5);
 }
 
 TEST_P(PlayerOnContainer, TrackingAndPositionSeekToTheMatchingFrame)
