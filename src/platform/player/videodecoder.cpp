@@ -606,14 +606,15 @@ bool VideoDecoder::damageMayDiffer() const
 
 int VideoDecoder::metDamage()
 {
-    // From now on the damage decodes alike on every way to a frame. The
-    // frames shown before were made before any damage the decoder told of
-    // (decodeForwardTo looks ahead for that). A decoder with frame threads
-    // tells of a damaged picture when it failed on it or lost it, or when
-    // the demuxer found its packet cut short, and of a damaged key picture
-    // (decodeRaw looks at each on its own); a picture it patched up
-    // otherwise it marks only by chance: what such a picture looks like may
-    // differ in its patched parts, not which picture it is.
+    // From now on the damage decodes alike on every way to a frame. A
+    // picture shown before may have been made from a damaged one that the
+    // decoder told of only when it gave that one out (it reorders). A
+    // decoder with frame threads tells of a damaged picture when it failed
+    // on it or lost it, or when the demuxer found its packet cut short, and
+    // of a damaged key picture (decodeRaw looks at each on its own); one it
+    // patched up otherwise it marks only by chance. What such pictures look
+    // like may differ in their patched parts on another way to them, not
+    // which pictures they are.
     damageSeen_ = true;
     return kRestart;
 }
@@ -967,23 +968,15 @@ int VideoDecoder::decodeForwardTo(std::int64_t target)
             beforeIndex = before ? run_.lastDecoded : -1;
         }
     }
-    // Until damage has been met, the pictures that the decoder reorders to
-    // show after the frame, but made before it, are taken too: damage in
-    // one of them (which the frame may have been made from) is only seen
-    // then. (With frame threads the decoder marks the damaged pictures it
-    // gives out too late to tell: see metDamage.)
-    int ahead = -1; // pictures taken since the frame; -1 before it
-    const int lookAhead = damageMayDiffer() && (codec_->active_thread_type & FF_THREAD_FRAME) == 0
-        ? std::max(0, codec_->has_b_frames) : 0;
     for (;;) {
         FramePtr frame;
         std::int64_t index = -1;
         const int result = receive(frame, index);
         if (result != 0)
-            return ahead >= 0 && result != kRestart ? 0 : result; // after the frame: it stands
-        if (ahead < 0 && run_.drained && index > target)
+            return result;
+        if (run_.drained && index > target)
             return kDrained; // the frame gave no picture: judged as without a drain
-        if (ahead < 0 && run_.drained && index == target && !index_.hasPresentationStamps() && codec_->has_b_frames > 0) {
+        if (run_.drained && index == target && !index_.hasPresentationStamps() && codec_->has_b_frames > 0) {
             // Frames placed by counting: the picture a drain hands out last
             // may be an anchor whose B pictures were not sent, counted in
             // their place; the frame is sure once another picture follows.
@@ -996,7 +989,7 @@ int VideoDecoder::decodeForwardTo(std::int64_t target)
         // Too many frames in a row without a picture to stand in for: the
         // frame is refused, on every way to it.
         const bool longGap = beforeIndex >= 0 && index - beforeIndex - 1 > kMaxBadPackets;
-        if (ahead < 0 && longGap && index > target) {
+        if (longGap && index > target) {
             remember(index, frame.get());
             return PlayerErrorDamaged;
         }
@@ -1009,20 +1002,14 @@ int VideoDecoder::decodeForwardTo(std::int64_t target)
         for (std::int64_t missing = std::max(beforeIndex + 1, keepFrom); beforeIndex >= 0 && !longGap && missing < index;
              ++missing)
             remember(missing, before.get());
-        if (ahead < 0 && index >= target) {
+        if (index >= target) {
             // There before the drain: steps on from here read on.
             run_.drainPacket = -1;
             run_.drainStamp = FrameIndex::kNoStamp;
-            current_ = cloneFrame(index == target ? frame.get() : before.get());
+            current_ = index == target ? std::move(frame) : std::move(before);
             currentIndex_ = target;
-            if (!current_)
-                return AVERROR(ENOMEM);
-            ahead = 0;
-        } else if (ahead >= 0) {
-            ++ahead;
+            return current_ ? 0 : AVERROR(ENOMEM);
         }
-        if (ahead >= lookAhead)
-            return 0;
         before = std::move(frame);
         beforeIndex = index;
     }

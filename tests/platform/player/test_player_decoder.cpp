@@ -274,6 +274,9 @@ TEST(DecoderSeek, DecodesNoPacketsPastTheFrameForNothing)
             ASSERT_EQ(decoder.showFrame(frame), 0) << frame;
             EXPECT_EQ(frameNumberOf(decoder.currentImage()), frame) << "walking to " << frame;
         }
+    }
+}
+
 TEST(DecoderReplay, AnH264PictureOfTypeIThatIsNoKeyFrameIsNoPlaceToReplayFrom)
 {
     // An AVI of H.264 with scene-cut I pictures inside its groups: the
