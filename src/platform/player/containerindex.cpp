@@ -360,6 +360,7 @@ std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int 
     // the full scan decides what they are.
     if (!packetsAgree(format->iformat, scan.packets))
         return std::nullopt;
+    scan.agreed = true;
     return scan;
 }
 
@@ -496,7 +497,9 @@ bool packetsAgree(const AVInputFormat* format, const std::vector<PacketStamp>& p
             return false;
         places.push_back({packet.pos, packet.pos + packet.size});
     }
-    std::sort(places.begin(), places.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    const auto byStart = [](const Span& a, const Span& b) { return a.begin < b.begin; };
+    if (!std::is_sorted(places.begin(), places.end(), byStart))
+        std::sort(places.begin(), places.end(), byStart);
     for (std::size_t i = 1; i < places.size(); ++i) {
         if (places[i].begin < places[i - 1].end)
             return false;
@@ -517,14 +520,26 @@ bool demuxerIndexAgrees(const AVFormatContext& format, int stream, const std::ve
     byStamp.reserve(packets.size());
     for (const PacketStamp& packet : packets)
         byStamp.emplace_back(packet.dts, packet.pos);
-    std::sort(byStamp.begin(), byStamp.end());
+    if (!std::is_sorted(byStamp.begin(), byStamp.end()))
+        std::sort(byStamp.begin(), byStamp.end());
     AVStream* const video = format.streams[stream];
     const int entries = avformat_index_get_entries_count(video);
+    // The entries come in stamp order: each is looked for from where the
+    // one before was found.
+    auto from = byStamp.begin();
     for (int i = 0; i < entries; ++i) {
         const AVIndexEntry* entry = avformat_index_get_entry(video, i);
         if (entry == nullptr || (entry->flags & AVINDEX_DISCARD_FRAME) != 0)
             continue;
-        const auto at = std::lower_bound(byStamp.begin(), byStamp.end(), std::make_pair(entry->timestamp, INT64_MIN));
+        const std::pair<std::int64_t, std::int64_t> wanted(entry->timestamp, INT64_MIN);
+        if (from != byStamp.begin() && !(*std::prev(from) < wanted))
+            from = byStamp.begin();
+        auto at = from;
+        for (int step = 0; step < 4 && at != byStamp.end() && *at < wanted; ++step)
+            ++at;
+        if (at != byStamp.end() && *at < wanted)
+            at = std::lower_bound(at, byStamp.end(), wanted);
+        from = at;
         if (at == byStamp.end() || at->first != entry->timestamp)
             return false;
         if (std::next(at) != byStamp.end() && std::next(at)->first == entry->timestamp)

@@ -12,20 +12,20 @@ namespace marlo::platform {
 namespace {
 
 // The bytes of a unit's payload with the emulation prevention bytes taken out.
-std::vector<std::uint8_t> payloadOf(const std::uint8_t* data, std::size_t size)
+void payloadOf(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out)
 {
-    std::vector<std::uint8_t> out;
-    out.reserve(size);
+    out.resize(size);
+    std::size_t kept = 0;
     int zeros = 0;
     for (std::size_t i = 0; i < size; ++i) {
         if (zeros >= 2 && data[i] == 3) {
             zeros = 0;
             continue;
         }
-        out.push_back(data[i]);
+        out[kept++] = data[i];
         zeros = data[i] == 0 ? zeros + 1 : 0;
     }
-    return out;
+    out.resize(kept);
 }
 
 // Reads the fields of a payload; past its end every field reads 0 and
@@ -187,7 +187,8 @@ void ShowOrder::parameterSet(const std::vector<std::uint8_t>& unit)
     const std::size_t header = hevc_ ? 2 : 1;
     if (unit.size() <= header)
         return;
-    const std::vector<std::uint8_t> payload = payloadOf(unit.data() + header, unit.size() - header);
+    std::vector<std::uint8_t> payload;
+    payloadOf(unit.data() + header, unit.size() - header, payload);
     if (hevc_)
         hevcParameterSet((unit[0] >> 1) & 0x3f, payload);
     else
@@ -420,18 +421,17 @@ std::optional<std::int64_t> ShowOrder::next(const ByteReader& read, std::int64_t
         const bool baseLayer = !hevc_ || (((header[0] & 0x01) << 5) | (header[1] >> 3)) == 0;
         if (baseLayer && (parameters || slice)) {
             const std::size_t wanted = parameters ? kMostParameterSetBytes : kSliceHeaderBytes;
-            std::vector<std::uint8_t> unit(static_cast<std::size_t>(std::min<std::int64_t>(length, static_cast<std::int64_t>(wanted))));
-            const std::int64_t got = read(at, unit.data(), static_cast<std::int64_t>(unit.size()));
+            unit_.resize(static_cast<std::size_t>(std::min<std::int64_t>(length, static_cast<std::int64_t>(wanted))));
+            const std::int64_t got = read(at, unit_.data(), static_cast<std::int64_t>(unit_.size()));
             if (got <= headerBytes)
                 return std::nullopt;
-            unit.resize(static_cast<std::size_t>(got));
+            unit_.resize(static_cast<std::size_t>(got));
             if (parameters) {
-                parameterSet(unit);
+                parameterSet(unit_);
             } else {
-                const std::vector<std::uint8_t> payload =
-                    payloadOf(unit.data() + headerBytes, unit.size() - static_cast<std::size_t>(headerBytes));
+                payloadOf(unit_.data() + headerBytes, unit_.size() - static_cast<std::size_t>(headerBytes), payload_);
                 const std::optional<std::int64_t> order =
-                    hevc_ ? hevcPicture(type, temporalLayer, payload) : avcPicture(header[0], payload);
+                    hevc_ ? hevcPicture(type, temporalLayer, payload_) : avcPicture(header[0], payload_);
                 if (!order)
                     return std::nullopt;
                 lost_ = false;

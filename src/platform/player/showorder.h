@@ -58,6 +58,9 @@ private:
     std::map<int, Picture> pictures_;
     std::int64_t period_ = -1;  // pictures that started the count anew, less one
     std::int64_t inPeriod_ = 0; // pictures since (H.264 order counts of type 2)
+    // The start of the slice read last and its payload, kept for their room.
+    std::vector<std::uint8_t> unit_;
+    std::vector<std::uint8_t> payload_;
     std::int64_t previousMsb_ = 0;
     std::int64_t previousLsb_ = 0;
 };

@@ -533,7 +533,7 @@ int VideoDecoder::adoptScan(PacketScan scan)
     // names each picture where the scan found it do they land where asked.
     seekable_ = index_.hasKeyFrames() && demuxerIndexAgrees(*format_, stream_, scan.packets);
     counted_ = true;
-    if (scan.countDisagrees || !packetsAgree(format_->iformat, scan.packets))
+    if (scan.countDisagrees || (!scan.agreed && !packetsAgree(format_->iformat, scan.packets)))
         countFromStart();
     return 0;
 }

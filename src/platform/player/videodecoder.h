@@ -30,6 +30,8 @@ struct PacketScan {
     // The demuxer gave another number of pictures than the container's
     // table of samples counts (MP4/MOV): the table is wrong.
     bool countDisagrees = false;
+    // The list was checked with packetsAgree and passed.
+    bool agreed = false;
 };
 PacketScan scanVideoPackets(const MediaSource& source, int stream, const std::atomic<bool>& cancel);
 

@@ -441,6 +441,8 @@ def main():
         for result in pool.map(lambda job: run_one(args, args.work, job), jobs):
             results.append(result)
             line = "%05d %-15s %-15s %s" % (result["number"], result["base"], result["damage"], result["outcome"])
+            if result.get("peak_kb"):
+                line += " peak_kb=%d" % result["peak_kb"]
             if result["outcome"] == "bad":
                 line += " hang=%s report=%s crash=%s mismatches=%s by_number=%s" % (
                     result["hang"], result["report"], result["crash"], result["mismatches"], result["by_number"])
