@@ -526,6 +526,12 @@ int VideoDecoder::adoptScan(PacketScan scan)
         packetPrint_.push_back(stamp.print);
         packetPicture_.push_back(static_cast<std::int8_t>(stamp.picture));
     }
+    // Packed B pictures (each in the packet of the anchor shown after it,
+    // followed by a packet with an empty picture) are shown otherwise than
+    // the types of the packets tell: the types are kept only where B
+    // pictures have packets of their own.
+    if (std::find(packetPicture_.begin(), packetPicture_.end(), 2) == packetPicture_.end())
+        packetPicture_.clear();
     index_ = FrameIndex(scan.packets);
     index_.alignToFirstFrame(firstStamp_);
     jumpsTrusted_ = true;
