@@ -116,6 +116,13 @@ TEST_F(List, IsATopLevelWindowThatMinimisesAlone)
     main->showNormal();
     EXPECT_TRUE(list().isMinimized());
 
+    // Asking for the list again (the menu's "  Video List") brings it back.
+    h.ui->showVideoList();
+    EXPECT_FALSE(list().isMinimized());
+    EXPECT_TRUE(list().isVisible());
+
+    emit list().Cmds(2)->MouseDown(1, 0, 0, 0);
+    ASSERT_TRUE(list().isMinimized());
     list().showNormal();
     main->showMinimized();
     EXPECT_TRUE(list().isMinimized());

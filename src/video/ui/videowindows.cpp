@@ -67,6 +67,8 @@ void VideoUi::showVideoList()
         // it again under the window's new size.
         QTimer::singleShot(0, list_.data(), [this] { placeVideoList(); });
     }
+    // A list the user minimised comes back when asked for again.
+    list_->setWindowState(list_->windowState() & ~Qt::WindowMinimized);
     list_->show();
     list_->raise();
 }
