@@ -168,10 +168,10 @@ bool insideMediaData(const std::vector<MediaData>& data, std::int64_t begin, std
 }
 
 // The places in decode order of the pictures, in the order the decoder
-// shows them, as the pictures tell it: MPEG-4 part 2 by their types (a B
-// picture at once, the others when the next of them comes), H.264 and H.265
-// by their order counts. Empty where they do not tell, or tell of two pictures
-// shown at once.
+// shows them, as the pictures tell it: MPEG-1/2 and MPEG-4 part 2 by their
+// types (a B picture at once, the others when the next of them comes), H.264
+// and H.265 by their order counts. Empty where they do not tell, or tell of
+// two pictures shown at once.
 std::vector<std::int64_t> shownByDecoder(const std::vector<PacketStamp>& packets)
 {
     std::vector<std::int64_t> order;

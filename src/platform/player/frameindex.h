@@ -26,8 +26,8 @@ struct PacketStamp {
     // Key pictures of MPEG-1/2 and MPEG-4 part 2: how many of the pictures
     // that follow it in decode order are shown before it (-1 unknown).
     int order = -1;
-    // MPEG-4 part 2: the coding type of its picture (0 I, 1 P, 2 B, 3 S),
-    // which tells where it is shown; -1 unknown or another codec.
+    // MPEG-1/2 and MPEG-4 part 2: the coding type of its picture (0 I, 1 P,
+    // 2 B, 3 S), which tells where it is shown; -1 unknown or another codec.
     int picture = -1;
     // H.264 and H.265 in MP4: a number that sorts the pictures as the
     // decoder shows them, from their slice headers (see ShowOrder);

@@ -112,16 +112,34 @@ std::uint64_t packetPrint(const AVPacket* packet)
     return hash == 0 ? 1 : hash;
 }
 
-// The temporal reference of the first MPEG-1/2 picture header in a packet:
-// the picture's place in showing order within its group; -1 without one.
-int pictureOrder(const AVPacket* packet)
+// The first MPEG-1/2 picture header in a packet (its bytes after the start
+// code), or nullptr without one.
+const std::uint8_t* pictureHeader(const AVPacket* packet)
 {
     const std::uint8_t* data = packet->data;
     for (int i = 0; i + 5 < packet->size; ++i) {
         if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0)
-            return (data[i + 4] << 2) | (data[i + 5] >> 6);
+            return data + i + 4;
     }
-    return -1;
+    return nullptr;
+}
+
+// The temporal reference of the first MPEG-1/2 picture header in a packet:
+// the picture's place in showing order within its group; -1 without one.
+int pictureOrder(const AVPacket* packet)
+{
+    const std::uint8_t* header = pictureHeader(packet);
+    return header == nullptr ? -1 : (header[0] << 2) | (header[1] >> 6);
+}
+
+// The coding type of the first MPEG-1/2 picture in a packet as
+// PacketStamp::picture gives it (0 I, 1 P, 2 B); -1 without a picture
+// header or for another type.
+int mpegPictureType(const AVPacket* packet)
+{
+    const std::uint8_t* header = pictureHeader(packet);
+    const int type = header == nullptr ? 0 : (header[1] >> 3) & 7; // 1 I, 2 P, 3 B
+    return type >= 1 && type <= 3 ? type - 1 : -1;
 }
 
 bool isMpegVideo(int codec) { return codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO; }
@@ -424,11 +442,14 @@ void PacketLister::add(const AVPacket& packet, std::vector<PacketStamp>& packets
         if (!stamp.misplaced)
             stamp.shown = showOrder_.next(read, packet.size).value_or(FrameIndex::kNoStamp);
     }
-    if (stamp.key && isMpegVideo(codecId_)) {
-        // MPEG pictures are parsed out of system packets: after a jump the
-        // places of the packets alone do not find them.
-        stamp.print = packetPrint(&packet);
-        stamp.order = pictureOrder(&packet);
+    if (isMpegVideo(codecId_)) {
+        stamp.picture = mpegPictureType(&packet);
+        if (stamp.key) {
+            // MPEG pictures are parsed out of system packets: after a jump
+            // the places of the packets alone do not find them.
+            stamp.print = packetPrint(&packet);
+            stamp.order = pictureOrder(&packet);
+        }
     } else if (codecId_ == AV_CODEC_ID_MPEG4) {
         const int type = vopType(packet);
         stamp.picture = type;

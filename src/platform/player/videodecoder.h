@@ -195,7 +195,7 @@ private:
     std::vector<std::int64_t> packetDts_; // decode stamp of each packet in the scan
     std::vector<std::int64_t> packetPts_; // presentation stamp of each packet in the scan
     std::vector<std::uint64_t> packetPrint_; // fingerprint of each key packet in the scan, 0 others
-    std::vector<std::int8_t> packetPicture_; // coding type of each MPEG-4 part 2 picture (PacketStamp::picture)
+    std::vector<std::int8_t> packetPicture_; // coding type of each MPEG picture (PacketStamp::picture)
 
     // Where the current run of decoding stands, from the last open, jump or
     // read from the start; all of it starts over at once (resetDecoder).

@@ -213,15 +213,21 @@ namespace {
 std::vector<int> keyFramesOf(const QString& path)
 {
     QProcess probe;
+    // One line a frame (the pictures' side data would add lines of their own
+    // to a table).
     probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v", "-show_entries", "frame=key_frame",
-                                            "-of", "csv=p=0", path});
+                                            "-of", "default=nw=1", path});
     if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
         return {};
     std::vector<int> keys;
-    const QList<QByteArray> lines = probe.readAllStandardOutput().split('\n');
-    for (int frame = 0; frame < lines.size(); ++frame) {
-        if (lines.at(frame).trimmed() == "1")
+    int frame = 0;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        const QByteArray entry = line.trimmed();
+        if (!entry.startsWith("key_frame="))
+            continue;
+        if (entry == "key_frame=1")
             keys.push_back(frame);
+        ++frame;
     }
     return keys;
 }
@@ -277,31 +283,39 @@ TEST(DecoderSeek, DecodesNoPacketsPastTheFrameForNothing)
     }
 }
 
-TEST(DecoderSeek, AnMpeg4KeyFrameBeforeAnotherAnchorIsDrainedAtItsOwnPacket)
+TEST(DecoderSeek, AKeyFrameBeforeAnotherAnchorIsDrainedAtItsOwnPacket)
 {
-    // Frames counted from an AVI whose picture types the scan read: when
-    // the packet after a key frame holds an I or P picture, the key frame is
-    // the last picture its own packet leaves to drain, and nothing after it
-    // is sent for a seek to it (one processor or several).
-    const QString path = numberedVideo({QStringLiteral(".avi"),
-                                        {"-c:v", "mpeg4", "-bf", "2", "-q:v", "3", "-flags", "+cgop", "-sc_threshold",
-                                         "1000000000"},
-                                        "_closed"});
-    ASSERT_FALSE(path.isEmpty()) << "ffmpeg could not make the fixture";
-    const std::vector<int> keys = keyFramesOf(path);
-    ASSERT_GE(keys.size(), 6u);
-    VideoDecoder decoder;
-    ASSERT_EQ(decoder.open(path), 0);
-    ASSERT_EQ(decoder.completeScan(), 0);
-    decoder.setCacheBudget(1); // each target is a seek
-    for (const std::size_t key : {keys.size() - 2, std::size_t{2}, keys.size() / 2, std::size_t{1}}) {
-        const int target = keys[key];
-        const VideoDecoder::Work before = decoder.work();
-        ASSERT_EQ(decoder.showFrame(target), 0) << target;
-        EXPECT_EQ(frameNumberOf(decoder.currentImage()), target);
-        EXPECT_EQ(decoder.work().sent - before.sent, 1) << "packets sent for the key frame " << target;
-        ASSERT_EQ(decoder.advance(), 0);
-        EXPECT_EQ(frameNumberOf(decoder.currentImage()), target + 1) << "a step on from " << target;
+    // Frames counted from files whose picture types the scan read (MPEG-4
+    // part 2 in AVI, MPEG-1 in a program stream): when the packet after a
+    // key frame holds an I or P picture, the key frame is the last picture
+    // its own packet leaves to drain, and nothing after it is sent for a
+    // seek to it (one processor or several).
+    const std::vector<FixtureVideo> videos = {
+        {QStringLiteral(".avi"), {"-c:v", "mpeg4", "-bf", "2", "-q:v", "3", "-flags", "+cgop", "-sc_threshold", "1000000000"},
+         "_closed"},
+        {QStringLiteral(".mpg"),
+         {"-c:v", "mpeg1video", "-bf", "2", "-q:v", "3", "-flags", "+cgop", "-sc_threshold", "1000000000"},
+         "_closed"},
+    };
+    for (const FixtureVideo& video : videos) {
+        SCOPED_TRACE(video.suffix.toStdString());
+        const QString path = numberedVideo(video);
+        ASSERT_FALSE(path.isEmpty()) << "ffmpeg could not make the fixture";
+        const std::vector<int> keys = keyFramesOf(path);
+        ASSERT_GE(keys.size(), 6u);
+        VideoDecoder decoder;
+        ASSERT_EQ(decoder.open(path), 0);
+        ASSERT_EQ(decoder.completeScan(), 0);
+        decoder.setCacheBudget(1); // each target is a seek
+        for (const std::size_t key : {keys.size() - 2, std::size_t{2}, keys.size() / 2, std::size_t{1}}) {
+            const int target = keys[key];
+            const VideoDecoder::Work before = decoder.work();
+            ASSERT_EQ(decoder.showFrame(target), 0) << target;
+            EXPECT_EQ(frameNumberOf(decoder.currentImage()), target);
+            EXPECT_EQ(decoder.work().sent - before.sent, 1) << "packets sent for the key frame " << target;
+            ASSERT_EQ(decoder.advance(), 0);
+            EXPECT_EQ(frameNumberOf(decoder.currentImage()), target + 1) << "a step on from " << target;
+        }
     }
 }
 
