@@ -54,6 +54,20 @@ bool isDamaged(const AVFrame* frame)
     return frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0;
 }
 
+// Whether a key picture decodes on its own without errors, on a decoder of
+// one thread (which tells of every error it finds).
+bool decodesWhole(AVCodecContext* context, const AVPacket* packet)
+{
+    bool whole = false;
+    FramePtr picture(av_frame_alloc());
+    if (picture && avcodec_send_packet(context, packet) >= 0 && avcodec_send_packet(context, nullptr) >= 0) {
+        const int result = avcodec_receive_frame(context, picture.get());
+        whole = result == 0 && !isDamaged(picture.get());
+    }
+    avcodec_flush_buffers(context);
+    return whole;
+}
+
 std::int64_t stampOrNone(std::int64_t value)
 {
     return value == AV_NOPTS_VALUE ? FrameIndex::kNoStamp : value;
@@ -140,6 +154,9 @@ void VideoDecoder::close()
     swsColours_ = -1;
     keptPictures_ = {};
     codec_.reset();
+    if (keyProbe_.valid())
+        keyProbe_.wait();
+    keyProbe_ = {};
     probe_.reset();
     format_.reset();
     pipe_.reset();
@@ -157,6 +174,7 @@ void VideoDecoder::close()
     packetDts_.clear();
     packetPts_.clear();
     packetPrint_.clear();
+    packetPicture_.clear();
     stream_ = -1;
     displaySize_ = QSize();
     source_ = MediaSource();
@@ -495,16 +513,25 @@ int VideoDecoder::adoptScan(PacketScan scan)
     packetDts_.clear();
     packetPts_.clear();
     packetPrint_.clear();
+    packetPicture_.clear();
     packetPos_.reserve(scan.packets.size());
     packetDts_.reserve(scan.packets.size());
     packetPts_.reserve(scan.packets.size());
     packetPrint_.reserve(scan.packets.size());
+    packetPicture_.reserve(scan.packets.size());
     for (const PacketStamp& stamp : scan.packets) {
         packetPos_.push_back(stamp.pos);
         packetDts_.push_back(stamp.dts);
         packetPts_.push_back(stamp.pts);
         packetPrint_.push_back(stamp.print);
+        packetPicture_.push_back(static_cast<std::int8_t>(stamp.picture));
     }
+    // Packed B pictures (each in the packet of the anchor shown after it,
+    // followed by a packet with an empty picture) are shown otherwise than
+    // the types of the packets tell: the types are kept only where B
+    // pictures have packets of their own.
+    if (std::find(packetPicture_.begin(), packetPicture_.end(), 2) == packetPicture_.end())
+        packetPicture_.clear();
     index_ = FrameIndex(scan.packets);
     index_.alignToFirstFrame(firstStamp_);
     jumpsTrusted_ = true;
@@ -630,28 +657,39 @@ int VideoDecoder::restartSteadily(std::int64_t target)
     return result == kRestart ? AVERROR_BUG : result;
 }
 
-bool VideoDecoder::keyPictureWhole(const AVPacket& packet)
+void VideoDecoder::startKeyProbe(const AVPacket& packet)
 {
     if (!probe_) {
         const AVCodecParameters* parameters = format_->streams[stream_]->codecpar;
         const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
         CodecContextPtr probe(decoder != nullptr ? avcodec_alloc_context3(decoder) : nullptr);
         if (!probe || avcodec_parameters_to_context(probe.get(), parameters) < 0)
-            return true; // nothing to look with: taken as whole
+            return; // nothing to look with: taken as whole
         probe->thread_count = 1;
         probe->pkt_timebase = format_->streams[stream_]->time_base;
         if (avcodec_open2(probe.get(), decoder, nullptr) < 0)
-            return true;
+            return;
         probe_ = std::move(probe);
     }
-    bool whole = false;
-    FramePtr picture(av_frame_alloc());
-    if (picture && avcodec_send_packet(probe_.get(), &packet) >= 0 && avcodec_send_packet(probe_.get(), nullptr) >= 0) {
-        const int result = avcodec_receive_frame(probe_.get(), picture.get());
-        whole = result == 0 && !isDamaged(picture.get());
+    std::shared_ptr<AVPacket> copy(av_packet_clone(&packet), [](AVPacket* gone) { av_packet_free(&gone); });
+    if (!copy)
+        return;
+    // The picture is made a second time beside the decoder's threads, which
+    // make it meanwhile: a seek waits for the look only as long as it takes
+    // longer than the pictures the seek decodes.
+    try {
+        keyProbe_ = std::async(std::launch::async,
+                               [context = probe_.get(), copy] { return decodesWhole(context, copy.get()); });
+    } catch (const std::system_error&) {
+        std::promise<bool> look; // no thread to spare: looked at here
+        look.set_value(decodesWhole(probe_.get(), copy.get()));
+        keyProbe_ = look.get_future();
     }
-    avcodec_flush_buffers(probe_.get());
-    return whole;
+}
+
+bool VideoDecoder::keyProbeFoundDamage()
+{
+    return keyProbe_.valid() && !keyProbe_.get();
 }
 
 bool VideoDecoder::pictureLost(std::int64_t sequence)
@@ -688,6 +726,19 @@ bool VideoDecoder::pictureLost(std::int64_t sequence)
 }
 
 int VideoDecoder::decodeRaw(AVFrame* frame)
+{
+    // A key picture sent is judged before anything the decoder gave after
+    // it is taken (see decodePackets); once damage was met, no more.
+    const int result = decodePackets(frame);
+    const bool damaged = keyProbeFoundDamage();
+    if (damaged && result != kRestart && damageMayDiffer()) {
+        av_frame_unref(frame);
+        return metDamage();
+    }
+    return result;
+}
+
+int VideoDecoder::decodePackets(AVFrame* frame)
 {
     for (;;) {
         int result = avcodec_receive_frame(codec_.get(), frame);
@@ -797,12 +848,13 @@ int VideoDecoder::decodeRaw(AVFrame* frame)
             // found cut short is damage, and a key picture, which decides
             // all that follows it and which a jump starts from, is looked
             // at on its own.
-            const bool damaged = (packet_->flags & AV_PKT_FLAG_CORRUPT) != 0
-                || ((packet_->flags & AV_PKT_FLAG_KEY) != 0 && !keyPictureWhole(*packet_));
-            if (damaged) {
+            const bool key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
+            if ((packet_->flags & AV_PKT_FLAG_CORRUPT) != 0 || (key && keyProbeFoundDamage())) {
                 av_packet_unref(packet_.get());
                 return metDamage();
             }
+            if (key)
+                startKeyProbe(*packet_);
         }
         // The picture carries the packet's sequence number in this run (high
         // half) and its number in the file when known (low half, plus one).
@@ -985,7 +1037,8 @@ int VideoDecoder::decodeForwardTo(std::int64_t target)
             return result;
         if (run_.drained && index > target)
             return kDrained; // the frame gave no picture: judged as without a drain
-        if (run_.drained && index == target && !index_.hasPresentationStamps() && codec_->has_b_frames > 0) {
+        if (run_.drained && index == target && !index_.hasPresentationStamps() && codec_->has_b_frames > 0
+            && !run_.drainSure) {
             // Frames placed by counting: the picture a drain hands out last
             // may be an anchor whose B pictures were not sent, counted in
             // their place; the frame is sure once another picture follows.
@@ -1122,6 +1175,7 @@ void VideoDecoder::planDrain(std::int64_t target, std::int64_t keyPacket)
     // as they always were (see decodesSteadily).
     run_.drainPacket = -1;
     run_.drainStamp = FrameIndex::kNoStamp;
+    run_.drainSure = false;
     const auto packets = static_cast<std::int64_t>(packetPts_.size());
     if (decodesSteadily() || keyPacket < 0 || keyPacket >= packets || target < 0 || target >= index_.count())
         return;
@@ -1152,9 +1206,27 @@ void VideoDecoder::planDrain(std::int64_t target, std::int64_t keyPacket)
     const int codecId = codec_->codec_id;
     if (!(isMpegVideo(codecId) || codecId == AV_CODEC_ID_MPEG4) || codec_->has_b_frames > 1)
         return;
-    const std::int64_t last = target + codec_->has_b_frames;
+    std::int64_t last = target + codec_->has_b_frames;
+    if (codec_->has_b_frames == 1 && target + 1 < static_cast<std::int64_t>(packetPicture_.size())
+        && packetPicture_[static_cast<std::size_t>(target + 1)] != 2) {
+        // Where the packet after the frame's number holds an I or P picture,
+        // no frame up to this one is shown from a later packet (a B picture
+        // is shown one place early at most, an anchor no earlier than its
+        // place): the frame is in with the packet of its own number, and the
+        // picture drained last is the frame, once every packet from the key
+        // frame on is known to hold a picture.
+        bool known = true;
+        for (std::int64_t i = keyPacket; known && i <= target + 1; ++i)
+            known = packetPicture_[static_cast<std::size_t>(i)] >= 0;
+        if (known) {
+            last = target;
+            run_.drainSure = true;
+        }
+    }
     if (last >= keyPacket && last <= reach && last < packets)
         run_.drainPacket = last;
+    else
+        run_.drainSure = false;
 }
 
 int VideoDecoder::replayTo(std::int64_t target, bool drain)

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <map>
 #include <memory>
 
@@ -145,9 +146,11 @@ private:
     int resetDecoder(bool needKey);
     void countFromStart();
     int decodeRaw(AVFrame* frame);
+    int decodePackets(AVFrame* frame);
     bool packetGapsEndTheRead() const;
     bool pictureLost(std::int64_t sequence);
-    bool keyPictureWhole(const AVPacket& packet);
+    void startKeyProbe(const AVPacket& packet);
+    bool keyProbeFoundDamage();
     bool damageMayDiffer() const;
     int metDamage();
     int restartSteadily(std::int64_t target);
@@ -165,7 +168,8 @@ private:
     std::unique_ptr<PipeInput> pipe_; // outlives the demuxer that reads it
     FormatContextPtr format_;
     CodecContextPtr codec_;
-    CodecContextPtr probe_; // one thread: looks at a key picture on its own (keyPictureWhole)
+    CodecContextPtr probe_; // one thread: looks at a key picture on its own (startKeyProbe)
+    std::future<bool> keyProbe_; // whether the key picture it looks at is whole
     PacketPtr packet_;
     SwsContextPtr sws_;
     int swsColours_ = -1; // colour details the converter was set up with
@@ -191,6 +195,7 @@ private:
     std::vector<std::int64_t> packetDts_; // decode stamp of each packet in the scan
     std::vector<std::int64_t> packetPts_; // presentation stamp of each packet in the scan
     std::vector<std::uint64_t> packetPrint_; // fingerprint of each key packet in the scan, 0 others
+    std::vector<std::int8_t> packetPicture_; // coding type of each MPEG-4 part 2 picture (PacketStamp::picture)
 
     // Where the current run of decoding stands, from the last open, jump or
     // read from the start; all of it starts over at once (resetDecoder).
@@ -219,6 +224,7 @@ private:
         // presentation stamp) is in; drained, the run ends at its frame.
         std::int64_t drainPacket = -1;
         std::int64_t drainStamp = FrameIndex::kNoStamp;
+        bool drainSure = false; // the picture drained last is the frame (see planDrain)
         bool drained = false;
     };
     Run run_;

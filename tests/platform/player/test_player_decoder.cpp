@@ -277,6 +277,34 @@ TEST(DecoderSeek, DecodesNoPacketsPastTheFrameForNothing)
     }
 }
 
+TEST(DecoderSeek, AnMpeg4KeyFrameBeforeAnotherAnchorIsDrainedAtItsOwnPacket)
+{
+    // Frames counted from an AVI whose picture types the scan read: when
+    // the packet after a key frame holds an I or P picture, the key frame is
+    // the last picture its own packet leaves to drain, and nothing after it
+    // is sent for a seek to it (one processor or several).
+    const QString path = numberedVideo({QStringLiteral(".avi"),
+                                        {"-c:v", "mpeg4", "-bf", "2", "-q:v", "3", "-flags", "+cgop", "-sc_threshold",
+                                         "1000000000"},
+                                        "_closed"});
+    ASSERT_FALSE(path.isEmpty()) << "ffmpeg could not make the fixture";
+    const std::vector<int> keys = keyFramesOf(path);
+    ASSERT_GE(keys.size(), 6u);
+    VideoDecoder decoder;
+    ASSERT_EQ(decoder.open(path), 0);
+    ASSERT_EQ(decoder.completeScan(), 0);
+    decoder.setCacheBudget(1); // each target is a seek
+    for (const std::size_t key : {keys.size() - 2, std::size_t{2}, keys.size() / 2, std::size_t{1}}) {
+        const int target = keys[key];
+        const VideoDecoder::Work before = decoder.work();
+        ASSERT_EQ(decoder.showFrame(target), 0) << target;
+        EXPECT_EQ(frameNumberOf(decoder.currentImage()), target);
+        EXPECT_EQ(decoder.work().sent - before.sent, 1) << "packets sent for the key frame " << target;
+        ASSERT_EQ(decoder.advance(), 0);
+        EXPECT_EQ(frameNumberOf(decoder.currentImage()), target + 1) << "a step on from " << target;
+    }
+}
+
 TEST(DecoderReplay, AnH264PictureOfTypeIThatIsNoKeyFrameIsNoPlaceToReplayFrom)
 {
     // An AVI of H.264 with scene-cut I pictures inside its groups: the
