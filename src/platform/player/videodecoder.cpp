@@ -717,13 +717,22 @@ bool VideoDecoder::pictureLost(std::int64_t sequence)
 {
     // At most as many pictures made before one are shown after it as the
     // decoder reorders: more of them still to come means some never will.
-    // Those sent before a run's first picture came are not counted: after a
-    // jump the decoder passes over the pictures that need what came before.
-    if (!run_.pictureSeen) {
-        run_.pictureSeen = true;
-        run_.firstPending += static_cast<std::int64_t>(run_.given.size());
-        run_.given.clear();
-        return false;
+    // After a jump the decoder passes over the pictures that need what came
+    // before: those sent before the run's first picture (the key frame) and
+    // those between it and the second one it shows (B pictures shown before
+    // the key frame) are not counted. Those sent after them are, however
+    // many the decoder took in before it gave the first picture (with frame
+    // threads, about one a thread): a picture lost among them is damage on
+    // every way to it.
+    if (run_.picturesSeen < 2) {
+        ++run_.picturesSeen;
+        const std::int64_t passed =
+            std::clamp<std::int64_t>(sequence - run_.firstPending + (run_.picturesSeen == 1 ? 1 : 0), 0,
+                                     static_cast<std::int64_t>(run_.given.size()));
+        run_.given.erase(run_.given.begin(), run_.given.begin() + static_cast<std::ptrdiff_t>(passed));
+        run_.firstPending += passed;
+        if (run_.picturesSeen == 1)
+            return false;
     }
     const std::int64_t at = sequence - run_.firstPending;
     if (at < 0 || at >= static_cast<std::int64_t>(run_.given.size()))

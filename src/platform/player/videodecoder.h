@@ -207,7 +207,7 @@ private:
         std::int64_t sentPackets = 0;   // packets sent to the decoder in this run
         std::int64_t firstPending = 0;  // the first of them that has not given a picture yet
         std::deque<bool> given;         // for it and those sent after it: whether they have
-        bool pictureSeen = false;       // the decoder gave a picture in this run
+        int picturesSeen = 0;           // pictures the decoder gave in this run, up to two
         std::int64_t lastSequence = -1; // highest of those that gave a picture
         std::int64_t packetNumber = -1;   // number of the next video packet, -1 unknown
         std::int64_t skipUntilPacket = 0; // packets below this number are not decoded

@@ -145,6 +145,24 @@ bool zeroMediaData(QByteArray& bytes, qsizetype length, std::uint32_t seed)
     return true;
 }
 
+bool zeroVideoPackets(QByteArray& bytes, int first, int count)
+{
+    const Region media = mediaData(bytes);
+    if (!bytes.startsWith("RIFF") || media.size() <= 0)
+        return false;
+    int packet = 0;
+    int zeroed = 0;
+    for (qsizetype at = media.begin; at + 8 <= media.end && zeroed < count;) {
+        const qsizetype size = le32(bytes, at + 4);
+        if (bytes.mid(at, 4) == "00dc" && packet++ >= first) {
+            std::fill(bytes.begin() + at + 8, bytes.begin() + std::min(media.end, at + 8 + size), '\0');
+            ++zeroed;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return zeroed == count;
+}
+
 bool copyBlock(QByteArray& bytes, qsizetype length, std::uint32_t seed)
 {
     if (bytes.size() <= length)

@@ -20,6 +20,9 @@ bool zeroCompositionOffsets(QByteArray& bytes);
 bool writeTableWord(QByteArray& bytes, const char* table, std::uint32_t seed);
 // `length` bytes of the media data (MP4's mdat, AVI's movi list) zeroed.
 bool zeroMediaData(QByteArray& bytes, qsizetype length, std::uint32_t seed);
+// The data of `count` video packets of an AVI from the `first`th on (in the
+// order of the file) zeroed, their chunk headers kept.
+bool zeroVideoPackets(QByteArray& bytes, int first, int count);
 // A block of `length` bytes of the file copied over another place of it.
 bool copyBlock(QByteArray& bytes, qsizetype length, std::uint32_t seed);
 // `count` random bytes written at random places of the media data.

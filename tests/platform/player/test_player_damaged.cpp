@@ -117,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Damages, PlayerOnDamagedVideo, ::testing::ValuesIn(kDam
 namespace {
 
 const FixtureVideo kMp4H264{".mp4", {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, "_h264"};
+const FixtureVideo kAviH264{".avi", {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, "_h264"};
 const FixtureVideo kAviMpeg4{".avi", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "5"}, "_mpeg4"};
 
 // A damaged copy of a noisy numbered video with sound (200 frames), made once
@@ -133,6 +134,9 @@ struct RouteDamage {
     // Whether the damage leaves the table alone, so that every frame whose
     // sample decodes keeps its own number.
     bool ownNumbers;
+    // Whether every way to a frame shows the very same picture, not only
+    // one of the same number.
+    bool samePictures = false;
 };
 
 const RouteDamage kRouteDamages[] = {
@@ -174,6 +178,18 @@ const RouteDamage kRouteDamages[] = {
          });
      },
      false},
+    // Three pictures of H.264 in an AVI with an OpenDML index lost just
+    // after a key frame, among the packets a decoder with frame threads
+    // takes in before it gives its first picture after a jump: every way to
+    // the frames learns of the loss, and shows the same pictures.
+    {"OpenDmlLostAfterKeyFrame",
+     [] {
+         return damagedCopy("routes_lost.avi", kAviH264, 50, [](QByteArray& b) {
+             b = withOpenDmlIndex(b);
+             return !b.isEmpty() && zeroVideoPackets(b, 102, 3);
+         });
+     },
+     false, true},
 };
 
 void PrintTo(const RouteDamage& damage, std::ostream* out) { *out << damage.name; }
@@ -195,6 +211,7 @@ TEST_P(DamageOnEveryRoute, AFrameNumberShowsOneNumberedPictureOrIsRefused)
     for (const RouteMismatch& m : check.mismatches) {
         EXPECT_EQ(m.shownNumber, m.walkedNumber)
             << "frame " << m.frame << " by " << m.route << ": " << m.what;
+        EXPECT_FALSE(GetParam().samePictures) << "frame " << m.frame << " by " << m.route << ": " << m.what;
     }
     if (!GetParam().ownNumbers)
         return;
