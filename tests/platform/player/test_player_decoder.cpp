@@ -232,6 +232,31 @@ std::vector<int> keyFramesOf(const QString& path)
     return keys;
 }
 
+// MPEG-4 part 2 in AVI with B pictures and closed groups, so that a key
+// frame decodes alone.
+FixtureVideo closedMpeg4Avi()
+{
+    return {QStringLiteral(".avi"), {"-c:v", "mpeg4", "-bf", "2", "-q:v", "3", "-flags", "+cgop", "-sc_threshold", "1000000000"},
+            "_closed"};
+}
+
+// Opens a fixture for seeks that find nothing in the cache (no frame kept
+// but the last); its key frames, none when it cannot be made or opened.
+std::vector<int> openForSeeks(VideoDecoder& decoder, const FixtureVideo& video)
+{
+    const QString path = numberedVideo(video);
+    if (path.isEmpty()) {
+        ADD_FAILURE() << "ffmpeg could not make the fixture";
+        return {};
+    }
+    if (decoder.open(path) != 0 || decoder.completeScan() != 0) {
+        ADD_FAILURE() << "the decoder could not open " << path.toStdString();
+        return {};
+    }
+    decoder.setCacheBudget(1);
+    return keyFramesOf(path);
+}
+
 } // namespace
 
 TEST(DecoderSeek, DecodesNoPacketsPastTheFrameForNothing)
@@ -243,20 +268,14 @@ TEST(DecoderSeek, DecodesNoPacketsPastTheFrameForNothing)
     // alone), from far away; steps on and a walk after a seek read on
     // exactly.
     const std::vector<FixtureVideo> videos = {
-        {QStringLiteral(".avi"), {"-c:v", "mpeg4", "-bf", "2", "-q:v", "3", "-flags", "+cgop", "-sc_threshold", "1000000000"},
-         "_closed"},
+        closedMpeg4Avi(),
         {QStringLiteral(".mp4"), {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, "_closed"},
     };
     for (const FixtureVideo& video : videos) {
         SCOPED_TRACE(video.suffix.toStdString());
-        const QString path = numberedVideo(video);
-        ASSERT_FALSE(path.isEmpty()) << "ffmpeg could not make the fixture";
-        const std::vector<int> keys = keyFramesOf(path);
-        ASSERT_GE(keys.size(), 6u);
         VideoDecoder decoder;
-        ASSERT_EQ(decoder.open(path), 0);
-        ASSERT_EQ(decoder.completeScan(), 0);
-        decoder.setCacheBudget(1); // no frame kept but the last: each target is a seek
+        const std::vector<int> keys = openForSeeks(decoder, video);
+        ASSERT_GE(keys.size(), 6u);
         std::vector<int> targets;
         for (int after = 0; after <= 2; ++after) {
             for (const std::size_t key : {keys.size() - 2, std::size_t{2}, keys.size() / 2, std::size_t{1}})
@@ -291,22 +310,16 @@ TEST(DecoderSeek, AKeyFrameBeforeAnotherAnchorIsDrainedAtItsOwnPacket)
     // its own packet leaves to drain, and nothing after it is sent for a
     // seek to it (one processor or several).
     const std::vector<FixtureVideo> videos = {
-        {QStringLiteral(".avi"), {"-c:v", "mpeg4", "-bf", "2", "-q:v", "3", "-flags", "+cgop", "-sc_threshold", "1000000000"},
-         "_closed"},
+        closedMpeg4Avi(),
         {QStringLiteral(".mpg"),
          {"-c:v", "mpeg1video", "-bf", "2", "-q:v", "3", "-flags", "+cgop", "-sc_threshold", "1000000000"},
          "_closed"},
     };
     for (const FixtureVideo& video : videos) {
         SCOPED_TRACE(video.suffix.toStdString());
-        const QString path = numberedVideo(video);
-        ASSERT_FALSE(path.isEmpty()) << "ffmpeg could not make the fixture";
-        const std::vector<int> keys = keyFramesOf(path);
-        ASSERT_GE(keys.size(), 6u);
         VideoDecoder decoder;
-        ASSERT_EQ(decoder.open(path), 0);
-        ASSERT_EQ(decoder.completeScan(), 0);
-        decoder.setCacheBudget(1); // each target is a seek
+        const std::vector<int> keys = openForSeeks(decoder, video);
+        ASSERT_GE(keys.size(), 6u);
         for (const std::size_t key : {keys.size() - 2, std::size_t{2}, keys.size() / 2, std::size_t{1}}) {
             const int target = keys[key];
             const VideoDecoder::Work before = decoder.work();
