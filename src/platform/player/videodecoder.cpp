@@ -645,6 +645,25 @@ bool VideoDecoder::packetGapsEndTheRead() const
     return !counted_ || !index_.hasPresentationStamps();
 }
 
+bool VideoDecoder::startsAfresh(const AVFrame* frame) const
+{
+    // A whole key picture where the index holds a key frame places itself
+    // (see receive) and is what a jump to it starts from: the gap before it
+    // is judged by the frames inside it (decodeForwardTo), so that the
+    // frames from the key frame on are reached on every way to them.
+    if (!counted_ || !isKeyFrame(frame) || isDamaged(frame))
+        return false;
+    const std::int64_t packet = packetOf(frame);
+    return packet >= 0 && index_.keyOfPacket(packet).has_value();
+}
+
+std::int64_t VideoDecoder::packetOf(const AVFrame* frame) const
+{
+    // The number of the packet a picture was made from, where packets are
+    // numbered in this run.
+    return run_.packetNumber >= 0 ? static_cast<std::int64_t>(frame->reordered_opaque & 0xffffffff) - 1 : -1;
+}
+
 bool VideoDecoder::damageMayDiffer() const
 {
     // Only where frames are reached by number (a local file) must every
@@ -772,7 +791,8 @@ int VideoDecoder::decodePackets(AVFrame* frame)
             if (pictureLost(sequence) && damageMayDiffer())
                 return metDamage();
             if (packetGapsEndTheRead() && run_.lastSequence >= 0
-                && sequence - run_.lastSequence - 1 - codec_->has_b_frames > kMaxBadPackets)
+                && sequence - run_.lastSequence - 1 - codec_->has_b_frames > kMaxBadPackets
+                && !startsAfresh(frame))
                 return PlayerErrorDamaged;
             run_.lastSequence = std::max(run_.lastSequence, sequence);
             ++work_.decoded;
@@ -915,8 +935,7 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
             continue;
         run_.needKey = false;
 
-        const std::int64_t packet =
-            run_.packetNumber >= 0 ? static_cast<std::int64_t>(next->reordered_opaque & 0xffffffff) - 1 : -1;
+        const std::int64_t packet = packetOf(next.get());
         // A known packet's stamp is the scan's, as it went to the decoder.
         const std::int64_t stamp = packet >= 0 && packet < static_cast<std::int64_t>(packetPts_.size())
                 && packetPts_[static_cast<std::size_t>(packet)] != FrameIndex::kNoStamp

@@ -137,6 +137,8 @@ struct RouteDamage {
     // Whether every way to a frame shows the very same picture, not only
     // one of the same number.
     bool samePictures = false;
+    // Whether every way to a frame shows it or every way refuses it.
+    bool refusalsAlike = false;
 };
 
 const RouteDamage kRouteDamages[] = {
@@ -190,6 +192,14 @@ const RouteDamage kRouteDamages[] = {
          });
      },
      false, true},
+    // 32 KB copied over the pictures after a key frame of H.264 in an AVI
+    // (no stamps): the pictures of the next 13 packets are lost, and the
+    // copy holds a key picture where the scan finds a key frame. The frames
+    // from that key frame on are shown however they are reached, whether
+    // the decoding ran through the gap or started at the key frame.
+    {"LongGapEndsAtAKeyFrame",
+     [] { return damagedCopy("routes_gapkey.avi", kAviH264, 50, [](QByteArray& b) { return copyBlock(b, 32768, 20); }); },
+     false, false, true},
 };
 
 void PrintTo(const RouteDamage& damage, std::ostream* out) { *out << damage.name; }
@@ -213,6 +223,10 @@ TEST_P(DamageOnEveryRoute, AFrameNumberShowsOneNumberedPictureOrIsRefused)
             << "frame " << m.frame << " by " << m.route << ": " << m.what;
         EXPECT_FALSE(GetParam().samePictures) << "frame " << m.frame << " by " << m.route << ": " << m.what;
     }
+    if (GetParam().refusalsAlike) {
+        EXPECT_EQ(check.refused, 0) << "frames the walk showed refused on another way";
+        EXPECT_EQ(check.walkRefused, 0) << "frames the walk refused shown on another way";
+    }
     if (!GetParam().ownNumbers)
         return;
     // Where only pictures are damaged, a frame keeps its sample's number:
@@ -227,3 +241,4 @@ TEST_P(DamageOnEveryRoute, AFrameNumberShowsOneNumberedPictureOrIsRefused)
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamageOnEveryRoute, ::testing::ValuesIn(kRouteDamages),
                          [](const ::testing::TestParamInfo<RouteDamage>& damage) { return std::string(damage.param.name); });
+
