@@ -645,25 +645,6 @@ bool VideoDecoder::packetGapsEndTheRead() const
     return !counted_ || !index_.hasPresentationStamps();
 }
 
-bool VideoDecoder::startsAfresh(const AVFrame* frame) const
-{
-    // A whole key picture where the index holds a key frame places itself
-    // (see receive) and is what a jump to it starts from: the gap before it
-    // is judged by the frames inside it (decodeForwardTo), so that the
-    // frames from the key frame on are reached on every way to them.
-    if (!counted_ || !isKeyFrame(frame) || isDamaged(frame))
-        return false;
-    const std::int64_t packet = packetOf(frame);
-    return packet >= 0 && index_.keyOfPacket(packet).has_value();
-}
-
-std::int64_t VideoDecoder::packetOf(const AVFrame* frame) const
-{
-    // The number of the packet a picture was made from, where packets are
-    // numbered in this run.
-    return run_.packetNumber >= 0 ? static_cast<std::int64_t>(frame->reordered_opaque & 0xffffffff) - 1 : -1;
-}
-
 bool VideoDecoder::damageMayDiffer() const
 {
     // Only where frames are reached by number (a local file) must every
@@ -791,8 +772,7 @@ int VideoDecoder::decodePackets(AVFrame* frame)
             if (pictureLost(sequence) && damageMayDiffer())
                 return metDamage();
             if (packetGapsEndTheRead() && run_.lastSequence >= 0
-                && sequence - run_.lastSequence - 1 - codec_->has_b_frames > kMaxBadPackets
-                && !startsAfresh(frame))
+                && sequence - run_.lastSequence - 1 - codec_->has_b_frames > kMaxBadPackets)
                 return PlayerErrorDamaged;
             run_.lastSequence = std::max(run_.lastSequence, sequence);
             ++work_.decoded;
@@ -935,7 +915,8 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
             continue;
         run_.needKey = false;
 
-        const std::int64_t packet = packetOf(next.get());
+        const std::int64_t packet =
+            run_.packetNumber >= 0 ? static_cast<std::int64_t>(next->reordered_opaque & 0xffffffff) - 1 : -1;
         // A known packet's stamp is the scan's, as it went to the decoder.
         const std::int64_t stamp = packet >= 0 && packet < static_cast<std::int64_t>(packetPts_.size())
                 && packetPts_[static_cast<std::size_t>(packet)] != FrameIndex::kNoStamp
@@ -1276,6 +1257,7 @@ int VideoDecoder::replayTo(std::int64_t target, bool drain)
     // with the same stamps as in the scan, so frames are placed exactly even
     // where a seeking demuxer would guess their stamps.
     int back = 0;
+    bool fromOwnKey = false; // from the index's key frame of the target, without the lead
     for (int attempt = 0; jumpsTrusted_ && attempt < 8; ++attempt) {
         std::int64_t packet = 0;
         std::int64_t frame = -1;
@@ -1285,7 +1267,7 @@ int VideoDecoder::replayTo(std::int64_t target, bool drain)
             frame = std::prev(learned)->first;
         }
         std::int64_t before = target;
-        if (!index_.hasPresentationStamps()) {
+        if (!index_.hasPresentationStamps() && !fromOwnKey) {
             const auto key = index_.seekPoint(target);
             if (!key || !key->placed)
                 before = target - kLeadSlack;
@@ -1312,8 +1294,21 @@ int VideoDecoder::replayTo(std::int64_t target, bool drain)
             continue;
         }
         if (result == kOvershoot) {
+            if (fromOwnKey)
+                return PlayerErrorDamaged; // the frame lies in the gap before its key frame
             back = back == 0 ? 1 : back * 2;
             continue;
+        }
+        if (result == PlayerErrorDamaged && !fromOwnKey && back == 0) {
+            // Too many frames in a row without a picture on the way from a
+            // key frame before the target's own: whether the frame is shown
+            // is decided from its own key frame, alike however the decoding
+            // got there (through the gap or not).
+            const auto own = index_.seekPoint(target);
+            if (own && own->packet > packet) {
+                fromOwnKey = true;
+                continue;
+            }
         }
         if (result == kUnplaced || (result == AVERROR_EOF && run_.syncPacket >= 0)) {
             // Not a place to start from: never tried again; the key frame
@@ -1372,7 +1367,8 @@ int VideoDecoder::showFrame(std::int64_t frame)
         && frame - run_.lastDecoded <= index_.distanceFromKey(frame) + kForwardSlack;
     if (onward && !run_.inputEnded) {
         result = decodeForwardTo(frame);
-        if (result == kOvershoot || result == AVERROR_EOF)
+        // (A run refused on its way is judged again as a jump would.)
+        if (result == kOvershoot || result == AVERROR_EOF || result == PlayerErrorDamaged)
             result = seekExact(frame, true);
     } else {
         // A drained run cannot go on: a step on from it reads its group

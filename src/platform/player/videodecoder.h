@@ -151,8 +151,6 @@ private:
     bool pictureLost(std::int64_t sequence);
     void startKeyProbe(const AVPacket& packet);
     bool keyProbeFoundDamage();
-    bool startsAfresh(const AVFrame* frame) const;
-    std::int64_t packetOf(const AVFrame* frame) const;
     bool damageMayDiffer() const;
     int metDamage();
     int restartSteadily(std::int64_t target);

@@ -200,6 +200,17 @@ const RouteDamage kRouteDamages[] = {
     {"LongGapEndsAtAKeyFrame",
      [] { return damagedCopy("routes_gapkey.avi", kAviH264, 50, [](QByteArray& b) { return copyBlock(b, 32768, 20); }); },
      false, false, true},
+    // The same with an OpenDML index: the first picture after the gap is a
+    // P picture made from the lost ones, three packets before a key frame.
+    // The frames from the key frame on are reached from it on every way.
+    {"LongGapEndsBeforeAKeyFrame",
+     [] {
+         return damagedCopy("routes_gapbeforekey.avi", kAviH264, 50, [](QByteArray& b) {
+             b = withOpenDmlIndex(b);
+             return !b.isEmpty() && copyBlock(b, 32768, 20);
+         });
+     },
+     false, false, true},
 };
 
 void PrintTo(const RouteDamage& damage, std::ostream* out) { *out << damage.name; }
