@@ -7,11 +7,23 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace marlo::test {
 
 namespace {
 constexpr int kBars = 9;
+
+// Moves a finished fixture from its own name to the shared one, unless
+// another test put it there first. QFile::rename cannot serve: when the name
+// appears between its check and the rename it copies over the other test's
+// file in place, which a third test may be reading at that moment.
+void putInPlace(const QString& partial, const QString& path)
+{
+    (void)::link(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData());
+    QFile::remove(partial);
 }
+} // namespace
 
 QList<FixtureVideo> fixtureVideos()
 {
@@ -43,13 +55,8 @@ QString fixtureFile(const QString& name, const QStringList& arguments)
         QFile::remove(partial);
         return {};
     }
-    if (!QFile::rename(partial, path)) {
-        // Another test made it meanwhile.
-        QFile::remove(partial);
-        if (QFileInfo(path).size() <= 0)
-            return {};
-    }
-    return path;
+    putInPlace(partial, path);
+    return QFileInfo(path).size() > 0 ? path : QString();
 }
 
 bool runFfmpeg(const QStringList& arguments, int timeoutMs)
@@ -128,7 +135,7 @@ QString motionVideo(const FixtureVideo& video, int frames, int width, int height
 
 namespace {
 
-// Writes a fixture under a name of its own and renames it into place, as
+// Writes a fixture under a name of its own and puts it into place, as
 // tests run side by side; its path, or empty text on failure.
 QString writeFixture(const QString& path, const QByteArray& bytes)
 {
@@ -137,8 +144,7 @@ QString writeFixture(const QString& path, const QByteArray& bytes)
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
         return {};
     out.close();
-    if (!QFile::rename(partial, path))
-        QFile::remove(partial);
+    putInPlace(partial, path);
     return QFileInfo(path).size() > 0 ? path : QString();
 }
 
