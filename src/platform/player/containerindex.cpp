@@ -167,6 +167,31 @@ bool insideMediaData(const std::vector<MediaData>& data, std::int64_t begin, std
     return after != data.begin() && end <= std::prev(after)->end;
 }
 
+// A NAL unit header that a stream of this codec may hold.
+bool validNalHeader(int codecId, const std::uint8_t* header)
+{
+    if ((header[0] & 0x80) != 0)
+        return false; // the forbidden bit
+    if (codecId == AV_CODEC_ID_HEVC)
+        return (header[1] & 0x07) != 0; // the temporal layer, plus one
+    const int type = header[0] & 0x1f;
+    const int reference = header[0] >> 5;
+    if (type == 0)
+        return false;
+    if (type == 5)
+        return reference != 0; // an IDR picture is a reference
+    if (type == 6 || (type >= 9 && type <= 12))
+        return reference == 0; // SEI, delimiters, end marks and filler never are
+    return true;
+}
+
+struct InputCloser {
+    void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
+};
+using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
+
+} // namespace
+
 // The places in decode order of the pictures, in the order the decoder
 // shows them, as the pictures tell it: MPEG-1/2 and MPEG-4 part 2 by their
 // types (a B picture at once, the others when the next of them comes), H.264
@@ -205,31 +230,6 @@ std::vector<std::int64_t> shownByDecoder(const std::vector<PacketStamp>& packets
     }
     return order;
 }
-
-// A NAL unit header that a stream of this codec may hold.
-bool validNalHeader(int codecId, const std::uint8_t* header)
-{
-    if ((header[0] & 0x80) != 0)
-        return false; // the forbidden bit
-    if (codecId == AV_CODEC_ID_HEVC)
-        return (header[1] & 0x07) != 0; // the temporal layer, plus one
-    const int type = header[0] & 0x1f;
-    const int reference = header[0] >> 5;
-    if (type == 0)
-        return false;
-    if (type == 5)
-        return reference != 0; // an IDR picture is a reference
-    if (type == 6 || (type >= 9 && type <= 12))
-        return reference == 0; // SEI, delimiters, end marks and filler never are
-    return true;
-}
-
-struct InputCloser {
-    void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
-};
-using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
-
-} // namespace
 
 std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int stream,
                                                  const std::atomic<bool>& cancel)

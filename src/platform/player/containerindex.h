@@ -47,6 +47,13 @@ bool nalUnitsChain(int codecId, int lengthSize, std::int64_t size, const ByteRea
 // boxes as misplaced (see PacketStamp); other sources are left alone.
 void markOutsideMediaData(const AVInputFormat* format, const MediaSource& source, std::vector<PacketStamp>& packets);
 
+// The places in decode order of the pictures, in the order the decoder
+// shows them, as the pictures tell it: MPEG-1/2 and MPEG-4 part 2 by their
+// types (a B picture at once, the others when the next of them comes), H.264
+// and H.265 by their order counts. Empty where they do not tell, or tell of
+// two pictures shown at once.
+std::vector<std::int64_t> shownByDecoder(const std::vector<PacketStamp>& packets);
+
 // Whether every packet carries a presentation stamp of its own frame: no
 // two name one frame, none is shown further from its place in decode order
 // than a decoder reorders, and where the pictures tell the order the

@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -42,6 +43,9 @@ constexpr int kMaxBadPackets = 8;
 // Decoding on is preferred to a seek while it costs at most this many frames
 // more than decoding from the key frame.
 constexpr std::int64_t kForwardSlack = 24;
+// A seek that passes B pictures is drained (see planRun) when a step on
+// from it reads at most this many packets again.
+constexpr std::int64_t kSparseDrain = 8;
 
 bool isKeyFrame(const AVFrame* frame)
 {
@@ -169,6 +173,7 @@ void VideoDecoder::close()
     currentIndex_ = -1;
     work_ = Work();
     sws_.reset();
+    swsShape_ = {};
     swsColours_ = -1;
     keptPictures_ = {};
     codec_.reset();
@@ -193,6 +198,8 @@ void VideoDecoder::close()
     packetPts_.clear();
     packetPrint_.clear();
     packetPicture_.clear();
+    packetFrame_.clear();
+    framePacket_.clear();
     stream_ = -1;
     displaySize_ = QSize();
     source_ = MediaSource();
@@ -535,6 +542,8 @@ int VideoDecoder::adoptScan(PacketScan scan)
     packetPts_.clear();
     packetPrint_.clear();
     packetPicture_.clear();
+    packetFrame_.clear();
+    framePacket_.clear();
     packetPos_.reserve(scan.packets.size());
     packetDts_.reserve(scan.packets.size());
     packetPts_.reserve(scan.packets.size());
@@ -554,6 +563,20 @@ int VideoDecoder::adoptScan(PacketScan scan)
     if (std::find(packetPicture_.begin(), packetPicture_.end(), 2) == packetPicture_.end())
         packetPicture_.clear();
     index_ = FrameIndex(scan.packets);
+    if (!packetPicture_.empty() && !index_.hasPresentationStamps()
+        && std::all_of(packetPicture_.begin(), packetPicture_.end(), [](std::int8_t type) { return type >= 0; })) {
+        // Each packet is numbered as the frame its picture is shown as, on
+        // every way to it: a picture the decoder cannot make leaves its own
+        // frame to a stand-in and moves no other.
+        framePacket_ = shownByDecoder(scan.packets);
+        if (framePacket_.size() == packetPicture_.size()) {
+            packetFrame_.assign(framePacket_.size(), -1);
+            for (std::size_t frame = 0; frame < framePacket_.size(); ++frame)
+                packetFrame_[static_cast<std::size_t>(framePacket_[frame])] = static_cast<std::int64_t>(frame);
+        } else {
+            framePacket_.clear();
+        }
+    }
     index_.alignToFirstFrame(firstStamp_);
     jumpsTrusted_ = true;
     // The demuxer's own jumps go through its index: only where the index
@@ -586,6 +609,8 @@ void VideoDecoder::countFromStart()
     }
     index_ = FrameIndex(counted);
     index_.alignToFirstFrame(firstStamp_);
+    packetFrame_.clear();
+    framePacket_.clear();
     keyPackets_.clear();
     cache_.clear();
     // Frames are read from the start by a decoder set up for damaged
@@ -851,7 +876,7 @@ int VideoDecoder::decodePackets(AVFrame* frame)
             }
         }
         const std::int64_t number = run_.packetNumber >= 0 ? run_.packetNumber++ : -1;
-        if (number >= 0 && number < run_.skipUntilPacket) {
+        if (number >= 0 && (number < run_.skipUntilPacket || sparseSkips(number))) {
             av_packet_unref(packet_.get());
             continue;
         }
@@ -965,6 +990,12 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
                 continue;
             if (at < 0)
                 at = run_.lastDecoded + 1;
+        } else if (packet >= 0 && packet < static_cast<std::int64_t>(packetFrame_.size())) {
+            // The picture types place every packet's frame: a picture given
+            // for a frame already passed is one the decoder made up.
+            at = packetFrame_[static_cast<std::size_t>(packet)];
+            if (at <= run_.lastDecoded)
+                continue;
         } else {
             // Without presentation stamps the pictures are counted, from the
             // key frames whose place the index knows (as a replay from them
@@ -1056,6 +1087,12 @@ int VideoDecoder::decodeForwardTo(std::int64_t target)
         const int result = receive(frame, index);
         if (result != 0)
             return result;
+        if (run_.sparseFrom >= 0 && index > target) {
+            // The frame gave no picture: its stand-in is judged on the way
+            // through every picture before it.
+            seekSparsely_ = false;
+            return kDrained;
+        }
         if (run_.drained && index > target)
             return kDrained; // the frame gave no picture: judged as without a drain
         if (run_.drained && index == target && !index_.hasPresentationStamps() && codec_->has_b_frames > 0
@@ -1070,8 +1107,10 @@ int VideoDecoder::decodeForwardTo(std::int64_t target)
         if (beforeIndex < 0 && index > target)
             return kOvershoot; // the run started after the frame
         // Too many frames in a row without a picture to stand in for: the
-        // frame is refused, on every way to it.
-        const bool longGap = beforeIndex >= 0 && index - beforeIndex - 1 > kMaxBadPackets;
+        // frame is refused, on every way to it. (A sparse seek passes frames
+        // on purpose: those have no stand-in.)
+        const bool sparse = run_.sparseFrom >= 0;
+        const bool longGap = !sparse && beforeIndex >= 0 && index - beforeIndex - 1 > kMaxBadPackets;
         if (longGap && index > target) {
             remember(index, frame.get());
             return PlayerErrorDamaged;
@@ -1082,13 +1121,14 @@ int VideoDecoder::decodeForwardTo(std::int64_t target)
         const std::int64_t keepFrom = target - static_cast<std::int64_t>(cacheCapacity()) + 1;
         if (index >= keepFrom)
             remember(index, frame.get());
-        for (std::int64_t missing = std::max(beforeIndex + 1, keepFrom); beforeIndex >= 0 && !longGap && missing < index;
-             ++missing)
+        for (std::int64_t missing = std::max(beforeIndex + 1, keepFrom);
+             beforeIndex >= 0 && !longGap && !sparse && missing < index; ++missing)
             remember(missing, before.get());
         if (index >= target) {
             // There before the drain: steps on from here read on.
             run_.drainPacket = -1;
             run_.drainStamp = FrameIndex::kNoStamp;
+            run_.sparseFrom = -1;
             current_ = index == target ? std::move(frame) : std::move(before);
             currentIndex_ = target;
             return current_ ? 0 : AVERROR(ENOMEM);
@@ -1119,8 +1159,7 @@ int VideoDecoder::seekExact(std::int64_t target, bool drain)
         // Some demuxers (ASF) land at an earlier key frame than asked for:
         // the packets in front of the wanted one are passed without decoding.
         run_.keyStamp = point->pts;
-        if (drain)
-            planDrain(target, point->packet);
+        planRun(target, point->packet, drain);
         const int result = decodeForwardTo(target);
         if (result == 0)
             return 0;
@@ -1184,7 +1223,7 @@ int VideoDecoder::jumpToPacket(std::int64_t packet)
     return reopen();
 }
 
-void VideoDecoder::planDrain(std::int64_t target, std::int64_t keyPacket)
+void VideoDecoder::planRun(std::int64_t target, std::int64_t keyPacket, bool drain)
 {
     // A decoder with frame threads hands out a picture only once as many
     // packets as it has threads are in (and a reordering one once the next
@@ -1197,6 +1236,10 @@ void VideoDecoder::planDrain(std::int64_t target, std::int64_t keyPacket)
     run_.drainPacket = -1;
     run_.drainStamp = FrameIndex::kNoStamp;
     run_.drainSure = false;
+    run_.sparseFrom = -1;
+    run_.sparseTarget = -1;
+    run_.sparseBefore = -1;
+    run_.sparseUntil = -1;
     const auto packets = static_cast<std::int64_t>(packetPts_.size());
     if (decodesSteadily() || keyPacket < 0 || keyPacket >= packets || target < 0 || target >= index_.count())
         return;
@@ -1205,6 +1248,8 @@ void VideoDecoder::planDrain(std::int64_t target, std::int64_t keyPacket)
         lead += std::max(0, codec_->thread_count - 1);
     const std::int64_t reach = keyPacket + 2 * lead;
     if (index_.hasPresentationStamps()) {
+        if (!drain)
+            return;
         // The last packet in decode order shown at or before the frame: with
         // it every frame up to this one is in.
         const std::int64_t stamp = index_.stamp(target);
@@ -1227,6 +1272,30 @@ void VideoDecoder::planDrain(std::int64_t target, std::int64_t keyPacket)
     const int codecId = codec_->codec_id;
     if (!(isMpegVideo(codecId) || codecId == AV_CODEC_ID_MPEG4) || codec_->has_b_frames > 1)
         return;
+    if (!framePacket_.empty()) {
+        const std::int64_t sent = seekSparsely_ ? planSparse(target, keyPacket) : -1;
+        if (!drain)
+            return;
+        if (sent >= 0) {
+            // Few packets to read again for a step on: the decoder hands out
+            // the frame without the next anchor.
+            if (sent <= std::max(2 * lead, kSparseDrain)) {
+                run_.drainPacket = run_.sparseUntil;
+                run_.drainSure = true;
+            }
+            return;
+        }
+        // Numbered by their packets: every frame from the key frame's up to
+        // this one is in with the last of their packets.
+        const std::int64_t last = lastPacketUpTo(target, keyPacket);
+        if (last >= keyPacket && last <= reach) {
+            run_.drainPacket = last;
+            run_.drainSure = true;
+        }
+        return;
+    }
+    if (!drain)
+        return;
     std::int64_t last = target + codec_->has_b_frames;
     if (codec_->has_b_frames == 1 && target + 1 < static_cast<std::int64_t>(packetPicture_.size())
         && packetPicture_[static_cast<std::size_t>(target + 1)] != 2) {
@@ -1248,6 +1317,54 @@ void VideoDecoder::planDrain(std::int64_t target, std::int64_t keyPacket)
         run_.drainPacket = last;
     else
         run_.drainSure = false;
+}
+
+std::int64_t VideoDecoder::lastPacketUpTo(std::int64_t target, std::int64_t keyPacket) const
+{
+    const auto frames = static_cast<std::int64_t>(framePacket_.size());
+    if (target < 0 || target >= frames || keyPacket < 0 || keyPacket >= frames)
+        return -1;
+    std::int64_t last = -1;
+    for (std::int64_t frame = std::max<std::int64_t>(0, packetFrame_[static_cast<std::size_t>(keyPacket)]);
+         frame <= target; ++frame)
+        last = std::max(last, framePacket_[static_cast<std::size_t>(frame)]);
+    return last;
+}
+
+std::int64_t VideoDecoder::planSparse(std::int64_t target, std::int64_t keyPacket)
+{
+    // B pictures are made from the anchors around them and make nothing
+    // themselves: a frame is reached with the anchors from the key frame on
+    // and its own picture. A B picture shown right before a B frame is made
+    // too (it comes before the frame's own), so that a step back right after
+    // the seek is mostly at hand; frames before that are made when stepped
+    // back to (showFrame decodes the group whole then). Returns how many
+    // packets go to the decoder, -1 when the frame is not reached so.
+    const std::int64_t keyFrame = packetFrame_[static_cast<std::size_t>(keyPacket)];
+    const std::int64_t own = framePacket_[static_cast<std::size_t>(target)];
+    if (keyFrame > target || own < keyPacket)
+        return -1;
+    std::int64_t before = -1;
+    if (target - 1 >= keyFrame) {
+        const std::int64_t packet = framePacket_[static_cast<std::size_t>(target - 1)];
+        if (packetPicture_[static_cast<std::size_t>(packet)] == 2 && packet < own)
+            before = packet;
+    }
+    run_.sparseFrom = keyPacket;
+    run_.sparseTarget = own;
+    run_.sparseBefore = before;
+    run_.sparseUntil = own;
+    std::int64_t sent = 0;
+    for (std::int64_t packet = keyPacket; packet <= run_.sparseUntil; ++packet)
+        sent += sparseSkips(packet) ? 0 : 1;
+    return sent;
+}
+
+bool VideoDecoder::sparseSkips(std::int64_t packet) const
+{
+    return run_.sparseFrom >= 0 && packet > run_.sparseFrom && packet <= run_.sparseUntil && packet != run_.sparseTarget
+        && packet != run_.sparseBefore && packet < static_cast<std::int64_t>(packetPicture_.size())
+        && packetPicture_[static_cast<std::size_t>(packet)] == 2;
 }
 
 int VideoDecoder::replayTo(std::int64_t target, bool drain)
@@ -1286,8 +1403,7 @@ int VideoDecoder::replayTo(std::int64_t target, bool drain)
         run_.syncPacket = packet;
         run_.syncFrame = frame;
         run_.atStreamStart = false;
-        if (drain)
-            planDrain(target, packet);
+        planRun(target, packet, drain);
         result = decodeForwardTo(target);
         if (result == kDrained) {
             drain = false;
@@ -1332,8 +1448,7 @@ int VideoDecoder::replayTo(std::int64_t target, bool drain)
         int result = reopen();
         if (result != 0)
             return result;
-        if (drain)
-            planDrain(target, 0);
+        planRun(target, 0, drain);
         result = decodeForwardTo(target);
         if (result == kDrained) {
             drain = false;
@@ -1362,6 +1477,9 @@ int VideoDecoder::showFrame(std::int64_t frame)
         currentIndex_ = frame;
         return current_ ? 0 : AVERROR(ENOMEM);
     }
+    // A step back decodes the group up to the frame whole: the steps after
+    // it find their frames at hand.
+    seekSparsely_ = !(currentIndex_ >= 0 && frame == currentIndex_ - 1);
     int result = 0;
     const bool onward = run_.lastDecoded >= 0 && frame > run_.lastDecoded
         && frame - run_.lastDecoded <= index_.distanceFromKey(frame) + kForwardSlack;
@@ -1462,18 +1580,34 @@ QImage VideoDecoder::currentImage()
         return {};
     const int width = displaySize_.width();
     const int height = displaySize_.height() > 0 ? displaySize_.height() : frame->height;
-    SwsContext* before = sws_.get();
-    SwsContext* context = sws_getCachedContext(sws_.release(), frame->width, frame->height,
-                                               static_cast<AVPixelFormat>(frame->format), width, height,
-                                               AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    sws_.reset(context);
-    if (!sws_)
-        return {};
+    const std::array<int, 5> shape{frame->width, frame->height, frame->format, width, height};
+    const bool fresh = !sws_ || shape != swsShape_;
+    if (fresh) {
+        // The conversion runs in slices on every processor: a picture shown
+        // after a seek waits for it.
+        swsColours_ = -1;
+        sws_.reset(sws_alloc_context());
+        if (!sws_)
+            return {};
+        av_opt_set_int(sws_.get(), "srcw", frame->width, 0);
+        av_opt_set_int(sws_.get(), "srch", frame->height, 0);
+        av_opt_set_int(sws_.get(), "src_format", frame->format, 0);
+        av_opt_set_int(sws_.get(), "dstw", width, 0);
+        av_opt_set_int(sws_.get(), "dsth", height, 0);
+        av_opt_set_int(sws_.get(), "dst_format", AV_PIX_FMT_RGB32, 0);
+        av_opt_set_int(sws_.get(), "sws_flags", SWS_BICUBIC, 0);
+        av_opt_set_int(sws_.get(), "threads", 0, 0);
+        if (sws_init_context(sws_.get(), nullptr, nullptr) < 0) {
+            sws_.reset();
+            return {};
+        }
+        swsShape_ = shape;
+    }
     // HD pictures use other colour coefficients; JPEG-style ones the full range.
     const int space = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
     const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
     const int colours = space * 2 + fullRange;
-    if (context != before || colours != swsColours_) {
+    if (colours != swsColours_) {
         sws_setColorspaceDetails(sws_.get(), sws_getCoefficients(space), fullRange,
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         swsColours_ = colours;
@@ -1486,9 +1620,19 @@ QImage VideoDecoder::currentImage()
     }
     if (target->isNull())
         return {};
-    uint8_t* planes[4] = {target->bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {static_cast<int>(target->bytesPerLine()), 0, 0, 0};
-    sws_scale(sws_.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    // The picture's own pixels, lent to the converter.
+    FramePtr out(av_frame_alloc());
+    if (!out)
+        return {};
+    out->width = width;
+    out->height = height;
+    out->format = AV_PIX_FMT_RGB32;
+    out->data[0] = target->bits();
+    out->linesize[0] = static_cast<int>(target->bytesPerLine());
+    out->buf[0] = av_buffer_create(out->data[0], static_cast<std::size_t>(target->sizeInBytes()),
+                                   [](void*, std::uint8_t*) {}, nullptr, 0);
+    if (out->buf[0] == nullptr || sws_scale_frame(sws_.get(), out.get(), frame) < 0)
+        return {};
     return *target; // shares the pixels
 }
 

@@ -158,7 +158,10 @@ private:
     int decodeForwardTo(std::int64_t target);
     int seekExact(std::int64_t target, bool drain);
     int replayTo(std::int64_t target, bool drain);
-    void planDrain(std::int64_t target, std::int64_t keyPacket);
+    void planRun(std::int64_t target, std::int64_t keyPacket, bool drain);
+    std::int64_t lastPacketUpTo(std::int64_t target, std::int64_t keyPacket) const;
+    std::int64_t planSparse(std::int64_t target, std::int64_t keyPacket);
+    bool sparseSkips(std::int64_t packet) const;
     int jumpToPacket(std::int64_t packet);
     void remember(std::int64_t index, const AVFrame* frame);
     QImage* pictureToFill(int width, int height);
@@ -172,6 +175,7 @@ private:
     std::future<bool> keyProbe_; // whether the key picture it looks at is whole
     PacketPtr packet_;
     SwsContextPtr sws_;
+    std::array<int, 5> swsShape_{}; // picture size and format, and size shown, it was set up for
     int swsColours_ = -1; // colour details the converter was set up with
     int stream_ = -1;
     AVRational timeBase_{1, 1};
@@ -196,6 +200,14 @@ private:
     std::vector<std::int64_t> packetPts_; // presentation stamp of each packet in the scan
     std::vector<std::uint64_t> packetPrint_; // fingerprint of each key packet in the scan, 0 others
     std::vector<std::int8_t> packetPicture_; // coding type of each MPEG picture (PacketStamp::picture)
+    // Without presentation stamps, where the picture types tell the order
+    // the decoder shows them in: the frame of each packet, and the packet of
+    // each frame; empty otherwise.
+    std::vector<std::int64_t> packetFrame_;
+    std::vector<std::int64_t> framePacket_;
+    // The frame asked for may be reached without the B pictures that only
+    // other frames need (not a step back: see showFrame).
+    bool seekSparsely_ = false;
 
     // Where the current run of decoding stands, from the last open, jump or
     // read from the start; all of it starts over at once (resetDecoder).
@@ -224,7 +236,14 @@ private:
         // presentation stamp) is in; drained, the run ends at its frame.
         std::int64_t drainPacket = -1;
         std::int64_t drainStamp = FrameIndex::kNoStamp;
-        bool drainSure = false; // the picture drained last is the frame (see planDrain)
+        bool drainSure = false; // the picture drained last is the frame (see planRun)
+        // A sparse seek: of the packets after sparseFrom and before
+        // sparseUntil, B pictures other than these two are not sent (see
+        // planSparse).
+        std::int64_t sparseFrom = -1;
+        std::int64_t sparseTarget = -1;
+        std::int64_t sparseBefore = -1;
+        std::int64_t sparseUntil = -1;
         bool drained = false;
     };
     Run run_;

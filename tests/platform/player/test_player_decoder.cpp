@@ -332,6 +332,48 @@ TEST(DecoderSeek, AKeyFrameBeforeAnotherAnchorIsDrainedAtItsOwnPacket)
     }
 }
 
+TEST(DecoderSeek, AFrameIsReachedWithoutTheBPicturesOnlyOtherFramesNeed)
+{
+    // Two B pictures between anchors, groups of 12: a seek from far away to
+    // any frame of a group sends the key frame, the anchors up to the
+    // frame's own packet, the frame and the B picture right before a B
+    // frame; the frames keep their numbers (open groups, whose B pictures
+    // after a key frame are shown before it, too), a step back right after
+    // lands on the frame before and the steps back after it on theirs, and
+    // steps on read on from the frame.
+    const std::vector<FixtureVideo> videos = {
+        fixtureVideos().front(), // MPEG-1, open groups
+        closedMpeg4Avi(),
+        {QStringLiteral(".avi"), {"-c:v", "mpeg4", "-bf", "2", "-q:v", "3"}, {}},
+    };
+    for (const FixtureVideo& video : videos) {
+        SCOPED_TRACE((video.suffix + video.tag).toStdString());
+        VideoDecoder decoder;
+        const std::vector<int> keys = openForSeeks(decoder, video);
+        ASSERT_GE(keys.size(), 6u);
+        const int key = keys[keys.size() / 2];
+        for (int target = key; target < key + 12; ++target) {
+            ASSERT_EQ(decoder.showFrame(target < 100 ? 190 : 5), 0); // far away
+            const VideoDecoder::Work before = decoder.work();
+            ASSERT_EQ(decoder.showFrame(target), 0) << target;
+            EXPECT_EQ(frameNumberOf(decoder.currentImage()), target);
+            // The key frame, the anchors after it up to the frame (one in
+            // three frames, and one more for a frame shown before its
+            // anchor), the frame and the B picture before it.
+            EXPECT_LE(decoder.work().sent - before.sent, 1 + (target - key) / 3 + 1 + 2) << target;
+            for (int back = target - 1; back >= std::max(key - 2, target - 4); --back) {
+                ASSERT_EQ(decoder.showFrame(decoder.currentFrame() - 1), 0) << back;
+                EXPECT_EQ(frameNumberOf(decoder.currentImage()), back) << "a step back to " << back;
+            }
+            ASSERT_EQ(decoder.showFrame(target), 0) << target;
+            for (int next = target + 1; next <= target + 3; ++next) {
+                ASSERT_EQ(decoder.advance(), 0) << next;
+                EXPECT_EQ(frameNumberOf(decoder.currentImage()), next) << "a step on to " << next;
+            }
+        }
+    }
+}
+
 TEST(DecoderReplay, AnH264PictureOfTypeIThatIsNoKeyFrameIsNoPlaceToReplayFrom)
 {
     // An AVI of H.264 with scene-cut I pictures inside its groups: the
