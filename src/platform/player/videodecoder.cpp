@@ -200,6 +200,7 @@ void VideoDecoder::close()
     packetPicture_.clear();
     packetFrame_.clear();
     framePacket_.clear();
+    packetsNumberFrames_ = false;
     stream_ = -1;
     displaySize_ = QSize();
     source_ = MediaSource();
@@ -544,6 +545,7 @@ int VideoDecoder::adoptScan(PacketScan scan)
     packetPicture_.clear();
     packetFrame_.clear();
     framePacket_.clear();
+    packetsNumberFrames_ = false;
     packetPos_.reserve(scan.packets.size());
     packetDts_.reserve(scan.packets.size());
     packetPts_.reserve(scan.packets.size());
@@ -565,14 +567,19 @@ int VideoDecoder::adoptScan(PacketScan scan)
     index_ = FrameIndex(scan.packets);
     if (!packetPicture_.empty() && !index_.hasPresentationStamps()
         && std::all_of(packetPicture_.begin(), packetPicture_.end(), [](std::int8_t type) { return type >= 0; })) {
-        // Each packet is numbered as the frame its picture is shown as, on
-        // every way to it: a picture the decoder cannot make leaves its own
-        // frame to a stand-in and moves no other.
+        // The frame each packet's picture is shown as: a seek that passes B
+        // pictures numbers the pictures it makes by it (see planSparse).
         framePacket_ = shownByDecoder(scan.packets);
         if (framePacket_.size() == packetPicture_.size()) {
             packetFrame_.assign(framePacket_.size(), -1);
             for (std::size_t frame = 0; frame < framePacket_.size(); ++frame)
                 packetFrame_[static_cast<std::size_t>(framePacket_[frame])] = static_cast<std::int64_t>(frame);
+            // Every run numbers by them where the container's index names the
+            // packets. MPEG-1/2 pictures are parsed out of the stream: through
+            // damaged data a jump may split them otherwise than reading from
+            // the start did, so there the pictures are counted, as they were
+            // before the scan, except in a seek that passes B pictures.
+            packetsNumberFrames_ = !isMpegVideo(format_->streams[stream_]->codecpar->codec_id);
         } else {
             framePacket_.clear();
         }
@@ -611,6 +618,7 @@ void VideoDecoder::countFromStart()
     index_.alignToFirstFrame(firstStamp_);
     packetFrame_.clear();
     framePacket_.clear();
+    packetsNumberFrames_ = false;
     keyPackets_.clear();
     cache_.clear();
     // Frames are read from the start by a decoder set up for damaged
@@ -990,9 +998,12 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
                 continue;
             if (at < 0)
                 at = run_.lastDecoded + 1;
-        } else if (packet >= 0 && packet < static_cast<std::int64_t>(packetFrame_.size())) {
-            // The picture types place every packet's frame: a picture given
-            // for a frame already passed is one the decoder made up.
+        } else if ((run_.byPacket || packetsNumberFrames_) && packet >= 0
+                   && packet < static_cast<std::int64_t>(packetFrame_.size())) {
+            // The picture types place the packets' frames: a picture the
+            // decoder cannot make leaves its own frame to a stand-in and
+            // moves no other (a picture given for a frame already passed is
+            // one the decoder made up).
             at = packetFrame_[static_cast<std::size_t>(packet)];
             if (at <= run_.lastDecoded)
                 continue;
@@ -1350,6 +1361,7 @@ std::int64_t VideoDecoder::planSparse(std::int64_t target, std::int64_t keyPacke
         if (packetPicture_[static_cast<std::size_t>(packet)] == 2 && packet < own)
             before = packet;
     }
+    run_.byPacket = true;
     run_.sparseFrom = keyPacket;
     run_.sparseTarget = own;
     run_.sparseBefore = before;

@@ -4,7 +4,8 @@
 Makes small numbered videos (each picture shows its frame number as bars) in
 the containers the player counts from their index (AVI with idx1 and with an
 OpenDML index; H.264 and H.265 in MP4 with the index at the end, at the front,
-with 64-bit chunk offsets and fragmented; H.264 and MPEG-4 in MOV), damages
+with 64-bit chunk offsets and fragmented; H.264 and MPEG-4 in MOV) and in an
+MPEG program stream, which has no index, damages
 copies of them, one kind of damage each, with seeds of its own, and runs the
 route checker (player_route_check, best from the sanitizer build) on each:
 walking from frame 0, jumps and steps must show the same picture for a frame
@@ -49,6 +50,8 @@ BASES = {
                           "-tag:v", "hvc1"], "aac", [], None),
     "mov_h264": (".mov", X264, "aac", [], None),
     "mov_mpeg4": (".mov", ["-c:v", "mpeg4", "-bf", "2", "-q:v", "5", "-g", "12"], "aac", [], None),
+    # A program stream keeps no index: its frames are counted by reading.
+    "mpg_mpeg1": (".mpg", ["-c:v", "mpeg1video", "-bf", "2", "-q:v", "5", "-g", "12"], "mp2", [], None),
 }
 
 
@@ -266,6 +269,8 @@ def damage_fragments(data, rng):
 
 
 def media_spans(data):
+    if data[:4] == b"\x00\x00\x01\xba":
+        return [(0, len(data))]
     if data[:4] == b"RIFF":
         movi = next((c for c in avi_chunks(data, 0, len(data)) if c[1] == b"movi"), None)
         return [(movi[2] + 12, movi[2] + 8 + movi[3])] if movi else []
@@ -347,7 +352,17 @@ AVI_DAMAGES = {
 }
 
 
+PROGRAM_STREAM_DAMAGES = {
+    "zero_data": zero_data,
+    "copy_block": copy_block,
+    "random_bytes": random_bytes,
+    "truncate": truncate,
+}
+
+
 def damages_for(base):
+    if base.startswith("mpg"):
+        return PROGRAM_STREAM_DAMAGES
     if base.startswith("avi"):
         return AVI_DAMAGES
     if base.endswith("frag"):
