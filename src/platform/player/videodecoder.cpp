@@ -1249,7 +1249,7 @@ void VideoDecoder::planRun(std::int64_t target, std::int64_t keyPacket, bool dra
     run_.drainSure = false;
     run_.sparseFrom = -1;
     run_.sparseTarget = -1;
-    run_.sparseBefore = -1;
+    run_.sparseKeepFrom = -1;
     run_.sparseUntil = -1;
     const auto packets = static_cast<std::int64_t>(packetPts_.size());
     if (decodesSteadily() || keyPacket < 0 || keyPacket >= packets || target < 0 || target >= index_.count())
@@ -1346,26 +1346,24 @@ std::int64_t VideoDecoder::planSparse(std::int64_t target, std::int64_t keyPacke
 {
     // B pictures are made from the anchors around them and make nothing
     // themselves: a frame is reached with the anchors from the key frame on
-    // and its own picture. A B picture shown right before a B frame is made
-    // too (it comes before the frame's own), so that a step back right after
-    // the seek is mostly at hand; frames before that are made when stepped
-    // back to (showFrame decodes the group whole then). Returns how many
-    // packets go to the decoder, -1 when the frame is not reached so.
+    // and its own picture. The B pictures shown before it that a step back
+    // would find in the cache are made too; but where the frame lies at
+    // most kForwardSlack frames after its key frame, reading the group
+    // again for a step back costs little, and only a B picture shown right
+    // before a B frame is made (it comes before the frame's own). Frames
+    // stepped back to that are not at hand are made by decoding the group
+    // whole (see showFrame). Returns how many packets go to the decoder, -1
+    // when the frame is not reached so.
     const std::int64_t keyFrame = packetFrame_[static_cast<std::size_t>(keyPacket)];
     const std::int64_t own = framePacket_[static_cast<std::size_t>(target)];
     if (keyFrame > target || own < keyPacket)
         return -1;
-    std::int64_t before = -1;
-    if (target - 1 >= keyFrame) {
-        const std::int64_t packet = framePacket_[static_cast<std::size_t>(target - 1)];
-        if (packetPicture_[static_cast<std::size_t>(packet)] == 2 && packet < own)
-            before = packet;
-    }
+    const bool shortRun = target - keyFrame <= kForwardSlack;
     run_.byPacket = true;
     run_.sparseFrom = keyPacket;
     run_.sparseTarget = own;
-    run_.sparseBefore = before;
-    run_.sparseUntil = own;
+    run_.sparseKeepFrom = shortRun ? target - 1 : target - static_cast<std::int64_t>(cacheCapacity()) + 1;
+    run_.sparseUntil = shortRun ? own : lastPacketUpTo(target, keyPacket);
     std::int64_t sent = 0;
     for (std::int64_t packet = keyPacket; packet <= run_.sparseUntil; ++packet)
         sent += sparseSkips(packet) ? 0 : 1;
@@ -1374,9 +1372,11 @@ std::int64_t VideoDecoder::planSparse(std::int64_t target, std::int64_t keyPacke
 
 bool VideoDecoder::sparseSkips(std::int64_t packet) const
 {
-    return run_.sparseFrom >= 0 && packet > run_.sparseFrom && packet <= run_.sparseUntil && packet != run_.sparseTarget
-        && packet != run_.sparseBefore && packet < static_cast<std::int64_t>(packetPicture_.size())
-        && packetPicture_[static_cast<std::size_t>(packet)] == 2;
+    if (run_.sparseFrom < 0 || packet <= run_.sparseFrom || packet > run_.sparseUntil || packet == run_.sparseTarget
+        || packet >= static_cast<std::int64_t>(packetPicture_.size()))
+        return false;
+    const auto at = static_cast<std::size_t>(packet);
+    return packetPicture_[at] == 2 && packetFrame_[at] < run_.sparseKeepFrom;
 }
 
 int VideoDecoder::replayTo(std::int64_t target, bool drain)

@@ -238,12 +238,12 @@ private:
         std::int64_t drainPacket = -1;
         std::int64_t drainStamp = FrameIndex::kNoStamp;
         bool drainSure = false; // the picture drained last is the frame (see planRun)
-        // A sparse seek: of the packets after sparseFrom and before
-        // sparseUntil, B pictures other than these two are not sent (see
-        // planSparse).
+        // A sparse seek: of the packets after sparseFrom up to sparseUntil,
+        // B pictures shown before sparseKeepFrom are not sent (see
+        // planSparse); sparseTarget is the frame's own packet.
         std::int64_t sparseFrom = -1;
         std::int64_t sparseTarget = -1;
-        std::int64_t sparseBefore = -1;
+        std::int64_t sparseKeepFrom = -1;
         std::int64_t sparseUntil = -1;
         bool byPacket = false; // frames are numbered by their packets (packetFrame_)
         bool drained = false;
