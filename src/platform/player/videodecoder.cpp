@@ -174,6 +174,7 @@ void VideoDecoder::close()
     work_ = Work();
     sws_.reset();
     swsShape_ = {};
+    swsThreaded_ = false;
     swsColours_ = -1;
     keptPictures_ = {};
     codec_.reset();
@@ -1593,10 +1594,13 @@ QImage VideoDecoder::currentImage()
     const int width = displaySize_.width();
     const int height = displaySize_.height() > 0 ? displaySize_.height() : frame->height;
     const std::array<int, 5> shape{frame->width, frame->height, frame->format, width, height};
-    const bool fresh = !sws_ || shape != swsShape_;
-    if (fresh) {
-        // The conversion runs in slices on every processor: a picture shown
-        // after a seek waits for it.
+    const bool sameShape = sws_ && shape == swsShape_;
+    if (!sameShape || !swsThreaded_) {
+        // From the second picture on, the conversion runs in slices on every
+        // processor: a picture shown after a seek waits for it. (Setting the
+        // slices up takes a few milliseconds, which the first picture after
+        // opening a file does not wait for.)
+        swsThreaded_ = sameShape;
         swsColours_ = -1;
         sws_.reset(sws_alloc_context());
         if (!sws_)
@@ -1608,7 +1612,7 @@ QImage VideoDecoder::currentImage()
         av_opt_set_int(sws_.get(), "dsth", height, 0);
         av_opt_set_int(sws_.get(), "dst_format", AV_PIX_FMT_RGB32, 0);
         av_opt_set_int(sws_.get(), "sws_flags", SWS_BICUBIC, 0);
-        av_opt_set_int(sws_.get(), "threads", 0, 0);
+        av_opt_set_int(sws_.get(), "threads", swsThreaded_ ? 0 : 1, 0);
         if (sws_init_context(sws_.get(), nullptr, nullptr) < 0) {
             sws_.reset();
             return {};

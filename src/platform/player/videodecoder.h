@@ -176,6 +176,7 @@ private:
     PacketPtr packet_;
     SwsContextPtr sws_;
     std::array<int, 5> swsShape_{}; // picture size and format, and size shown, it was set up for
+    bool swsThreaded_ = false; // the converter runs in slices (see currentImage)
     int swsColours_ = -1; // colour details the converter was set up with
     int stream_ = -1;
     AVRational timeBase_{1, 1};
