@@ -843,8 +843,16 @@ int VideoDecoder::decodePackets(AVFrame* frame)
         }
         if (run_.keyStamp != FrameIndex::kNoStamp) {
             const std::int64_t pts = stampOrNone(packet_->pts);
+            if (pts != FrameIndex::kNoStamp && pts > run_.keyStamp && (packet_->flags & AV_PKT_FLAG_KEY) == 0) {
+                // Past the key frame on a picture that needs others: the
+                // demuxer did not land where asked (a damaged table of
+                // another stream can lead it astray).
+                av_packet_unref(packet_.get());
+                run_.keyStamp = FrameIndex::kNoStamp;
+                return kUnplaced;
+            }
             if (pts == FrameIndex::kNoStamp || pts >= run_.keyStamp) {
-                run_.keyStamp = FrameIndex::kNoStamp; // there (or past it: decode from here)
+                run_.keyStamp = FrameIndex::kNoStamp; // there (or at a key frame past it: decode from here)
             } else {
                 av_packet_unref(packet_.get());
                 continue;

@@ -7,6 +7,7 @@
 #include "platform/player/videoplayer.h"
 
 #include <QProcess>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,37 @@ namespace {
 const FixtureVideo kMp4H264{".mp4", {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, "_h264"};
 const FixtureVideo kAviH264{".avi", {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, "_h264"};
 const FixtureVideo kAviMpeg4{".avi", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "5"}, "_mpeg4"};
+const FixtureVideo kFragmentedMp4H264{
+    ".mp4", {"-c:v", "libx264", "-bf", "3", "-preset", "fast", "-movflags", "frag_keyframe+empty_moov"}, "_h264_frag"};
+
+// Bits flipped in the first fragment's tables, as a damage fuzz found them:
+// in the video track's header and in the sound track's sample run (its flags
+// and three of its entries). The demuxer, asked to jump to the first key
+// frame, hands out the video from the third picture on.
+bool damageFirstFragment(QByteArray& bytes)
+{
+    const auto word = [&bytes](qsizetype at) {
+        return at + 8 <= bytes.size() ? qFromBigEndian<quint32>(bytes.constData() + at) : 0u;
+    };
+    const auto child = [&](qsizetype from, qsizetype end, const char* kind, int skip) -> qsizetype {
+        for (qsizetype at = from; at + 8 <= end && word(at) >= 8; at += word(at)) {
+            if (bytes.mid(at + 4, 4) == kind && skip-- == 0)
+                return at;
+        }
+        return -1;
+    };
+    const qsizetype moof = child(0, bytes.size(), "moof", 0);
+    const qsizetype video = moof < 0 ? -1 : child(moof + 8, moof + word(moof), "traf", 0);
+    const qsizetype sound = moof < 0 ? -1 : child(moof + 8, moof + word(moof), "traf", 1);
+    const qsizetype tfhd = video < 0 ? -1 : child(video + 8, video + word(video), "tfhd", 0);
+    const qsizetype trun = sound < 0 ? -1 : child(sound + 8, sound + word(sound), "trun", 0);
+    if (tfhd < 0 || trun < 0 || word(tfhd) < 16 || word(trun) < 116)
+        return false;
+    bytes[tfhd + 11] = static_cast<char>(bytes[tfhd + 11] ^ 0x10);
+    for (const auto& [at, bits] : {std::pair{5, 0x20}, {89, 0x20}, {101, 0x02}, {112, 0x20}})
+        bytes[trun + at] = static_cast<char>(bytes[trun + at] ^ bits);
+    return true;
+}
 
 // A damaged copy of a noisy numbered video with sound (200 frames), made once
 // per build folder; empty text on failure.
@@ -169,9 +201,9 @@ const RouteDamage kRouteDamages[] = {
      [] { return damagedCopy("routes_copy.mp4", kMp4H264, 50, [](QByteArray& b) { return copyBlock(b, 32768, 16); }); },
      true},
     // 500 random bytes in the pictures of an AVI with an OpenDML index.
-    // Without presentation stamps the pictures are counted: one the decoder
-    // drops shifts the numbers after it up to the next key frame, on every
-    // way to them alike.
+    // Without presentation stamps the picture types place each packet's
+    // frame: one the decoder drops leaves its frame to the picture before
+    // it, on every way to it alike.
     {"OpenDmlRandomBytes",
      [] {
          return damagedCopy("routes_odml.avi", kAviMpeg4, 12, [](QByteArray& b) {
@@ -211,6 +243,12 @@ const RouteDamage kRouteDamages[] = {
          });
      },
      false, false, true},
+    // A fragmented MP4 whose first fragment's tables are damaged: a jump
+    // the demuxer does not land where asked for reads the file again from
+    // its start.
+    {"FirstFragmentTables",
+     [] { return damagedCopy("routes_fragment.mp4", kFragmentedMp4H264, 50, damageFirstFragment); },
+     true, true, true},
 };
 
 void PrintTo(const RouteDamage& damage, std::ostream* out) { *out << damage.name; }
