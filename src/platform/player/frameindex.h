@@ -96,6 +96,8 @@ public:
     void dropKeyAtPacket(std::int64_t packet);
     // The key frame of this packet, nothing when the packet is none.
     std::optional<SeekPoint> keyOfPacket(std::int64_t packet) const;
+    // Every key frame, ascending by frame.
+    const std::vector<SeekPoint>& keyFrames() const { return keys_; }
     // The first key frame after `frame`; count() when there is none.
     std::int64_t nextKeyFrame(std::int64_t frame) const;
     // Frames from the key frame at or before `frame` up to it; the frame itself

@@ -575,6 +575,15 @@ int VideoDecoder::adoptScan(PacketScan scan)
             packetFrame_.assign(framePacket_.size(), -1);
             for (std::size_t frame = 0; frame < framePacket_.size(); ++frame)
                 packetFrame_[static_cast<std::size_t>(framePacket_[frame])] = static_cast<std::int64_t>(frame);
+        }
+        // A key picture's own place in its group must agree: where it does
+        // not, pictures are missing from the file (damaged data), and the
+        // types place the frames after them otherwise than counting does.
+        for (const SeekPoint& key : index_.keyFrames()) {
+            if (!packetFrame_.empty() && key.placed && packetFrame_[static_cast<std::size_t>(key.packet)] != key.frame)
+                packetFrame_.clear();
+        }
+        if (!packetFrame_.empty()) {
             // Every run numbers by them where the container's index names the
             // packets. MPEG-1/2 pictures are parsed out of the stream: through
             // damaged data a jump may split them otherwise than reading from
