@@ -189,6 +189,34 @@ bool writeRandomBytes(QByteArray& bytes, int count, std::uint32_t seed)
     return true;
 }
 
+bool zeroMpegPicture(QByteArray& bytes, int group, int picture)
+{
+    // Start codes: 00 B8 a group, 00 a picture; B9 and above belong to the
+    // program stream (packs, PES packets), which stay whole.
+    const auto codeAt = [&bytes](qsizetype at) {
+        return at + 3 < bytes.size() && bytes[at] == 0 && bytes[at + 1] == 0 && bytes[at + 2] == 1
+            ? static_cast<int>(static_cast<unsigned char>(bytes[at + 3]))
+            : -1;
+    };
+    qsizetype at = 0;
+    for (int groups = -1, pictures = -1; at + 3 < bytes.size(); ++at) {
+        const int code = codeAt(at);
+        if (code == 0xb8) {
+            ++groups;
+            pictures = -1;
+        } else if (code == 0x00 && groups == group && ++pictures == picture) {
+            break;
+        }
+    }
+    if (at + 3 >= bytes.size())
+        return false;
+    qsizetype end = at + 4;
+    while (end + 3 < bytes.size() && !(codeAt(end) == 0x00 || codeAt(end) == 0xb3 || codeAt(end) >= 0xb8))
+        ++end;
+    std::fill(bytes.begin() + at, bytes.begin() + end, '\0');
+    return true;
+}
+
 QByteArray withOpenDmlIndex(const QByteArray& avi)
 {
     std::vector<Chunk> chunks;

@@ -28,6 +28,12 @@ bool copyBlock(QByteArray& bytes, qsizetype length, std::uint32_t seed);
 // `count` random bytes written at random places of the media data.
 bool writeRandomBytes(QByteArray& bytes, int count, std::uint32_t seed);
 
+// The bytes of one MPEG-1/2 picture of a program stream zeroed, from its
+// picture header up to the end of its PES packet: the `picture`th picture
+// (from 0) after the `group`th group header. What is left of it joins the
+// picture before, and the stream holds one picture less.
+bool zeroMpegPicture(QByteArray& bytes, int group, int picture);
+
 // The AVI with an OpenDML index for its video stream: the space the muxer
 // keeps in the stream's header list becomes a super index that names one
 // standard index (ix00), added at the end of the file's RIFF list; idx1

@@ -116,7 +116,8 @@ QString noisyNumberedVideo(const FixtureVideo& video, int frames, int keyInterva
         QStringLiteral("geq=lum='if(between(Y\\,H/3\\,2*H/3)\\,255*mod(floor(N/pow(2\\,floor(X*%1/W)))\\,2)\\,"
                        "if(lt(Y\\,H/8)\\,255*abs(mod(sin(X*12.9898+Y*78.233+N*3.7)*43758.5453\\,1))\\,60))':cb=128:cr=128")
             .arg(kBars);
-    const QString sound = video.suffix == QStringLiteral(".avi") ? QStringLiteral("mp2") : QStringLiteral("aac");
+    const QString sound =
+        video.suffix == QStringLiteral(".avi") || video.suffix == QStringLiteral(".mpg") ? QStringLiteral("mp2") : QStringLiteral("aac");
     QStringList arguments{"-f", "lavfi", "-i", "color=c=black:s=320x240:r=25,format=yuv420p", "-f", "lavfi", "-i",
                           "sine=frequency=440:sample_rate=44100", "-frames:v", QString::number(frames), "-vf", picture,
                           "-g", QString::number(keyInterval)};

@@ -120,6 +120,7 @@ namespace {
 const FixtureVideo kMp4H264{".mp4", {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, "_h264"};
 const FixtureVideo kAviH264{".avi", {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, "_h264"};
 const FixtureVideo kAviMpeg4{".avi", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "5"}, "_mpeg4"};
+const FixtureVideo kMpeg1{".mpg", {"-c:v", "mpeg1video", "-bf", "2", "-q:v", "5"}, "_mpeg1"};
 const FixtureVideo kFragmentedMp4H264{
     ".mp4", {"-c:v", "libx264", "-bf", "3", "-preset", "fast", "-movflags", "frag_keyframe+empty_moov"}, "_h264_frag"};
 
@@ -242,6 +243,13 @@ const RouteDamage kRouteDamages[] = {
              return !b.isEmpty() && copyBlock(b, 32768, 20);
          });
      },
+     false, false, true},
+    // A B picture after a key picture of an MPEG-1 program stream lost (the
+    // key picture's place in its group tells of two): the frames of the
+    // group are found by counting on every way to them, a seek that passes
+    // B pictures too.
+    {"ProgramStreamPictureLost",
+     [] { return damagedCopy("routes_mpglost.mpg", kMpeg1, 12, [](QByteArray& b) { return zeroMpegPicture(b, 6, 1); }); },
      false, false, true},
     // A fragmented MP4 whose first fragment's tables are damaged: a jump
     // the demuxer does not land where asked for reads the file again from
