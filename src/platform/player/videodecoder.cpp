@@ -201,7 +201,6 @@ void VideoDecoder::close()
     packetPicture_.clear();
     packetFrame_.clear();
     framePacket_.clear();
-    packetsNumberFrames_ = false;
     stream_ = -1;
     displaySize_ = QSize();
     source_ = MediaSource();
@@ -546,7 +545,6 @@ int VideoDecoder::adoptScan(PacketScan scan)
     packetPicture_.clear();
     packetFrame_.clear();
     framePacket_.clear();
-    packetsNumberFrames_ = false;
     packetPos_.reserve(scan.packets.size());
     packetDts_.reserve(scan.packets.size());
     packetPts_.reserve(scan.packets.size());
@@ -568,8 +566,7 @@ int VideoDecoder::adoptScan(PacketScan scan)
     index_ = FrameIndex(scan.packets);
     if (!packetPicture_.empty() && !index_.hasPresentationStamps()
         && std::all_of(packetPicture_.begin(), packetPicture_.end(), [](std::int8_t type) { return type >= 0; })) {
-        // The frame each packet's picture is shown as: a seek that passes B
-        // pictures numbers the pictures it makes by it (see planSparse).
+        // The frame each packet's picture is shown as.
         framePacket_ = shownByDecoder(scan.packets);
         if (framePacket_.size() == packetPicture_.size()) {
             packetFrame_.assign(framePacket_.size(), -1);
@@ -578,21 +575,17 @@ int VideoDecoder::adoptScan(PacketScan scan)
         }
         // A key picture's own place in its group must agree: where it does
         // not, pictures are missing from the file (damaged data), and the
-        // types place the frames after them otherwise than counting does.
+        // types would place the frames after them one off; the pictures are
+        // then counted, on every way to them.
         for (const SeekPoint& key : index_.keyFrames()) {
             if (!packetFrame_.empty() && key.placed && packetFrame_[static_cast<std::size_t>(key.packet)] != key.frame)
                 packetFrame_.clear();
         }
-        if (!packetFrame_.empty()) {
-            // Every run numbers by them where the container's index names the
-            // packets. MPEG-1/2 pictures are parsed out of the stream: through
-            // damaged data a jump may split them otherwise than reading from
-            // the start did, so there the pictures are counted, as they were
-            // before the scan, except in a seek that passes B pictures.
-            packetsNumberFrames_ = !isMpegVideo(format_->streams[stream_]->codecpar->codec_id);
-        } else {
+        // Every run numbers its frames by them: a picture the decoder cannot
+        // make leaves its own frame to a stand-in, however the frame is
+        // reached, seeks that pass B pictures too.
+        if (packetFrame_.empty())
             framePacket_.clear();
-        }
     }
     index_.alignToFirstFrame(firstStamp_);
     jumpsTrusted_ = true;
@@ -628,7 +621,6 @@ void VideoDecoder::countFromStart()
     index_.alignToFirstFrame(firstStamp_);
     packetFrame_.clear();
     framePacket_.clear();
-    packetsNumberFrames_ = false;
     keyPackets_.clear();
     cache_.clear();
     // Frames are read from the start by a decoder set up for damaged
@@ -1016,8 +1008,7 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
                 continue;
             if (at < 0)
                 at = run_.lastDecoded + 1;
-        } else if ((run_.byPacket || packetsNumberFrames_) && packet >= 0
-                   && packet < static_cast<std::int64_t>(packetFrame_.size())) {
+        } else if (packet >= 0 && packet < static_cast<std::int64_t>(packetFrame_.size())) {
             // The picture types place the packets' frames: a picture the
             // decoder cannot make leaves its own frame to a stand-in and
             // moves no other (a picture given for a frame already passed is
@@ -1377,7 +1368,6 @@ std::int64_t VideoDecoder::planSparse(std::int64_t target, std::int64_t keyPacke
     if (keyFrame > target || own < keyPacket)
         return -1;
     const bool shortRun = target - keyFrame <= kForwardSlack;
-    run_.byPacket = true;
     run_.sparseFrom = keyPacket;
     run_.sparseTarget = own;
     run_.sparseKeepFrom = shortRun ? target - 1 : target - static_cast<std::int64_t>(cacheCapacity()) + 1;

@@ -203,10 +203,10 @@ private:
     std::vector<std::int8_t> packetPicture_; // coding type of each MPEG picture (PacketStamp::picture)
     // Without presentation stamps, where the picture types tell the order
     // the decoder shows them in: the frame of each packet, and the packet of
-    // each frame (for seeks that pass B pictures); empty otherwise.
+    // each frame; empty otherwise (and where the key pictures' own places in
+    // their groups disagree).
     std::vector<std::int64_t> packetFrame_;
     std::vector<std::int64_t> framePacket_;
-    bool packetsNumberFrames_ = false; // every run numbers its frames by packetFrame_ (see adoptScan)
     // The frame asked for may be reached without the B pictures that only
     // other frames need (not a step back: see showFrame).
     bool seekSparsely_ = false;
@@ -246,7 +246,6 @@ private:
         std::int64_t sparseTarget = -1;
         std::int64_t sparseKeepFrom = -1;
         std::int64_t sparseUntil = -1;
-        bool byPacket = false; // frames are numbered by their packets (packetFrame_)
         bool drained = false;
     };
     Run run_;
