@@ -4,6 +4,7 @@
 #include "platform/player/playererror.h"
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -1619,7 +1620,9 @@ QImage VideoDecoder::currentImage()
         av_opt_set_int(sws_.get(), "dsth", height, 0);
         av_opt_set_int(sws_.get(), "dst_format", AV_PIX_FMT_RGB32, 0);
         av_opt_set_int(sws_.get(), "sws_flags", SWS_BICUBIC, 0);
-        av_opt_set_int(sws_.get(), "threads", swsThreaded_ ? 0 : 1, 0);
+        // (The count is given: left to the converter on a single processor,
+        // it leaks the pictures it sets up.)
+        av_opt_set_int(sws_.get(), "threads", swsThreaded_ ? std::max(1, av_cpu_count()) : 1, 0);
         if (sws_init_context(sws_.get(), nullptr, nullptr) < 0) {
             sws_.reset();
             return {};
