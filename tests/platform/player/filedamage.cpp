@@ -189,6 +189,30 @@ bool writeRandomBytes(QByteArray& bytes, int count, std::uint32_t seed)
     return true;
 }
 
+bool damageFirstFragment(QByteArray& bytes)
+{
+    // The `skip`th box of this kind among those from `from` to `end`; -1 none.
+    const auto child = [&bytes](qsizetype from, qsizetype end, const char* kind, int skip) -> qsizetype {
+        for (qsizetype at = from; at + 8 <= std::min(end, bytes.size()) && be32(bytes, at) >= 8; at += be32(bytes, at)) {
+            if (bytes.mid(at + 4, 4) == kind && skip-- == 0)
+                return at;
+        }
+        return -1;
+    };
+    const auto inside = [&](qsizetype box, const char* kind, int skip) {
+        return box < 0 ? -1 : child(box + 8, box + be32(bytes, box), kind, skip);
+    };
+    const qsizetype moof = child(0, bytes.size(), "moof", 0);
+    const qsizetype tfhd = inside(inside(moof, "traf", 0), "tfhd", 0);
+    const qsizetype trun = inside(inside(moof, "traf", 1), "trun", 0);
+    if (tfhd < 0 || trun < 0 || be32(bytes, tfhd) < 16 || be32(bytes, trun) < 116)
+        return false;
+    bytes[tfhd + 11] = static_cast<char>(bytes[tfhd + 11] ^ 0x10);
+    for (const auto& [at, bits] : {std::pair{5, 0x20}, {89, 0x20}, {101, 0x02}, {112, 0x20}})
+        bytes[trun + at] = static_cast<char>(bytes[trun + at] ^ bits);
+    return true;
+}
+
 bool zeroMpegPicture(QByteArray& bytes, int group, int picture)
 {
     // Start codes: 00 B8 a group, 00 a picture; B9 and above belong to the

@@ -28,6 +28,13 @@ bool copyBlock(QByteArray& bytes, qsizetype length, std::uint32_t seed);
 // `count` random bytes written at random places of the media data.
 bool writeRandomBytes(QByteArray& bytes, int count, std::uint32_t seed);
 
+// Bits flipped in the first fragment's tables of a fragmented MP4, as a
+// damage fuzz found them: in the video track's header and in the sound
+// track's sample run (its flags and three of its entries). The demuxer,
+// asked to jump to the first key frame, hands out the video from the third
+// picture on.
+bool damageFirstFragment(QByteArray& bytes);
+
 // The bytes of one MPEG-1/2 picture of a program stream zeroed, from its
 // picture header up to the end of its PES packet: the `picture`th picture
 // (from 0) after the `group`th group header. What is left of it joins the

@@ -7,7 +7,6 @@
 #include "platform/player/videoplayer.h"
 
 #include <QProcess>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -123,35 +122,6 @@ const FixtureVideo kAviMpeg4{".avi", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "5"},
 const FixtureVideo kMpeg1{".mpg", {"-c:v", "mpeg1video", "-bf", "2", "-q:v", "5"}, "_mpeg1"};
 const FixtureVideo kFragmentedMp4H264{
     ".mp4", {"-c:v", "libx264", "-bf", "3", "-preset", "fast", "-movflags", "frag_keyframe+empty_moov"}, "_h264_frag"};
-
-// Bits flipped in the first fragment's tables, as a damage fuzz found them:
-// in the video track's header and in the sound track's sample run (its flags
-// and three of its entries). The demuxer, asked to jump to the first key
-// frame, hands out the video from the third picture on.
-bool damageFirstFragment(QByteArray& bytes)
-{
-    const auto word = [&bytes](qsizetype at) {
-        return at + 8 <= bytes.size() ? qFromBigEndian<quint32>(bytes.constData() + at) : 0u;
-    };
-    const auto child = [&](qsizetype from, qsizetype end, const char* kind, int skip) -> qsizetype {
-        for (qsizetype at = from; at + 8 <= end && word(at) >= 8; at += word(at)) {
-            if (bytes.mid(at + 4, 4) == kind && skip-- == 0)
-                return at;
-        }
-        return -1;
-    };
-    const qsizetype moof = child(0, bytes.size(), "moof", 0);
-    const qsizetype video = moof < 0 ? -1 : child(moof + 8, moof + word(moof), "traf", 0);
-    const qsizetype sound = moof < 0 ? -1 : child(moof + 8, moof + word(moof), "traf", 1);
-    const qsizetype tfhd = video < 0 ? -1 : child(video + 8, video + word(video), "tfhd", 0);
-    const qsizetype trun = sound < 0 ? -1 : child(sound + 8, sound + word(sound), "trun", 0);
-    if (tfhd < 0 || trun < 0 || word(tfhd) < 16 || word(trun) < 116)
-        return false;
-    bytes[tfhd + 11] = static_cast<char>(bytes[tfhd + 11] ^ 0x10);
-    for (const auto& [at, bits] : {std::pair{5, 0x20}, {89, 0x20}, {101, 0x02}, {112, 0x20}})
-        bytes[trun + at] = static_cast<char>(bytes[trun + at] ^ bits);
-    return true;
-}
 
 // A damaged copy of a noisy numbered video with sound (200 frames), made once
 // per build folder; empty text on failure.
