@@ -567,7 +567,10 @@ int VideoDecoder::adoptScan(PacketScan scan)
     index_ = FrameIndex(scan.packets);
     if (!packetPicture_.empty() && !index_.hasPresentationStamps()
         && std::all_of(packetPicture_.begin(), packetPicture_.end(), [](std::int8_t type) { return type >= 0; })) {
-        // The frame each packet's picture is shown as.
+        // The frame each packet's picture is shown as. Every run numbers its
+        // frames by them: a picture the decoder cannot make leaves its own
+        // frame to a stand-in, however the frame is reached, seeks that pass
+        // B pictures too.
         framePacket_ = shownByDecoder(scan.packets);
         if (framePacket_.size() == packetPicture_.size()) {
             packetFrame_.assign(framePacket_.size(), -1);
@@ -578,15 +581,14 @@ int VideoDecoder::adoptScan(PacketScan scan)
         // not, pictures are missing from the file (damaged data), and the
         // types would place the frames after them one off; the pictures are
         // then counted, on every way to them.
-        for (const SeekPoint& key : index_.keyFrames()) {
-            if (!packetFrame_.empty() && key.placed && packetFrame_[static_cast<std::size_t>(key.packet)] != key.frame)
-                packetFrame_.clear();
-        }
-        // Every run numbers its frames by them: a picture the decoder cannot
-        // make leaves its own frame to a stand-in, however the frame is
-        // reached, seeks that pass B pictures too.
-        if (packetFrame_.empty())
+        const std::vector<SeekPoint>& keys = index_.keyFrames();
+        const bool keysAgree = !packetFrame_.empty() && std::none_of(keys.begin(), keys.end(), [this](const SeekPoint& key) {
+            return key.placed && packetFrame_[static_cast<std::size_t>(key.packet)] != key.frame;
+        });
+        if (!keysAgree) {
+            packetFrame_.clear();
             framePacket_.clear();
+        }
     }
     index_.alignToFirstFrame(firstStamp_);
     jumpsTrusted_ = true;
