@@ -797,24 +797,83 @@ int VideoDecoder::decodeRaw(AVFrame* frame)
     return result;
 }
 
+int VideoDecoder::tookPicture(AVFrame* frame)
+{
+    // Packets that gave no picture show as a gap in the sequence numbers of
+    // the pictures, the same whether the decoder reported the damage when
+    // the packet went in (one thread) or when a picture was due (decoder
+    // threads), or not at all.
+    const std::int64_t sequence = sequenceOf(frame);
+    if (pictureLost(sequence) && damageMayDiffer())
+        return metDamage();
+    if (packetGapsEndTheRead() && run_.lastSequence >= 0
+        && sequence - run_.lastSequence - 1 - codec_->has_b_frames > kMaxBadPackets)
+        return PlayerErrorDamaged;
+    run_.lastSequence = std::max(run_.lastSequence, sequence);
+    ++work_.decoded;
+    return 0;
+}
+
+std::int64_t VideoDecoder::sequenceOf(const AVFrame* frame)
+{
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(frame->reordered_opaque) >> 32);
+}
+
 int VideoDecoder::decodePackets(AVFrame* frame)
 {
     for (;;) {
-        int result = avcodec_receive_frame(codec_.get(), frame);
-        if (result == 0) {
-            // Packets that gave no picture show as a gap in the sequence
-            // numbers of the pictures, the same whether the decoder reported
-            // the damage when the packet went in (one thread) or when a
-            // picture was due (decoder threads), or not at all.
-            const std::int64_t sequence = static_cast<std::int64_t>(static_cast<std::uint64_t>(frame->reordered_opaque) >> 32);
-            if (pictureLost(sequence) && damageMayDiffer())
-                return metDamage();
-            if (packetGapsEndTheRead() && run_.lastSequence >= 0
-                && sequence - run_.lastSequence - 1 - codec_->has_b_frames > kMaxBadPackets)
-                return PlayerErrorDamaged;
-            run_.lastSequence = std::max(run_.lastSequence, sequence);
-            ++work_.decoded;
-            return 0;
+        int result = AVERROR(EAGAIN);
+        Run::Handover& handover = run_.handover;
+        if (handover.outgoing) {
+            // A fresh decoder takes over at a key frame (see startsAfresh):
+            // the one before it gives out the pictures shown before the key
+            // frame, then retires; what the fresh one made meanwhile waits.
+            result = avcodec_receive_frame(handover.outgoing.get(), frame);
+            if (result == 0 && sequenceOf(frame) != handover.keySequence) {
+                handover.shownBefore.push_back(sequenceOf(frame));
+                return tookPicture(frame);
+            }
+            if (result == 0 || result == AVERROR_EOF
+                || handover.made.size() > static_cast<std::size_t>(kMaxBadPackets)) {
+                av_frame_unref(frame);
+                handover.outgoing.reset(); // the key picture is the fresh decoder's
+                continue;
+            }
+            for (;;) {
+                FramePtr made(av_frame_alloc());
+                if (!made)
+                    return AVERROR(ENOMEM);
+                if (avcodec_receive_frame(codec_.get(), made.get()) != 0)
+                    break;
+                handover.made.push_back(std::move(made));
+            }
+            if (result != AVERROR(EAGAIN))
+                continue; // a picture it could not make: the gap tells
+        } else if (!handover.made.empty() || handover.keySequence >= 0) {
+            // The fresh decoder's own make of the pictures the one before it
+            // gave out is not shown.
+            if (!handover.made.empty()) {
+                av_frame_move_ref(frame, handover.made.front().get());
+                handover.made.pop_front();
+                result = 0;
+            } else {
+                result = avcodec_receive_frame(codec_.get(), frame);
+            }
+            if (result == 0) {
+                const std::int64_t sequence = sequenceOf(frame);
+                if (std::find(handover.shownBefore.begin(), handover.shownBefore.end(), sequence)
+                    != handover.shownBefore.end()) {
+                    av_frame_unref(frame);
+                    continue;
+                }
+                if (sequence == handover.keySequence)
+                    handover = {}; // the key picture: the rest is the fresh decoder's alone
+                return tookPicture(frame);
+            }
+        } else {
+            result = avcodec_receive_frame(codec_.get(), frame);
+            if (result == 0)
+                return tookPicture(frame);
         }
         if (result == AVERROR_EOF && run_.drained)
             return kDrained; // not the end of the stream: the end of what the seek sent
@@ -839,6 +898,8 @@ int VideoDecoder::decodePackets(AVFrame* frame)
         if (result < 0) {
             run_.inputEnded = true;
             avcodec_send_packet(codec_.get(), nullptr);
+            if (run_.handover.outgoing)
+                avcodec_send_packet(run_.handover.outgoing.get(), nullptr);
             continue;
         }
         if (packet_->stream_index != stream_) {
@@ -923,24 +984,63 @@ int VideoDecoder::decodePackets(AVFrame* frame)
             if (key)
                 startKeyProbe(*packet_);
         }
-        // The picture carries the packet's sequence number in this run (high
-        // half) and its number in the file when known (low half, plus one).
-        run_.given.push_back(false);
-        codec_->reordered_opaque = static_cast<std::int64_t>((static_cast<std::uint64_t>(run_.sentPackets++) << 32)
-                                                             | static_cast<std::uint32_t>(number + 1));
-        avcodec_send_packet(codec_.get(), packet_.get()); // a damaged packet shows as a gap
-        ++work_.sent;
-        const bool last = (run_.drainPacket >= 0 && number >= run_.drainPacket)
-            || (run_.drainStamp != FrameIndex::kNoStamp && stampOrNone(packet_->pts) == run_.drainStamp);
-        av_packet_unref(packet_.get());
-        if (last) {
-            // All that the frame sought needs is in: the decoder hands out
-            // what it holds instead of waiting for more packets.
-            run_.inputEnded = true;
-            run_.drained = true;
-            avcodec_send_packet(codec_.get(), nullptr);
+        if (!run_.handover.outgoing && run_.sentPackets > 0
+            && startsAfresh(number, stampOrNone(packet_->pts))) {
+            run_.handover = {};
+            run_.handover.outgoing = std::move(codec_);
+            if (const int opened = openCodec(); opened < 0) {
+                av_packet_unref(packet_.get());
+                return opened;
+            }
+            run_.handover.keySequence = run_.sentPackets;
         }
+        sendPacket(number);
     }
+}
+
+void VideoDecoder::sendPacket(std::int64_t number)
+{
+    // The picture carries the packet's sequence number in this run (high
+    // half) and its number in the file when known (low half, plus one).
+    run_.given.push_back(false);
+    codec_->reordered_opaque = static_cast<std::int64_t>((static_cast<std::uint64_t>(run_.sentPackets++) << 32)
+                                                         | static_cast<std::uint32_t>(number + 1));
+    if (run_.handover.outgoing) { // until it has given out what is shown before the key frame
+        run_.handover.outgoing->reordered_opaque = codec_->reordered_opaque;
+        avcodec_send_packet(run_.handover.outgoing.get(), packet_.get());
+    }
+    avcodec_send_packet(codec_.get(), packet_.get()); // a damaged packet shows as a gap
+    ++work_.sent;
+    const bool last = (run_.drainPacket >= 0 && number >= run_.drainPacket)
+        || (run_.drainStamp != FrameIndex::kNoStamp && stampOrNone(packet_->pts) == run_.drainStamp);
+    av_packet_unref(packet_.get());
+    if (last) {
+        // All that the frame sought needs is in: the decoder hands out
+        // what it holds instead of waiting for more packets.
+        run_.inputEnded = true;
+        run_.drained = true;
+        avcodec_send_packet(codec_.get(), nullptr);
+        if (run_.handover.outgoing)
+            avcodec_send_packet(run_.handover.outgoing.get(), nullptr);
+    }
+}
+
+bool VideoDecoder::startsAfresh(std::int64_t number, std::int64_t pts) const
+{
+    // In a damaged file a fresh decoder takes over at every key frame of
+    // the scan, on every way through the file, as after a jump. What a
+    // decoder makes of a damaged picture depends on more than the pictures
+    // it is made from: on tables it kept from pictures long before. Started
+    // afresh, a group decodes alike however it is reached. The pictures
+    // shown before the key frame need the group before: the decoder that
+    // made it gives them out (see decodePackets), alike too.
+    if (!damageSeen_ || !jumpsTrusted_)
+        return false;
+    if (number >= 0)
+        return index_.keyOfPacket(number).has_value();
+    const std::vector<SeekPoint>& keys = index_.keyFrames();
+    return pts != FrameIndex::kNoStamp
+        && std::any_of(keys.begin(), keys.end(), [pts](const SeekPoint& key) { return key.pts == pts; });
 }
 
 int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
@@ -1502,7 +1602,9 @@ int VideoDecoder::showFrame(std::int64_t frame)
     }
     // A step back decodes the group up to the frame whole: the steps after
     // it find their frames at hand.
-    seekSparsely_ = !(currentIndex_ >= 0 && frame == currentIndex_ - 1);
+    // (In a damaged file every picture is decoded: passing some would change
+    // what the decoder makes of the damage in others.)
+    seekSparsely_ = !(currentIndex_ >= 0 && frame == currentIndex_ - 1) && !damageSeen_;
     int result = 0;
     const bool onward = run_.lastDecoded >= 0 && frame > run_.lastDecoded
         && frame - run_.lastDecoded <= index_.distanceFromKey(frame) + kForwardSlack;

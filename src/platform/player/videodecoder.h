@@ -147,6 +147,10 @@ private:
     void countFromStart();
     int decodeRaw(AVFrame* frame);
     int decodePackets(AVFrame* frame);
+    int tookPicture(AVFrame* frame);
+    static std::int64_t sequenceOf(const AVFrame* frame);
+    void sendPacket(std::int64_t number);
+    bool startsAfresh(std::int64_t number, std::int64_t pts) const;
     bool packetGapsEndTheRead() const;
     bool pictureLost(std::int64_t sequence);
     void startKeyProbe(const AVPacket& packet);
@@ -247,6 +251,18 @@ private:
         std::int64_t sparseKeepFrom = -1;
         std::int64_t sparseUntil = -1;
         bool drained = false;
+        // A fresh decoder taking over at a key frame (see startsAfresh):
+        // the decoder before it, until it gives out the key picture; the
+        // sequence number of the key packet; those of the pictures the
+        // decoder before gave out since; and what the fresh one made
+        // meanwhile.
+        struct Handover {
+            CodecContextPtr outgoing;
+            std::int64_t keySequence = -1;
+            std::vector<std::int64_t> shownBefore;
+            std::deque<FramePtr> made;
+        };
+        Handover handover;
     };
     Run run_;
 

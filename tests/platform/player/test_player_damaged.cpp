@@ -137,9 +137,6 @@ struct RouteDamage {
     // Whether the damage leaves the table alone, so that every frame whose
     // sample decodes keeps its own number.
     bool ownNumbers;
-    // Whether every way to a frame shows the very same picture, not only
-    // one of the same number.
-    bool samePictures = false;
     // Whether every way to a frame shows it or every way refuses it.
     bool refusalsAlike = false;
 };
@@ -174,13 +171,23 @@ const RouteDamage kRouteDamages[] = {
     // 500 random bytes in the pictures of an AVI with an OpenDML index.
     // Without presentation stamps the picture types place each packet's
     // frame: one the decoder drops leaves its frame to the picture before
-    // it, on every way to it alike.
+    // it, on every way to it alike. The B pictures right after a damaged P
+    // picture came out otherwise after a jump than on the way from the
+    // start.
     {"OpenDmlRandomBytes",
      [] {
          return damagedCopy("routes_odml.avi", kAviMpeg4, 12, [](QByteArray& b) {
              b = withOpenDmlIndex(b);
              return !b.isEmpty() && writeRandomBytes(b, 500, 9);
          });
+     },
+     false},
+    // 500 random bytes across H.264 in an AVI: nearly every picture is
+    // damaged, and what the decoder patches them with depends on what it
+    // kept from pictures long before. Every way to a frame shows the same.
+    {"RandomBytesAcrossH264",
+     [] {
+         return damagedCopy("routes_h264bytes.avi", kAviH264, 50, [](QByteArray& b) { return writeRandomBytes(b, 500, 5); });
      },
      false},
     // Three pictures of H.264 in an AVI with an OpenDML index lost just
@@ -194,7 +201,7 @@ const RouteDamage kRouteDamages[] = {
              return !b.isEmpty() && zeroVideoPackets(b, 102, 3);
          });
      },
-     false, true},
+     false},
     // 32 KB copied over the pictures after a key frame of H.264 in an AVI
     // (no stamps): the pictures of the next 13 packets are lost, and the
     // copy holds a key picture where the scan finds a key frame. The frames
@@ -202,7 +209,7 @@ const RouteDamage kRouteDamages[] = {
     // the decoding ran through the gap or started at the key frame.
     {"LongGapEndsAtAKeyFrame",
      [] { return damagedCopy("routes_gapkey.avi", kAviH264, 50, [](QByteArray& b) { return copyBlock(b, 32768, 20); }); },
-     false, false, true},
+     false, true},
     // The same with an OpenDML index: the first picture after the gap is a
     // P picture made from the lost ones, three packets before a key frame.
     // The frames from the key frame on are reached from it on every way.
@@ -213,20 +220,20 @@ const RouteDamage kRouteDamages[] = {
              return !b.isEmpty() && copyBlock(b, 32768, 20);
          });
      },
-     false, false, true},
+     false, true},
     // A B picture after a key picture of an MPEG-1 program stream lost (the
     // key picture's place in its group tells of two): the frames of the
     // group are found by counting on every way to them, a seek that passes
     // B pictures too.
     {"ProgramStreamPictureLost",
      [] { return damagedCopy("routes_mpglost.mpg", kMpeg1, 12, [](QByteArray& b) { return zeroMpegPicture(b, 6, 1); }); },
-     false, false, true},
+     false, true},
     // A fragmented MP4 whose first fragment's tables are damaged: a jump
     // the demuxer does not land where asked for reads the file again from
     // its start.
     {"FirstFragmentTables",
      [] { return damagedCopy("routes_fragment.mp4", kFragmentedMp4H264, 50, damageFirstFragment); },
-     true, true, true},
+     true, true},
 };
 
 void PrintTo(const RouteDamage& damage, std::ostream* out) { *out << damage.name; }
@@ -242,13 +249,11 @@ TEST_P(DamageOnEveryRoute, AFrameNumberShowsOneNumberedPictureOrIsRefused)
     const RouteCheck check = checkRoutes(path, 1);
     ASSERT_EQ(check.openResult, 0);
     ASSERT_GT(check.walked, 0);
-    // Walking from frame 0, jumping and stepping show pictures of one number
-    // for each frame (the pictures the decoder patches up may differ in
-    // their patched parts).
+    // Walking from frame 0, jumping and stepping show the very same picture
+    // for each frame, patched parts of damaged pictures too.
     for (const RouteMismatch& m : check.mismatches) {
-        EXPECT_EQ(m.shownNumber, m.walkedNumber)
-            << "frame " << m.frame << " by " << m.route << ": " << m.what;
-        EXPECT_FALSE(GetParam().samePictures) << "frame " << m.frame << " by " << m.route << ": " << m.what;
+        ADD_FAILURE() << "frame " << m.frame << " by " << m.route << ": " << m.what << " (number " << m.shownNumber
+                      << ", walking showed " << m.walkedNumber << ")";
     }
     if (GetParam().refusalsAlike) {
         EXPECT_EQ(check.refused, 0) << "frames the walk showed refused on another way";
