@@ -1602,9 +1602,7 @@ int VideoDecoder::showFrame(std::int64_t frame)
     }
     // A step back decodes the group up to the frame whole: the steps after
     // it find their frames at hand.
-    // (In a damaged file every picture is decoded: passing some would change
-    // what the decoder makes of the damage in others.)
-    seekSparsely_ = !(currentIndex_ >= 0 && frame == currentIndex_ - 1) && !damageSeen_;
+    seekSparsely_ = !(currentIndex_ >= 0 && frame == currentIndex_ - 1);
     int result = 0;
     const bool onward = run_.lastDecoded >= 0 && frame > run_.lastDecoded
         && frame - run_.lastDecoded <= index_.distanceFromKey(frame) + kForwardSlack;
