@@ -365,6 +365,7 @@ int VideoDecoder::open(const MediaSource& source)
         format_->streams[i]->discard = static_cast<int>(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     AVStream* stream = format_->streams[stream_];
     timeBase_ = stream->time_base;
+    nalLengthSize_ = nalLengthSize(*stream->codecpar);
     if (stream->codecpar->width <= 0 || stream->codecpar->height <= 0) {
         close();
         return PlayerErrorNoVideo;
@@ -428,6 +429,47 @@ bool beginsAsPicture(int codec, const AVPacket& packet)
     default:
         return true;
     }
+}
+
+bool VideoDecoder::holdsStrayBytes(const AVPacket& packet) const
+{
+    // Pictures behind start codes (MPEG-1/2 and MPEG-4 part 2, and H.264
+    // and H.265 where the units are not prefixed by their lengths) never
+    // hold three zero bytes but where they lead into a start code, or a few
+    // at their end: such a run is damage (zeroed data) that the decoder
+    // patches up, and with frame threads does not always tell of. Each
+    // picture begins with a start code, as does no part of another packet
+    // copied over it where it begins.
+    const int codec = codec_->codec_id;
+    const bool units = (codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC) && nalLengthSize_ == 0;
+    if (!(isMpegVideo(codec) || codec == AV_CODEC_ID_MPEG4 || units) || packet.data == nullptr || packet.size < 4)
+        return false;
+    const std::uint8_t* data = packet.data;
+    const std::uint8_t* const end = data + packet.size;
+    if (units ? !(data[0] == 0 && data[1] == 0 && (data[2] == 1 || (data[2] == 0 && data[3] == 1)))
+              : !beginsAsPicture(codec, packet))
+        return true;
+    if (codec == AV_CODEC_ID_MPEG4 && !packetPicture_.empty()) {
+        // B pictures have packets of their own (see adoptScan): a packet
+        // holds one picture, and a second is a piece of another packet.
+        static constexpr std::uint8_t kPictureStart[4] = {0, 0, 1, 0xb6};
+        const auto* first = static_cast<const std::uint8_t*>(memmem(data, packet.size, kPictureStart, 4));
+        if (first != nullptr && memmem(first + 4, static_cast<std::size_t>(end - first - 4), kPictureStart, 4) != nullptr)
+            return true;
+    }
+    static constexpr std::uint8_t kZeros[3] = {0, 0, 0};
+    constexpr std::ptrdiff_t kMostTrailingZeros = 256; // stuffing before the next picture's start code
+    for (const std::uint8_t* at = data; at < end;) {
+        const auto* run = static_cast<const std::uint8_t*>(memmem(at, static_cast<std::size_t>(end - at), kZeros, 3));
+        if (run == nullptr)
+            return false;
+        at = run + 3;
+        while (at < end && *at == 0)
+            ++at;
+        if (at < end ? *at != 1 : at - run >= kMostTrailingZeros)
+            return true;
+    }
+    return false;
 }
 
 PacketLister::PacketLister(const AVCodecParameters& codec)
@@ -973,11 +1015,12 @@ int VideoDecoder::decodePackets(AVFrame* frame)
         if (damageMayDiffer() && (codec_->active_thread_type & FF_THREAD_FRAME) != 0) {
             // A decoder with frame threads does not tell reliably whether a
             // picture was damaged (see metDamage): a packet the demuxer
-            // found cut short is damage, and a key picture, which decides
-            // all that follows it and which a jump starts from, is looked
-            // at on its own.
+            // found cut short is damage, as are bytes no picture holds, and
+            // a key picture, which decides all that follows it and which a
+            // jump starts from, is looked at on its own.
             const bool key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
-            if ((packet_->flags & AV_PKT_FLAG_CORRUPT) != 0 || (key && keyProbeFoundDamage())) {
+            if ((packet_->flags & AV_PKT_FLAG_CORRUPT) != 0 || holdsStrayBytes(*packet_)
+                || (key && keyProbeFoundDamage())) {
                 av_packet_unref(packet_.get());
                 return metDamage();
             }

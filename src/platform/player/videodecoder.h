@@ -153,6 +153,7 @@ private:
     bool startsAfresh(std::int64_t number, std::int64_t pts) const;
     bool packetGapsEndTheRead() const;
     bool pictureLost(std::int64_t sequence);
+    bool holdsStrayBytes(const AVPacket& packet) const;
     void startKeyProbe(const AVPacket& packet);
     bool keyProbeFoundDamage();
     bool damageMayDiffer() const;
@@ -183,6 +184,7 @@ private:
     bool swsThreaded_ = false; // the converter runs in slices (see currentImage)
     int swsColours_ = -1; // colour details the converter was set up with
     int stream_ = -1;
+    int nalLengthSize_ = 0; // see nalLengthSize
     AVRational timeBase_{1, 1};
     QSize displaySize_;
 

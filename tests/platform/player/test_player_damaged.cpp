@@ -190,6 +190,21 @@ const RouteDamage kRouteDamages[] = {
          return damagedCopy("routes_h264bytes.avi", kAviH264, 50, [](QByteArray& b) { return writeRandomBytes(b, 500, 5); });
      },
      false},
+    // 40 KB zeroed across H.264 in an AVI with an OpenDML index, and
+    // across MPEG-4 part 2 in an AVI: a decoder with frame threads patches
+    // pictures with zeroed parts up without always telling. Every way to
+    // them finds the zeroed bytes, and decodes them alike.
+    {"ZeroedH264InOpenDml",
+     [] {
+         return damagedCopy("routes_zeroodml.avi", kAviH264, 50, [](QByteArray& b) {
+             b = withOpenDmlIndex(b);
+             return !b.isEmpty() && zeroMediaData(b, 40000, 2);
+         });
+     },
+     false},
+    {"ZeroedMpeg4",
+     [] { return damagedCopy("routes_zerompeg4.avi", kAviMpeg4, 12, [](QByteArray& b) { return zeroMediaData(b, 40000, 5); }); },
+     false},
     // Three pictures of H.264 in an AVI with an OpenDML index lost just
     // after a key frame, among the packets a decoder with frame threads
     // takes in before it gives its first picture after a jump: every way to
