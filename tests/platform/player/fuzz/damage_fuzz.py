@@ -443,6 +443,7 @@ def main():
     parser.add_argument("--timeout", type=int, default=600, help="seconds a file may take before it counts as a hang")
     parser.add_argument("--bases", default=",".join(BASES))
     parser.add_argument("--classes", default="", help="damage classes to use (all when empty)")
+    parser.add_argument("--only", default="", help="file numbers to make and check again (all when empty)")
     args = parser.parse_args()
     bases = [b for b in args.bases.split(",") if b]
     classes = {c for c in args.classes.split(",") if c}
@@ -451,6 +452,9 @@ def main():
         make_base(args.work, base)
 
     jobs = plan(args.files, args.seed, bases, classes)
+    only = {int(n) for n in args.only.split(",") if n}
+    if only:
+        jobs = [job for job in jobs if job[0] in only]
     results = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         for result in pool.map(lambda job: run_one(args, args.work, job), jobs):
