@@ -431,6 +431,45 @@ bool beginsAsPicture(int codec, const AVPacket& packet)
     }
 }
 
+bool VideoDecoder::lacksSlices(const AVPacket& packet) const
+{
+    // The slices of an MPEG-1/2 picture follow its rows of macroblocks
+    // down from the first; an MPEG-2 one begins a slice in every row (in
+    // every row of the field in a field picture). A program stream whose
+    // packs were lost joins what is left of a picture to what follows.
+    const int rows = (codec_->coded_height + 15) / 16;
+    if (rows <= 0 || rows > 175) // taller pictures number their rows further on
+        return false;
+    const bool everyRow = codec_->codec_id == AV_CODEC_ID_MPEG2VIDEO;
+    const auto pictureLacks = [rows, everyRow](int highest, int count) {
+        // count: the rows that begin a slice, each counted once
+        return highest > 0 && everyRow && (count != highest || (highest != rows && highest != (rows + 1) / 2));
+    };
+    int highest = 0; // of the picture being read
+    int count = 0;
+    static constexpr std::uint8_t kStart[3] = {0, 0, 1};
+    const std::uint8_t* const end = packet.data + packet.size;
+    for (const std::uint8_t* at = packet.data; at + 3 < end;) {
+        const auto* code = static_cast<const std::uint8_t*>(memmem(at, static_cast<std::size_t>(end - at), kStart, 3));
+        if (code == nullptr || code + 3 >= end)
+            break;
+        at = code + 3;
+        const int row = code[3];
+        if (row == 0) { // a picture begins (the second field of a pair)
+            if (pictureLacks(highest, count))
+                return true;
+            highest = 0;
+            count = 0;
+        } else if (row <= 0xaf) {
+            if (row > rows || row < highest || (highest == 0 && row != 1))
+                return true;
+            count += row > highest ? 1 : 0;
+            highest = row;
+        }
+    }
+    return pictureLacks(highest, count);
+}
+
 bool VideoDecoder::holdsStrayBytes(const AVPacket& packet) const
 {
     // Pictures behind start codes (MPEG-1/2 and MPEG-4 part 2, and H.264
@@ -457,6 +496,8 @@ bool VideoDecoder::holdsStrayBytes(const AVPacket& packet) const
         if (first != nullptr && memmem(first + 4, static_cast<std::size_t>(end - first - 4), kPictureStart, 4) != nullptr)
             return true;
     }
+    if (isMpegVideo(codec) && lacksSlices(packet))
+        return true;
     static constexpr std::uint8_t kZeros[3] = {0, 0, 0};
     constexpr std::ptrdiff_t kMostTrailingZeros = 256; // stuffing before the next picture's start code
     for (const std::uint8_t* at = data; at < end;) {
@@ -1012,15 +1053,21 @@ int VideoDecoder::decodePackets(AVFrame* frame)
             packet_->dts = packetDts_[at] == FrameIndex::kNoStamp ? AV_NOPTS_VALUE : packetDts_[at];
             packet_->pts = packetPts_[at] == FrameIndex::kNoStamp ? AV_NOPTS_VALUE : packetPts_[at];
         }
+        if (damageMayDiffer() && holdsStrayBytes(*packet_)) {
+            // Not even a decoder of one thread tells of every picture with
+            // zeroed parts: the parts it leaves unmade show what its
+            // buffers held before.
+            av_packet_unref(packet_.get());
+            return metDamage();
+        }
         if (damageMayDiffer() && (codec_->active_thread_type & FF_THREAD_FRAME) != 0) {
             // A decoder with frame threads does not tell reliably whether a
             // picture was damaged (see metDamage): a packet the demuxer
-            // found cut short is damage, as are bytes no picture holds, and
-            // a key picture, which decides all that follows it and which a
-            // jump starts from, is looked at on its own.
+            // found cut short is damage, and a key picture, which decides
+            // all that follows it and which a jump starts from, is looked
+            // at on its own.
             const bool key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
-            if ((packet_->flags & AV_PKT_FLAG_CORRUPT) != 0 || holdsStrayBytes(*packet_)
-                || (key && keyProbeFoundDamage())) {
+            if ((packet_->flags & AV_PKT_FLAG_CORRUPT) != 0 || (key && keyProbeFoundDamage())) {
                 av_packet_unref(packet_.get());
                 return metDamage();
             }

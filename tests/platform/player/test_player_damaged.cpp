@@ -243,6 +243,22 @@ const RouteDamage kRouteDamages[] = {
     {"ProgramStreamPictureLost",
      [] { return damagedCopy("routes_mpglost.mpg", kMpeg1, 12, [](QByteArray& b) { return zeroMpegPicture(b, 6, 1); }); },
      false, true},
+    // 63 KB of an MPEG-1 program stream zeroed, as a damage fuzz found it:
+    // what the demuxer leaves of a picture whose packs were lost is joined
+    // to the next one, and the decoder tells of no damage. Every way to the
+    // frames finds it by the picture's slices, and decodes them alike.
+    {"ProgramStreamPacksLost",
+     [] {
+         return changedCopy(noisyNumberedVideo(kMpeg1, 250, 12), QStringLiteral("routes_mpgpacks.mpg"), [](QByteArray& b) {
+             constexpr qsizetype kFrom = 206844;
+             constexpr qsizetype kTo = 271259;
+             if (b.size() < kTo)
+                 return false;
+             std::fill(b.begin() + kFrom, b.begin() + kTo, '\0');
+             return true;
+         });
+     },
+     false},
     // A fragmented MP4 whose first fragment's tables are damaged: a jump
     // the demuxer does not land where asked for reads the file again from
     // its start.
