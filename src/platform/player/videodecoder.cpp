@@ -675,6 +675,14 @@ int VideoDecoder::adoptScan(PacketScan scan)
     }
     index_.alignToFirstFrame(firstStamp_);
     jumpsTrusted_ = true;
+    keyPacketNumbers_.clear();
+    keyStamps_.clear();
+    for (const SeekPoint& key : index_.keyFrames()) {
+        keyPacketNumbers_.push_back(key.packet);
+        keyStamps_.push_back(key.pts);
+    }
+    std::sort(keyPacketNumbers_.begin(), keyPacketNumbers_.end());
+    std::sort(keyStamps_.begin(), keyStamps_.end());
     // The demuxer's own jumps go through its index: only where the index
     // names each picture where the scan found it do they land where asked.
     seekable_ = index_.hasKeyFrames() && demuxerIndexAgrees(*format_, stream_, scan.packets);
@@ -1127,10 +1135,8 @@ bool VideoDecoder::startsAfresh(std::int64_t number, std::int64_t pts) const
     if (!damageSeen_ || !jumpsTrusted_)
         return false;
     if (number >= 0)
-        return index_.keyOfPacket(number).has_value();
-    const std::vector<SeekPoint>& keys = index_.keyFrames();
-    return pts != FrameIndex::kNoStamp
-        && std::any_of(keys.begin(), keys.end(), [pts](const SeekPoint& key) { return key.pts == pts; });
+        return std::binary_search(keyPacketNumbers_.begin(), keyPacketNumbers_.end(), number);
+    return pts != FrameIndex::kNoStamp && std::binary_search(keyStamps_.begin(), keyStamps_.end(), pts);
 }
 
 int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)

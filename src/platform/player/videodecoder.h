@@ -203,6 +203,10 @@ private:
     // without frame threads and into cleared buffers (see openCodec).
     bool damageSeen_ = false;
     std::map<std::int64_t, std::int64_t> keyPackets_; // key frame -> its packet number
+    // The packet numbers and presentation stamps of the scan's key frames,
+    // each sorted (see startsAfresh).
+    std::vector<std::int64_t> keyPacketNumbers_;
+    std::vector<std::int64_t> keyStamps_;
     std::vector<std::int64_t> packetPos_; // byte position of each packet in the scan, -1 unknown
     std::vector<std::int64_t> packetDts_; // decode stamp of each packet in the scan
     std::vector<std::int64_t> packetPts_; // presentation stamp of each packet in the scan
