@@ -905,6 +905,29 @@ int VideoDecoder::tookPicture(AVFrame* frame)
     return 0;
 }
 
+bool VideoDecoder::shownBeforeKey(const AVFrame* frame) const
+{
+    // What was sent before the key frame is shown before it; of what was
+    // sent after it, the pictures whose frames come before its own, as the
+    // picture types or the stamps tell.
+    const Run::Handover& handover = run_.handover;
+    const std::int64_t sequence = sequenceOf(frame);
+    if (sequence == handover.keySequence)
+        return false;
+    if (sequence < handover.keySequence)
+        return true;
+    const std::int64_t number = static_cast<std::int64_t>(frame->reordered_opaque & 0xffffffff) - 1;
+    const auto frames = static_cast<std::int64_t>(packetFrame_.size());
+    if (number >= 0 && number < frames && handover.keyNumber >= 0 && handover.keyNumber < frames)
+        return packetFrame_[static_cast<std::size_t>(number)] < packetFrame_[static_cast<std::size_t>(handover.keyNumber)];
+    if (handover.typesKnown) // the B pictures right after the key picture
+        return std::find(handover.leading.begin(), handover.leading.end(), sequence) != handover.leading.end();
+    const std::int64_t stamp = pictureStamp(frame);
+    if (index_.hasPresentationStamps() && stamp != FrameIndex::kNoStamp && handover.keyStamp != FrameIndex::kNoStamp)
+        return stamp < handover.keyStamp;
+    return true; // nothing tells: up to the key picture
+}
+
 std::int64_t VideoDecoder::sequenceOf(const AVFrame* frame)
 {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(frame->reordered_opaque) >> 32);
@@ -920,7 +943,7 @@ int VideoDecoder::decodePackets(AVFrame* frame)
             // the one before it gives out the pictures shown before the key
             // frame, then retires; what the fresh one made meanwhile waits.
             result = avcodec_receive_frame(handover.outgoing.get(), frame);
-            if (result == 0 && sequenceOf(frame) != handover.keySequence) {
+            if (result == 0 && shownBeforeKey(frame)) {
                 handover.shownBefore.push_back(sequenceOf(frame));
                 return tookPicture(frame);
             }
@@ -1091,6 +1114,8 @@ int VideoDecoder::decodePackets(AVFrame* frame)
                 return opened;
             }
             run_.handover.keySequence = run_.sentPackets;
+            run_.handover.keyNumber = number;
+            run_.handover.keyStamp = stampOrNone(packet_->pts);
         }
         sendPacket(number);
     }
@@ -1104,7 +1129,21 @@ void VideoDecoder::sendPacket(std::int64_t number)
     codec_->reordered_opaque = static_cast<std::int64_t>((static_cast<std::uint64_t>(run_.sentPackets++) << 32)
                                                          | static_cast<std::uint32_t>(number + 1));
     if (run_.handover.outgoing) { // until it has given out what is shown before the key frame
-        run_.handover.outgoing->reordered_opaque = codec_->reordered_opaque;
+        Run::Handover& handover = run_.handover;
+        const int type = number >= 0 && number < static_cast<std::int64_t>(packetPicture_.size())
+            ? packetPicture_[static_cast<std::size_t>(number)]
+            : -1;
+        const std::int64_t sequence = run_.sentPackets - 1;
+        if (sequence == handover.keySequence) {
+            handover.typesKnown = type >= 0;
+            handover.leadingOpen = true;
+        } else if (handover.leadingOpen && type == 2) {
+            handover.leading.push_back(sequence);
+        } else if (handover.leadingOpen) {
+            handover.typesKnown = handover.typesKnown && type >= 0;
+            handover.leadingOpen = false; // an anchor: the pictures after it are shown after the key frame
+        }
+        handover.outgoing->reordered_opaque = codec_->reordered_opaque;
         avcodec_send_packet(run_.handover.outgoing.get(), packet_.get());
     }
     avcodec_send_packet(codec_.get(), packet_.get()); // a damaged packet shows as a gap

@@ -149,6 +149,7 @@ private:
     int decodePackets(AVFrame* frame);
     int tookPicture(AVFrame* frame);
     static std::int64_t sequenceOf(const AVFrame* frame);
+    bool shownBeforeKey(const AVFrame* frame) const;
     void sendPacket(std::int64_t number);
     bool startsAfresh(std::int64_t number, std::int64_t pts) const;
     bool packetGapsEndTheRead() const;
@@ -259,13 +260,20 @@ private:
         std::int64_t sparseUntil = -1;
         bool drained = false;
         // A fresh decoder taking over at a key frame (see startsAfresh):
-        // the decoder before it, until it gives out the key picture; the
-        // sequence number of the key packet; those of the pictures the
-        // decoder before gave out since; and what the fresh one made
-        // meanwhile.
+        // the decoder before it, until it gives out a picture shown from
+        // the key frame on; the key packet's sequence number, number and
+        // stamp; the sequence numbers of the pictures the decoder before
+        // gave out since; and what the fresh one made meanwhile.
         struct Handover {
             CodecContextPtr outgoing;
             std::int64_t keySequence = -1;
+            std::int64_t keyNumber = -1; // its number in the file, -1 unknown
+            std::int64_t keyStamp = FrameIndex::kNoStamp;
+            // MPEG-1/2 and MPEG-4 part 2: the B pictures sent right after
+            // the key picture, which are shown before it.
+            bool typesKnown = false;
+            bool leadingOpen = false;
+            std::vector<std::int64_t> leading;
             std::vector<std::int64_t> shownBefore;
             std::deque<FramePtr> made;
         };

@@ -259,6 +259,24 @@ const RouteDamage kRouteDamages[] = {
          });
      },
      false},
+    // Two bytes of MPEG-4 part 2 in an AVI changed, as a damage fuzz found
+    // them: one in the header of a key picture, one in a picture of a later
+    // group. Reading on through the key frame once damage was met, the
+    // decoder of the group before, which gives out the B pictures shown
+    // before the key frame, cannot make the key picture; what it makes of
+    // the pictures after it is not shown: they are the fresh decoder's, as
+    // on every other way to them.
+    {"KeyPictureHeaderByte",
+     [] {
+         return changedCopy(noisyNumberedVideo(kAviMpeg4, 250, 12), QStringLiteral("routes_keyheader.avi"), [](QByteArray& b) {
+             if (b.size() <= 1545235)
+                 return false;
+             b[1335888] = static_cast<char>(150);
+             b[1545235] = static_cast<char>(22);
+             return true;
+         });
+     },
+     false},
     // A fragmented MP4 whose first fragment's tables are damaged: a jump
     // the demuxer does not land where asked for reads the file again from
     // its start.
