@@ -1073,8 +1073,11 @@ std::size_t VideoDecoder::cacheCapacity() const
 
 void VideoDecoder::remember(std::int64_t index, const AVFrame* frame)
 {
-    // A copy: the decoder keeps writing into its few buffers (see FrameKeeper).
-    FramePtr copy = keeper_.keep(frame);
+    // A copy where the decoder runs on this thread alone: it keeps writing
+    // into its few buffers (see FrameKeeper). A decoder with threads of its
+    // own spreads the cost of fresh buffers over its processors, and the
+    // copy, made here, cost its seeks more than it saved.
+    FramePtr copy = codec_ && codec_->active_thread_type == 0 ? keeper_.keep(frame) : cloneFrame(frame);
     if (!copy)
         return;
     cache_[index] = std::move(copy);
@@ -1140,7 +1143,9 @@ int VideoDecoder::decodeForwardTo(std::int64_t target)
             return PlayerErrorDamaged;
         }
         // Frames further before the target than the cache holds would only
-        // be dropped again on the way: they are not copied into it.
+        // be dropped again on the way; kept meanwhile, they cost a copy or
+        // made the decoder write each new picture into memory it had not
+        // touched for long.
         const std::int64_t keepFrom = target - static_cast<std::int64_t>(cacheCapacity()) + 1;
         if (index >= keepFrom)
             remember(index, frame.get());

@@ -262,8 +262,9 @@ private:
     bool currentKept_ = false; // the current picture came from the cache, not from the decoder just now
     std::int64_t currentIndex_ = -1;
     std::map<std::int64_t, FramePtr> cache_;
-    FrameKeeper keeper_; // the cache's copies of the decoder's pictures
-    // Kept small: stepping back needs only the frames just before the
+    FrameKeeper keeper_; // the cache's copies of the decoder's pictures (see remember)
+    // Kept small: holding many decoded pictures by reference slows the
+    // decoder down, and stepping back needs only the frames just before the
     // current one.
     std::size_t cacheBudget_ = std::size_t{32} << 20;
     // Pictures given out by currentImage, filled again once nobody holds
