@@ -170,13 +170,12 @@ VideoDecoder::~VideoDecoder() = default;
 void VideoDecoder::close()
 {
     cache_.clear();
+    keeper_.clear();
     current_.reset();
     currentIndex_ = -1;
     work_ = Work();
-    sws_.reset();
-    swsShape_ = {};
-    swsThreaded_ = false;
-    swsColours_ = -1;
+    converters_ = {};
+    currentKept_ = false;
     keptPictures_ = {};
     codec_.reset();
     if (keyProbe_.valid())
@@ -408,6 +407,7 @@ int VideoDecoder::open(const MediaSource& source)
     firstStamp_ = pictureStamp(first.get());
     remember(0, first.get());
     current_ = std::move(first);
+    currentKept_ = false;
     currentIndex_ = 0;
     return 0;
 }
@@ -1308,7 +1308,11 @@ std::size_t VideoDecoder::cacheCapacity() const
 
 void VideoDecoder::remember(std::int64_t index, const AVFrame* frame)
 {
-    FramePtr copy = cloneFrame(frame);
+    // A copy where the decoder runs on this thread alone: it keeps writing
+    // into its few buffers (see FrameKeeper). A decoder with threads of its
+    // own spreads the cost of fresh buffers over its processors, and the
+    // copy, made here, cost its seeks more than it saved.
+    FramePtr copy = codec_ && codec_->active_thread_type == 0 ? keeper_.keep(frame) : cloneFrame(frame);
     if (!copy)
         return;
     cache_[index] = std::move(copy);
@@ -1374,8 +1378,9 @@ int VideoDecoder::decodeForwardTo(std::int64_t target)
             return PlayerErrorDamaged;
         }
         // Frames further before the target than the cache holds would only
-        // be dropped again on the way; kept meanwhile, they made the decoder
-        // write each new picture into memory it had not touched for long.
+        // be dropped again on the way; kept meanwhile, they cost a copy or
+        // made the decoder write each new picture into memory it had not
+        // touched for long.
         const std::int64_t keepFrom = target - static_cast<std::int64_t>(cacheCapacity()) + 1;
         if (index >= keepFrom)
             remember(index, frame.get());
@@ -1388,6 +1393,7 @@ int VideoDecoder::decodeForwardTo(std::int64_t target)
             run_.drainStamp = FrameIndex::kNoStamp;
             run_.sparseFrom = -1;
             current_ = index == target ? std::move(frame) : std::move(before);
+            currentKept_ = false;
             currentIndex_ = target;
             return current_ ? 0 : AVERROR(ENOMEM);
         }
@@ -1732,6 +1738,7 @@ int VideoDecoder::showFrame(std::int64_t frame)
     const auto cached = cache_.find(frame);
     if (cached != cache_.end()) {
         current_ = cloneFrame(cached->second.get());
+        currentKept_ = true;
         currentIndex_ = frame;
         return current_ ? 0 : AVERROR(ENOMEM);
     }
@@ -1780,6 +1787,7 @@ int VideoDecoder::advance()
     if (result != 0)
         return result;
     current_ = std::move(frame);
+    currentKept_ = false;
     currentIndex_ = index;
     return 0;
 }
@@ -1831,6 +1839,34 @@ std::int64_t VideoDecoder::frameAtPosition(double seconds) const
     return index_.frameAtOffset(offset);
 }
 
+SwsContext* VideoDecoder::Converter::set(const std::array<int, 5>& wanted, bool sliced)
+{
+    if (context && shape == wanted)
+        return context.get();
+    colours = -1;
+    shape = {};
+    context.reset(sws_alloc_context());
+    if (!context)
+        return nullptr;
+    SwsContext* sws = context.get();
+    av_opt_set_int(sws, "srcw", wanted[0], 0);
+    av_opt_set_int(sws, "srch", wanted[1], 0);
+    av_opt_set_int(sws, "src_format", wanted[2], 0);
+    av_opt_set_int(sws, "dstw", wanted[3], 0);
+    av_opt_set_int(sws, "dsth", wanted[4], 0);
+    av_opt_set_int(sws, "dst_format", AV_PIX_FMT_RGB32, 0);
+    av_opt_set_int(sws, "sws_flags", SWS_BICUBIC, 0);
+    // (The count is given: left to the converter on a single processor, it
+    // leaks the pictures it sets up.)
+    av_opt_set_int(sws, "threads", sliced ? std::max(1, av_cpu_count()) : 1, 0);
+    if (sws_init_context(sws, nullptr, nullptr) < 0) {
+        context.reset();
+        return nullptr;
+    }
+    shape = wanted;
+    return sws;
+}
+
 QImage VideoDecoder::currentImage()
 {
     const AVFrame* frame = current_.get();
@@ -1839,41 +1875,28 @@ QImage VideoDecoder::currentImage()
     const int width = displaySize_.width();
     const int height = displaySize_.height() > 0 ? displaySize_.height() : frame->height;
     const std::array<int, 5> shape{frame->width, frame->height, frame->format, width, height};
-    const bool sameShape = sws_ && shape == swsShape_;
-    if (!sameShape || !swsThreaded_) {
-        // From the second picture on, the conversion runs in slices on every
-        // processor: a picture shown after a seek waits for it. (Setting the
-        // slices up takes a few milliseconds, which the first picture after
-        // opening a file does not wait for.)
-        swsThreaded_ = sameShape;
-        swsColours_ = -1;
-        sws_.reset(sws_alloc_context());
-        if (!sws_)
-            return {};
-        av_opt_set_int(sws_.get(), "srcw", frame->width, 0);
-        av_opt_set_int(sws_.get(), "srch", frame->height, 0);
-        av_opt_set_int(sws_.get(), "src_format", frame->format, 0);
-        av_opt_set_int(sws_.get(), "dstw", width, 0);
-        av_opt_set_int(sws_.get(), "dsth", height, 0);
-        av_opt_set_int(sws_.get(), "dst_format", AV_PIX_FMT_RGB32, 0);
-        av_opt_set_int(sws_.get(), "sws_flags", SWS_BICUBIC, 0);
-        // (The count is given: left to the converter on a single processor,
-        // it leaks the pictures it sets up.)
-        av_opt_set_int(sws_.get(), "threads", swsThreaded_ ? std::max(1, av_cpu_count()) : 1, 0);
-        if (sws_init_context(sws_.get(), nullptr, nullptr) < 0) {
-            sws_.reset();
-            return {};
-        }
-        swsShape_ = shape;
-    }
+    // The first picture of a size is converted on this thread: setting the
+    // slices up takes a few milliseconds, which the first picture after
+    // opening a file does not wait for. Later ones are converted in slices on
+    // every processor (a picture shown after a seek waits for it), except a
+    // picture just made by a decoder that runs on this thread alone: it is
+    // still in this processor's cache, and the slices (which fetch it from
+    // there) cost more than they gain and slowed that decoder's next pictures
+    // down by a quarter.
+    const bool known = converters_[0].context && converters_[0].shape == shape;
+    const bool madeHere = !currentKept_ && codec_ && codec_->active_thread_type == 0;
+    Converter& converter = converters_[known && !madeHere ? 1 : 0];
+    SwsContext* sws = converter.set(shape, &converters_[1] == &converter);
+    if (sws == nullptr)
+        return {};
     // HD pictures use other colour coefficients; JPEG-style ones the full range.
     const int space = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
     const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
     const int colours = space * 2 + fullRange;
-    if (colours != swsColours_) {
-        sws_setColorspaceDetails(sws_.get(), sws_getCoefficients(space), fullRange,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-        swsColours_ = colours;
+    if (colours != converter.colours) {
+        sws_setColorspaceDetails(sws, sws_getCoefficients(space), fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                 0, 1 << 16, 1 << 16);
+        converter.colours = colours;
     }
     QImage* target = pictureToFill(width, height);
     QImage image;
@@ -1894,7 +1917,7 @@ QImage VideoDecoder::currentImage()
     out->linesize[0] = static_cast<int>(target->bytesPerLine());
     out->buf[0] = av_buffer_create(out->data[0], static_cast<std::size_t>(target->sizeInBytes()),
                                    [](void*, std::uint8_t*) {}, nullptr, 0);
-    if (out->buf[0] == nullptr || sws_scale_frame(sws_.get(), out.get(), frame) < 0)
+    if (out->buf[0] == nullptr || sws_scale_frame(sws, out.get(), frame) < 0)
         return {};
     return *target; // shares the pixels
 }

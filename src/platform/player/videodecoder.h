@@ -2,6 +2,7 @@
 
 #include "platform/player/ffmpegptr.h"
 #include "platform/player/frameindex.h"
+#include "platform/player/framekeeper.h"
 #include "platform/player/movtables.h"
 #include "platform/player/pipeinput.h"
 #include "platform/player/showorder.h"
@@ -181,10 +182,16 @@ private:
     CodecContextPtr probe_; // one thread: looks at a key picture on its own (startKeyProbe)
     std::future<bool> keyProbe_; // whether the key picture it looks at is whole
     PacketPtr packet_;
-    SwsContextPtr sws_;
-    std::array<int, 5> swsShape_{}; // picture size and format, and size shown, it was set up for
-    bool swsThreaded_ = false; // the converter runs in slices (see currentImage)
-    int swsColours_ = -1; // colour details the converter was set up with
+    // A conversion to RGB for the picture on screen (see currentImage).
+    struct Converter {
+        SwsContextPtr context;
+        std::array<int, 5> shape{}; // picture size and format, and size shown, it was set up for
+        int colours = -1; // colour details it was set up with
+        // Set up for this shape, in slices on every processor or on the
+        // calling thread alone; null on failure.
+        SwsContext* set(const std::array<int, 5>& wanted, bool sliced);
+    };
+    std::array<Converter, 2> converters_; // on the calling thread, and in slices
     int stream_ = -1;
     int nalLengthSize_ = 0; // see nalLengthSize
     AVRational timeBase_{1, 1};
@@ -283,10 +290,13 @@ private:
 
     Work work_;
     FramePtr current_;
+    bool currentKept_ = false; // the current picture came from the cache, not from the decoder just now
     std::int64_t currentIndex_ = -1;
     std::map<std::int64_t, FramePtr> cache_;
-    // Kept small: holding many decoded pictures slows the decoder down, and
-    // stepping back needs only the frames just before the current one.
+    FrameKeeper keeper_; // the cache's copies of the decoder's pictures (see remember)
+    // Kept small: holding many decoded pictures by reference slows the
+    // decoder down, and stepping back needs only the frames just before the
+    // current one.
     std::size_t cacheBudget_ = std::size_t{32} << 20;
     // Pictures given out by currentImage, filled again once nobody holds
     // them (two: the one on screen and the next).
