@@ -938,11 +938,24 @@ int VideoDecoder::decodePackets(AVFrame* frame)
     for (;;) {
         int result = AVERROR(EAGAIN);
         Run::Handover& handover = run_.handover;
+        const auto given = [&handover](const AVFrame* picture) {
+            return std::find(handover.shownBefore.begin(), handover.shownBefore.end(), sequenceOf(picture))
+                != handover.shownBefore.end();
+        };
+        if (!run_.waiting.empty()) {
+            av_frame_move_ref(frame, run_.waiting.front().get());
+            run_.waiting.pop_front();
+            return tookPicture(frame);
+        }
         if (handover.outgoing) {
             // A fresh decoder takes over at a key frame (see startsAfresh):
             // the one before it gives out the pictures shown before the key
             // frame, then retires; what the fresh one made meanwhile waits.
             result = avcodec_receive_frame(handover.outgoing.get(), frame);
+            if (result == 0 && given(frame)) {
+                av_frame_unref(frame); // an older decoder gave it out
+                continue;
+            }
             if (result == 0 && shownBeforeKey(frame)) {
                 handover.shownBefore.push_back(sequenceOf(frame));
                 return tookPicture(frame);
@@ -975,8 +988,7 @@ int VideoDecoder::decodePackets(AVFrame* frame)
             }
             if (result == 0) {
                 const std::int64_t sequence = sequenceOf(frame);
-                if (std::find(handover.shownBefore.begin(), handover.shownBefore.end(), sequence)
-                    != handover.shownBefore.end()) {
+                if (given(frame)) {
                     av_frame_unref(frame);
                     continue;
                 }
@@ -1105,9 +1117,20 @@ int VideoDecoder::decodePackets(AVFrame* frame)
             if (key)
                 startKeyProbe(*packet_);
         }
-        if (!run_.handover.outgoing && run_.sentPackets > 0
-            && startsAfresh(number, stampOrNone(packet_->pts))) {
+        if (run_.sentPackets > 0 && startsAfresh(number, stampOrNone(packet_->pts))) {
+            // A key frame before the last handover is over (a damaged file
+            // may place two close together), as on the way from an earlier
+            // one: the decoder before the last fresh one retires at once,
+            // what the fresh one made waits its turn, and the pictures
+            // given out stay given out.
+            Run::Handover& last = run_.handover;
+            std::vector<std::int64_t> shown = std::move(last.shownBefore);
+            for (FramePtr& made : last.made) {
+                if (std::find(shown.begin(), shown.end(), sequenceOf(made.get())) == shown.end())
+                    run_.waiting.push_back(std::move(made));
+            }
             run_.handover = {};
+            run_.handover.shownBefore = std::move(shown);
             run_.handover.outgoing = std::move(codec_);
             if (const int opened = openCodec(); opened < 0) {
                 av_packet_unref(packet_.get());

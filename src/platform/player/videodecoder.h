@@ -285,6 +285,9 @@ private:
             std::deque<FramePtr> made;
         };
         Handover handover;
+        // What a fresh decoder made before a handover cut short: given out
+        // before anything else.
+        std::deque<FramePtr> waiting;
     };
     Run run_;
 

@@ -277,6 +277,23 @@ const RouteDamage kRouteDamages[] = {
          });
      },
      false},
+    // 35 KB of an MPEG-1 program stream copied over a later part of it, as
+    // a damage fuzz found it: the scan finds key frames two packets apart,
+    // and the second comes before the fresh decoder of the first has taken
+    // over. The decoder before that one retires at once, on every way.
+    {"ProgramStreamKeyFramesClose",
+     [] {
+         return changedCopy(noisyNumberedVideo(kMpeg1, 250, 12), QStringLiteral("routes_mpgclose.mpg"), [](QByteArray& b) {
+             constexpr qsizetype kFrom = 515876;
+             constexpr qsizetype kTo = 866534;
+             constexpr qsizetype kLength = 35755;
+             if (b.size() < kTo + kLength)
+                 return false;
+             b.replace(kTo, kLength, b.mid(kFrom, kLength));
+             return true;
+         });
+     },
+     false},
     // A fragmented MP4 whose first fragment's tables are damaged: a jump
     // the demuxer does not land where asked for reads the file again from
     // its start.
