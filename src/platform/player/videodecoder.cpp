@@ -431,45 +431,6 @@ bool beginsAsPicture(int codec, const AVPacket& packet)
     }
 }
 
-bool VideoDecoder::lacksSlices(const AVPacket& packet) const
-{
-    // The slices of an MPEG-1/2 picture follow its rows of macroblocks
-    // down from the first; an MPEG-2 one begins a slice in every row (in
-    // every row of the field in a field picture). A program stream whose
-    // packs were lost joins what is left of a picture to what follows.
-    const int rows = (codec_->coded_height + 15) / 16;
-    if (rows <= 0 || rows > 175) // taller pictures number their rows further on
-        return false;
-    const bool everyRow = codec_->codec_id == AV_CODEC_ID_MPEG2VIDEO;
-    const auto pictureLacks = [rows, everyRow](int highest, int count) {
-        // count: the rows that begin a slice, each counted once
-        return highest > 0 && everyRow && (count != highest || (highest != rows && highest != (rows + 1) / 2));
-    };
-    int highest = 0; // of the picture being read
-    int count = 0;
-    static constexpr std::uint8_t kStart[3] = {0, 0, 1};
-    const std::uint8_t* const end = packet.data + packet.size;
-    for (const std::uint8_t* at = packet.data; at + 3 < end;) {
-        const auto* code = static_cast<const std::uint8_t*>(memmem(at, static_cast<std::size_t>(end - at), kStart, 3));
-        if (code == nullptr || code + 3 >= end)
-            break;
-        at = code + 3;
-        const int row = code[3];
-        if (row == 0) { // a picture begins (the second field of a pair)
-            if (pictureLacks(highest, count))
-                return true;
-            highest = 0;
-            count = 0;
-        } else if (row <= 0xaf) {
-            if (row > rows || row < highest || (highest == 0 && row != 1))
-                return true;
-            count += row > highest ? 1 : 0;
-            highest = row;
-        }
-    }
-    return pictureLacks(highest, count);
-}
-
 bool VideoDecoder::holdsStrayBytes(const AVPacket& packet) const
 {
     // Pictures behind start codes (MPEG-1/2 and MPEG-4 part 2, and H.264
@@ -478,39 +439,74 @@ bool VideoDecoder::holdsStrayBytes(const AVPacket& packet) const
     // at their end: such a run is damage (zeroed data) that the decoder
     // patches up, and with frame threads does not always tell of. Each
     // picture begins with a start code, as does no part of another packet
-    // copied over it where it begins.
+    // copied over it where it begins. One pass over the packet's zero bytes
+    // finds the runs and the start codes.
     const int codec = codec_->codec_id;
     const bool units = (codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC) && nalLengthSize_ == 0;
-    if (!(isMpegVideo(codec) || codec == AV_CODEC_ID_MPEG4 || units) || packet.data == nullptr || packet.size < 4)
+    const bool mpeg = isMpegVideo(codec);
+    if (!(mpeg || codec == AV_CODEC_ID_MPEG4 || units) || packet.data == nullptr || packet.size < 4)
         return false;
-    const std::uint8_t* data = packet.data;
+    const std::uint8_t* const data = packet.data;
     const std::uint8_t* const end = data + packet.size;
     if (units ? !(data[0] == 0 && data[1] == 0 && (data[2] == 1 || (data[2] == 0 && data[3] == 1)))
               : !beginsAsPicture(codec, packet))
         return true;
-    if (codec == AV_CODEC_ID_MPEG4 && !packetPicture_.empty()) {
-        // B pictures have packets of their own (see adoptScan): a packet
-        // holds one picture, and a second is a piece of another packet.
-        static constexpr std::uint8_t kPictureStart[4] = {0, 0, 1, 0xb6};
-        const auto* first = static_cast<const std::uint8_t*>(memmem(data, packet.size, kPictureStart, 4));
-        if (first != nullptr && memmem(first + 4, static_cast<std::size_t>(end - first - 4), kPictureStart, 4) != nullptr)
-            return true;
-    }
-    if (isMpegVideo(codec) && lacksSlices(packet))
-        return true;
-    static constexpr std::uint8_t kZeros[3] = {0, 0, 0};
+    // B pictures of MPEG-4 part 2 with packets of their own (see adoptScan):
+    // a packet holds one picture, and a second is a piece of another packet.
+    const bool onePicture = codec == AV_CODEC_ID_MPEG4 && !packetPicture_.empty();
+    int pictures = 0;
+    // The slices of an MPEG-1/2 picture follow its rows of macroblocks down
+    // from the first; an MPEG-2 one begins a slice in every row (in every
+    // row of the field in a field picture). A program stream whose packs
+    // were lost joins what is left of a picture to what follows.
+    const int rows = mpeg ? (codec_->coded_height + 15) / 16 : 0;
+    const bool rowsCounted = rows > 0 && rows <= 175; // taller pictures number their rows further on
+    const bool everyRow = codec == AV_CODEC_ID_MPEG2VIDEO;
+    int highest = 0; // row of the last slice of the picture being read
+    int counted = 0; // rows that begin a slice in it
+    const auto pictureLacksRows = [&] {
+        return highest > 0 && everyRow && (counted != highest || (highest != rows && highest != (rows + 1) / 2));
+    };
     constexpr std::ptrdiff_t kMostTrailingZeros = 256; // stuffing before the next picture's start code
     for (const std::uint8_t* at = data; at < end;) {
-        const auto* run = static_cast<const std::uint8_t*>(memmem(at, static_cast<std::size_t>(end - at), kZeros, 3));
+        const auto* run = static_cast<const std::uint8_t*>(std::memchr(at, 0, static_cast<std::size_t>(end - at)));
         if (run == nullptr)
-            return false;
-        at = run + 3;
-        while (at < end && *at == 0)
-            ++at;
-        if (at < end ? *at != 1 : at - run >= kMostTrailingZeros)
+            break;
+        const std::uint8_t* past = run;
+        while (past < end && *past == 0)
+            ++past;
+        const std::ptrdiff_t zeros = past - run;
+        at = past;
+        if (past == end) {
+            if (zeros >= kMostTrailingZeros)
+                return true;
+            break;
+        }
+        if (*past != 1 || zeros < 2) {
+            if (zeros >= 3)
+                return true;
+            continue;
+        }
+        if (past + 1 >= end)
+            break;
+        const int code = past[1]; // a start code
+        if (onePicture && code == 0xb6 && ++pictures > 1)
             return true;
+        if (!rowsCounted)
+            continue;
+        if (code == 0) { // a picture begins (the second field of a pair)
+            if (pictureLacksRows())
+                return true;
+            highest = 0;
+            counted = 0;
+        } else if (code <= 0xaf) {
+            if (code > rows || code < highest || (highest == 0 && code != 1))
+                return true;
+            counted += code > highest ? 1 : 0;
+            highest = code;
+        }
     }
-    return false;
+    return rowsCounted && pictureLacksRows();
 }
 
 PacketLister::PacketLister(const AVCodecParameters& codec)

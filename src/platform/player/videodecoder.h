@@ -156,7 +156,6 @@ private:
     bool packetGapsEndTheRead() const;
     bool pictureLost(std::int64_t sequence);
     bool holdsStrayBytes(const AVPacket& packet) const;
-    bool lacksSlices(const AVPacket& packet) const;
     void startKeyProbe(const AVPacket& packet);
     bool keyProbeFoundDamage();
     bool damageMayDiffer() const;
