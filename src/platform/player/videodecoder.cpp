@@ -934,10 +934,6 @@ int VideoDecoder::decodePackets(AVFrame* frame)
     for (;;) {
         int result = AVERROR(EAGAIN);
         Run::Handover& handover = run_.handover;
-        const auto given = [&handover](const AVFrame* picture) {
-            return std::find(handover.shownBefore.begin(), handover.shownBefore.end(), sequenceOf(picture))
-                != handover.shownBefore.end();
-        };
         if (!run_.waiting.empty()) {
             av_frame_move_ref(frame, run_.waiting.front().get());
             run_.waiting.pop_front();
@@ -948,7 +944,7 @@ int VideoDecoder::decodePackets(AVFrame* frame)
             // the one before it gives out the pictures shown before the key
             // frame, then retires; what the fresh one made meanwhile waits.
             result = avcodec_receive_frame(handover.outgoing.get(), frame);
-            if (result == 0 && given(frame)) {
+            if (result == 0 && handover.gave(sequenceOf(frame))) {
                 av_frame_unref(frame); // an older decoder gave it out
                 continue;
             }
@@ -984,7 +980,7 @@ int VideoDecoder::decodePackets(AVFrame* frame)
             }
             if (result == 0) {
                 const std::int64_t sequence = sequenceOf(frame);
-                if (given(frame)) {
+                if (handover.gave(sequence)) {
                     av_frame_unref(frame);
                     continue;
                 }
@@ -1120,11 +1116,11 @@ int VideoDecoder::decodePackets(AVFrame* frame)
             // what the fresh one made waits its turn, and the pictures
             // given out stay given out.
             Run::Handover& last = run_.handover;
-            std::vector<std::int64_t> shown = std::move(last.shownBefore);
             for (FramePtr& made : last.made) {
-                if (std::find(shown.begin(), shown.end(), sequenceOf(made.get())) == shown.end())
+                if (!last.gave(sequenceOf(made.get())))
                     run_.waiting.push_back(std::move(made));
             }
+            std::vector<std::int64_t> shown = std::move(last.shownBefore);
             run_.handover = {};
             run_.handover.shownBefore = std::move(shown);
             run_.handover.outgoing = std::move(codec_);
@@ -1163,7 +1159,7 @@ void VideoDecoder::sendPacket(std::int64_t number)
             handover.leadingOpen = false; // an anchor: the pictures after it are shown after the key frame
         }
         handover.outgoing->reordered_opaque = codec_->reordered_opaque;
-        avcodec_send_packet(run_.handover.outgoing.get(), packet_.get());
+        avcodec_send_packet(handover.outgoing.get(), packet_.get());
     }
     avcodec_send_packet(codec_.get(), packet_.get()); // a damaged packet shows as a gap
     ++work_.sent;
@@ -1904,8 +1900,9 @@ QImage VideoDecoder::currentImage()
     // down by a quarter.
     const bool known = converters_[0].context && converters_[0].shape == shape;
     const bool madeHere = !currentKept_ && codec_ && codec_->active_thread_type == 0;
-    Converter& converter = converters_[known && !madeHere ? 1 : 0];
-    SwsContext* sws = converter.set(shape, &converters_[1] == &converter);
+    const bool sliced = known && !madeHere;
+    Converter& converter = converters_[sliced ? 1 : 0];
+    SwsContext* sws = converter.set(shape, sliced);
     if (sws == nullptr)
         return {};
     // HD pictures use other colour coefficients; JPEG-style ones the full range.

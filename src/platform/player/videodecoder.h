@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -282,6 +283,11 @@ private:
             std::vector<std::int64_t> leading;
             std::vector<std::int64_t> shownBefore;
             std::deque<FramePtr> made;
+            // A decoder before the fresh one gave out this picture.
+            bool gave(std::int64_t sequence) const
+            {
+                return std::find(shownBefore.begin(), shownBefore.end(), sequence) != shownBefore.end();
+            }
         };
         Handover handover;
         // What a fresh decoder made before a handover cut short: given out

@@ -131,6 +131,14 @@ QString damagedCopy(const QString& name, const FixtureVideo& video, int keyInter
     return changedCopy(noisyNumberedVideo(video, kFixtureFrames, keyInterval), name, damage);
 }
 
+// A changed copy of the damage fuzz's own numbered video (250 frames, a key
+// frame every 12): noisyNumberedVideo makes the same bytes as the fuzz, so a
+// file the fuzz found is made again from the places it changed.
+QString fuzzedCopy(const QString& name, const FixtureVideo& video, const std::function<bool(QByteArray&)>& damage)
+{
+    return changedCopy(noisyNumberedVideo(video, 250, 12), name, damage);
+}
+
 struct RouteDamage {
     const char* name;
     std::function<QString()> make;
@@ -249,7 +257,7 @@ const RouteDamage kRouteDamages[] = {
     // frames finds it by the picture's slices, and decodes them alike.
     {"ProgramStreamPacksLost",
      [] {
-         return changedCopy(noisyNumberedVideo(kMpeg1, 250, 12), QStringLiteral("routes_mpgpacks.mpg"), [](QByteArray& b) {
+         return fuzzedCopy(QStringLiteral("routes_mpgpacks.mpg"), kMpeg1, [](QByteArray& b) {
              constexpr qsizetype kFrom = 206844;
              constexpr qsizetype kTo = 271259;
              if (b.size() < kTo)
@@ -268,7 +276,7 @@ const RouteDamage kRouteDamages[] = {
     // on every other way to them.
     {"KeyPictureHeaderByte",
      [] {
-         return changedCopy(noisyNumberedVideo(kAviMpeg4, 250, 12), QStringLiteral("routes_keyheader.avi"), [](QByteArray& b) {
+         return fuzzedCopy(QStringLiteral("routes_keyheader.avi"), kAviMpeg4, [](QByteArray& b) {
              if (b.size() <= 1545235)
                  return false;
              b[1335888] = static_cast<char>(150);
@@ -283,7 +291,7 @@ const RouteDamage kRouteDamages[] = {
     // over. The decoder before that one retires at once, on every way.
     {"ProgramStreamKeyFramesClose",
      [] {
-         return changedCopy(noisyNumberedVideo(kMpeg1, 250, 12), QStringLiteral("routes_mpgclose.mpg"), [](QByteArray& b) {
+         return fuzzedCopy(QStringLiteral("routes_mpgclose.mpg"), kMpeg1, [](QByteArray& b) {
              constexpr qsizetype kFrom = 515876;
              constexpr qsizetype kTo = 866534;
              constexpr qsizetype kLength = 35755;
