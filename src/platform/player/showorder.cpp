@@ -6,6 +6,7 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace marlo::platform {
 
@@ -125,6 +126,36 @@ void skipProfileTierLevel(Bits& bits, int subLayers)
 }
 
 
+// Calls `take` with the place and length of each unit behind a start code
+// in `data`, until it returns false.
+template <typename Take>
+void forEachUnit(const std::uint8_t* data, std::int64_t size, Take take)
+{
+    const std::uint8_t* const end = data + size;
+    const auto startCode = [end](const std::uint8_t* from) {
+        for (const std::uint8_t* at = from; at + 3 <= end;) {
+            const auto* zero = static_cast<const std::uint8_t*>(std::memchr(at, 0, static_cast<std::size_t>(end - at)));
+            if (zero == nullptr || zero + 3 > end)
+                return end;
+            if (zero[1] == 0 && zero[2] == 1)
+                return zero;
+            at = zero + 1;
+        }
+        return end;
+    };
+    for (const std::uint8_t* code = startCode(data); code < end;) {
+        const std::uint8_t* const unit = code + 3;
+        const std::uint8_t* const next = startCode(unit);
+        const std::uint8_t* last = next;
+        while (last > unit && last[-1] == 0) // the zero in front of a four-byte start code
+            --last;
+        if (last > unit && !take(unit - data, last - unit))
+            return;
+        code = next;
+    }
+}
+
+
 } // namespace
 
 ShowOrder::ShowOrder(const AVCodecParameters& codec)
@@ -135,10 +166,18 @@ ShowOrder::ShowOrder(const AVCodecParameters& codec)
     const bool avc = codec.codec_id == AV_CODEC_ID_H264 && extra != nullptr && size >= 7 && extra[0] == 1;
     const bool hvc = hevc_ && extra != nullptr && size >= 23 && extra[0] == 1;
     if (!avc && !hvc) {
-        lost_ = true;
+        // Units behind start codes, with any parameter sets given ahead of
+        // the stream kept the same way.
+        lost_ = codec.codec_id != AV_CODEC_ID_H264 && !hevc_;
+        if (!lost_ && extra != nullptr && size > 0) {
+            forEachUnit(extra, size, [this, extra](std::int64_t at, std::int64_t length) {
+                parameterSet(std::vector<std::uint8_t>(extra + at, extra + at + length));
+                return true;
+            });
+        }
         return;
     }
-    const auto unitAt = [&](int& at) {
+    const auto setAt = [&](int& at) {
         if (at + 2 > size)
             return false;
         const int length = (extra[at] << 8) | extra[at + 1];
@@ -162,7 +201,7 @@ ShowOrder::ShowOrder(const AVCodecParameters& codec)
             const int count = kind == 0 ? extra[at] & 0x1f : extra[at];
             ++at;
             for (int i = 0; i < count && !lost_; ++i)
-                lost_ = !unitAt(at);
+                lost_ = !setAt(at);
         }
         return;
     }
@@ -178,7 +217,7 @@ ShowOrder::ShowOrder(const AVCodecParameters& codec)
         const int count = (extra[at + 1] << 8) | extra[at + 2];
         at += 3;
         for (int i = 0; i < count && !lost_; ++i)
-            lost_ = !unitAt(at);
+            lost_ = !setAt(at);
     }
 }
 
@@ -229,9 +268,17 @@ void ShowOrder::avcParameterSet(int type, const std::vector<std::uint8_t>& paylo
         sequence.orderType = static_cast<int>(bits.ue());
         if (sequence.orderType == 0)
             sequence.orderLsbBits = static_cast<int>(bits.ue()) + 4;
-        if (sequence.orderType == 0 || sequence.orderType == 2) {
-            bits.ue(); // reference frames
+        if (sequence.orderType == 1) {
             bits.u(1);
+            bits.se();
+            bits.se();
+            const std::uint32_t cycle = bits.ue();
+            for (std::uint32_t i = 0; i < cycle && bits.good(); ++i)
+                bits.se();
+        }
+        if (sequence.orderType <= 2) {
+            bits.ue(); // reference frames
+            sequence.gapsAllowed = bits.u(1) != 0;
             bits.ue(); // size in macroblocks
             bits.ue();
             sequence.framesOnly = bits.u(1) != 0;
@@ -309,6 +356,26 @@ std::int64_t ShowOrder::orderCount(std::int64_t lsb, int bits) const
     return msb;
 }
 
+bool ShowOrder::numbersOn(std::uint32_t frameNum, bool idr, bool reference, const Sequence& sequence)
+{
+    // An IDR picture is number 0. Without gaps allowed, any other picture
+    // has the number of the reference picture before it (a second field)
+    // or the next. A picture that drops all references (a memory
+    // management operation this does not read) makes the next ones count
+    // from 0 again, so 0 and 1 always pass.
+    bool follows = true;
+    if (idr) {
+        follows = frameNum == 0;
+    } else if (previousReference_ >= 0 && !sequence.gapsAllowed && sequence.orderType <= 2) {
+        const auto previous = static_cast<std::uint32_t>(previousReference_);
+        const std::uint32_t wrap = std::uint32_t{1} << sequence.frameNumBits;
+        follows = frameNum == previous || frameNum == (previous + 1) % wrap || frameNum <= 1;
+    }
+    if (idr || reference)
+        previousReference_ = frameNum;
+    return follows;
+}
+
 std::optional<std::int64_t> ShowOrder::avcPicture(int header, const std::vector<std::uint8_t>& payload)
 {
     Bits bits(payload);
@@ -320,10 +387,11 @@ std::optional<std::int64_t> ShowOrder::avcPicture(int header, const std::vector<
     const Sequence& sequence = *sequenceOf;
     if (sequence.separatePlanes)
         bits.u(2);
-    bits.u(sequence.frameNumBits);
+    const std::uint32_t frameNum = bits.u(sequence.frameNumBits);
     if (!sequence.framesOnly && bits.u(1) != 0)
         return std::nullopt; // a field picture
     const bool idr = (header & 0x1f) == 5;
+    followsOn_ = numbersOn(frameNum, idr, (header & 0x60) != 0, sequence);
     if (idr)
         bits.ue();
     if (idr || period_ < 0) {
@@ -396,10 +464,10 @@ std::optional<std::int64_t> ShowOrder::hevcPicture(int type, int layer, const st
 
 std::optional<std::int64_t> ShowOrder::next(const ByteReader& read, std::int64_t size)
 {
-    if (lost_)
+    if (lost_ || lengthSize_ == 0)
         return std::nullopt;
     lost_ = true; // until a slice header has been read
-    const std::int64_t headerBytes = hevc_ ? 2 : 1;
+    followsOn_ = true;
     std::int64_t at = 0;
     std::array<std::uint8_t, 4> field{};
     while (at + lengthSize_ < size) {
@@ -409,38 +477,67 @@ std::optional<std::int64_t> ShowOrder::next(const ByteReader& read, std::int64_t
         for (int i = 0; i < lengthSize_; ++i)
             length = (length << 8) | field[static_cast<std::size_t>(i)];
         at += lengthSize_;
-        if (length < headerBytes || at + length > size)
+        if (length < (hevc_ ? 2 : 1) || at + length > size)
             return std::nullopt;
-        std::array<std::uint8_t, 2> header{};
-        if (read(at, header.data(), headerBytes) < headerBytes)
-            return std::nullopt;
-        const int type = hevc_ ? (header[0] >> 1) & 0x3f : header[0] & 0x1f;
-        const bool parameters = hevc_ ? type == kHevcSequenceSet || type == kHevcPictureSet : type == 7 || type == 8;
-        const bool slice = hevc_ ? type <= kHevcLastIrap : type == 1 || type == 5;
-        const int temporalLayer = hevc_ ? (header[1] & 0x07) - 1 : 0;
-        const bool baseLayer = !hevc_ || (((header[0] & 0x01) << 5) | (header[1] >> 3)) == 0;
-        if (baseLayer && (parameters || slice)) {
-            const std::size_t wanted = parameters ? kMostParameterSetBytes : kSliceHeaderBytes;
-            unit_.resize(static_cast<std::size_t>(std::min<std::int64_t>(length, static_cast<std::int64_t>(wanted))));
-            const std::int64_t got = read(at, unit_.data(), static_cast<std::int64_t>(unit_.size()));
-            if (got <= headerBytes)
-                return std::nullopt;
-            unit_.resize(static_cast<std::size_t>(got));
-            if (parameters) {
-                parameterSet(unit_);
-            } else {
-                payloadOf(unit_.data() + headerBytes, unit_.size() - static_cast<std::size_t>(headerBytes), payload_);
-                const std::optional<std::int64_t> order =
-                    hevc_ ? hevcPicture(type, temporalLayer, payload_) : avcPicture(header[0], payload_);
-                if (!order)
-                    return std::nullopt;
-                lost_ = false;
-                return (period_ << 32) + (*order + (std::int64_t{1} << 31));
-            }
-        }
+        if (const Unit unit = unitAt(read, at, length))
+            return *unit;
         at += length;
     }
     return std::nullopt;
+}
+
+std::optional<std::int64_t> ShowOrder::next(const std::uint8_t* data, std::int64_t size)
+{
+    const ByteReader memory = [data, size](std::int64_t at, std::uint8_t* out, std::int64_t length) -> std::int64_t {
+        const std::int64_t count = std::clamp<std::int64_t>(size - at, 0, length);
+        if (count > 0)
+            std::memcpy(out, data + at, static_cast<std::size_t>(count));
+        return count;
+    };
+    if (lengthSize_ > 0 || lost_ || data == nullptr)
+        return next(memory, size);
+    lost_ = true; // until a slice header has been read
+    followsOn_ = true;
+    std::optional<std::int64_t> order;
+    forEachUnit(data, size, [&](std::int64_t at, std::int64_t length) {
+        const Unit unit = unitAt(memory, at, length);
+        if (unit)
+            order = *unit;
+        return !unit;
+    });
+    return order;
+}
+
+ShowOrder::Unit ShowOrder::unitAt(const ByteReader& read, std::int64_t at, std::int64_t length)
+{
+    const std::int64_t headerBytes = hevc_ ? 2 : 1;
+    std::array<std::uint8_t, 2> header{};
+    if (length < headerBytes || read(at, header.data(), headerBytes) < headerBytes)
+        return Unit(std::in_place, std::nullopt);
+    const int type = hevc_ ? (header[0] >> 1) & 0x3f : header[0] & 0x1f;
+    const bool parameters = hevc_ ? type == kHevcSequenceSet || type == kHevcPictureSet : type == 7 || type == 8;
+    const bool slice = hevc_ ? type <= kHevcLastIrap : type == 1 || type == 5;
+    const int temporalLayer = hevc_ ? (header[1] & 0x07) - 1 : 0;
+    const bool baseLayer = !hevc_ || (((header[0] & 0x01) << 5) | (header[1] >> 3)) == 0;
+    if (!baseLayer || !(parameters || slice))
+        return std::nullopt;
+    const std::size_t wanted = parameters ? kMostParameterSetBytes : kSliceHeaderBytes;
+    unit_.resize(static_cast<std::size_t>(std::min<std::int64_t>(length, static_cast<std::int64_t>(wanted))));
+    const std::int64_t got = read(at, unit_.data(), static_cast<std::int64_t>(unit_.size()));
+    if (got <= headerBytes)
+        return Unit(std::in_place, std::nullopt);
+    unit_.resize(static_cast<std::size_t>(got));
+    if (parameters) {
+        parameterSet(unit_);
+        return std::nullopt;
+    }
+    payloadOf(unit_.data() + headerBytes, unit_.size() - static_cast<std::size_t>(headerBytes), payload_);
+    const std::optional<std::int64_t> order =
+        hevc_ ? hevcPicture(type, temporalLayer, payload_) : avcPicture(header[0], payload_);
+    if (!order)
+        return Unit(std::in_place, std::nullopt);
+    lost_ = false;
+    return (period_ << 32) + (*order + (std::int64_t{1} << 31));
 }
 
 } // namespace marlo::platform

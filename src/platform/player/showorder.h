@@ -18,7 +18,8 @@ namespace marlo::platform {
 // slice header and counted on from each picture that starts the count anew
 // (an IDR picture, or the first). Streams this does not follow (H.264 order
 // counts of type 1, field pictures, parameter sets it cannot read) give
-// nothing.
+// nothing. Streams of units behind start codes are followed too, from the
+// parameter sets in front of their pictures.
 class ShowOrder {
 public:
     explicit ShowOrder(const AVCodecParameters& codec);
@@ -27,6 +28,14 @@ public:
     // a number that sorts the pictures as the decoder shows them, or
     // nothing when it cannot be told (the stream is then not followed on).
     std::optional<std::int64_t> next(const ByteReader& read, std::int64_t size);
+    // The same for a picture in memory, its units behind lengths or behind
+    // start codes as the stream keeps them.
+    std::optional<std::int64_t> next(const std::uint8_t* data, std::int64_t size);
+
+    // H.264: whether the picture read last numbers itself (its frame_num)
+    // on from the reference pictures read before it. One that does not was
+    // not made to follow them: a picture copied in from elsewhere.
+    bool followsOn() const { return followsOn_; }
 
 private:
     struct Sequence {
@@ -34,6 +43,7 @@ private:
         int orderType = 0;    // H.264
         int orderLsbBits = 0;
         bool framesOnly = true; // H.264
+        bool gapsAllowed = false; // H.264: frame numbers may skip
         bool separatePlanes = false;
     };
     struct Picture {
@@ -46,14 +56,22 @@ private:
     void parameterSet(const std::vector<std::uint8_t>& unit);
     void avcParameterSet(int type, const std::vector<std::uint8_t>& payload);
     void hevcParameterSet(int type, const std::vector<std::uint8_t>& payload);
+    // What one unit gave: nothing when it was no slice of the picture (read
+    // on), else the picture's order, or nothing inside when it could not be
+    // told (the stream is then not followed on).
+    using Unit = std::optional<std::optional<std::int64_t>>;
+    Unit unitAt(const ByteReader& read, std::int64_t at, std::int64_t length);
     std::optional<std::int64_t> avcPicture(int header, const std::vector<std::uint8_t>& payload);
+    bool numbersOn(std::uint32_t frameNum, bool idr, bool reference, const Sequence& sequence);
     std::optional<std::int64_t> hevcPicture(int type, int layer, const std::vector<std::uint8_t>& payload);
     std::pair<const Picture*, const Sequence*> parameterSets(std::uint32_t id) const;
     std::int64_t orderCount(std::int64_t lsb, int bits) const;
 
     bool hevc_ = false;
-    int lengthSize_ = 0;
+    int lengthSize_ = 0; // 0: units behind start codes
     bool lost_ = false;
+    bool followsOn_ = true;
+    std::int64_t previousReference_ = -1; // frame_num of the last reference picture
     std::map<int, Sequence> sequences_;
     std::map<int, Picture> pictures_;
     std::int64_t period_ = -1;  // pictures that started the count anew, less one

@@ -509,6 +509,23 @@ bool VideoDecoder::holdsStrayBytes(const AVPacket& packet) const
     return rowsCounted && pictureLacksRows();
 }
 
+bool VideoDecoder::comesFromElsewhere(const AVPacket& packet)
+{
+    // An H.264 picture numbers itself on from the reference pictures
+    // before it. One that does not is a whole picture from elsewhere in the
+    // file (a block copied over others, read by a demuxer that finds its
+    // way back to whole packets), which the decoder takes without a word
+    // and makes of what its buffers hold. Counted anew from each key frame
+    // (and from the first packet a run sends), so that every way to a
+    // picture judges it alike.
+    if (codec_->codec_id != AV_CODEC_ID_H264)
+        return false;
+    if (!run_.frameNumbers || run_.sentPackets == 0 || (packet.flags & AV_PKT_FLAG_KEY) != 0)
+        run_.frameNumbers.emplace(*format_->streams[stream_]->codecpar);
+    run_.frameNumbers->next(packet.data, packet.size);
+    return !run_.frameNumbers->followsOn();
+}
+
 PacketLister::PacketLister(const AVCodecParameters& codec)
     : codecId_(codec.codec_id), nalLengthSize_(nalLengthSize(codec)), showOrder_(codec)
 {
@@ -1092,6 +1109,10 @@ int VideoDecoder::decodePackets(AVFrame* frame)
             // Not even a decoder of one thread tells of every picture with
             // zeroed parts: the parts it leaves unmade show what its
             // buffers held before.
+            av_packet_unref(packet_.get());
+            return metDamage();
+        }
+        if (damageMayDiffer() && comesFromElsewhere(*packet_)) {
             av_packet_unref(packet_.get());
             return metDamage();
         }

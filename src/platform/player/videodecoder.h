@@ -157,6 +157,7 @@ private:
     bool packetGapsEndTheRead() const;
     bool pictureLost(std::int64_t sequence);
     bool holdsStrayBytes(const AVPacket& packet) const;
+    bool comesFromElsewhere(const AVPacket& packet);
     void startKeyProbe(const AVPacket& packet);
     bool keyProbeFoundDamage();
     bool damageMayDiffer() const;
@@ -290,6 +291,8 @@ private:
             }
         };
         Handover handover;
+        // H.264 frame numbers since the last key frame (see comesFromElsewhere).
+        std::optional<ShowOrder> frameNumbers;
         // What a fresh decoder made before a handover cut short: given out
         // before anything else.
         std::deque<FramePtr> waiting;

@@ -26,7 +26,7 @@ marlo_add_test(test_player_parts
 
 marlo_add_test(test_player_containerindex
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_containerindex.cpp
-    LIBS marlo_platform player_fixtures)
+    LIBS marlo_platform player_fixtures PkgConfig::FFMPEG)
 
 marlo_add_test(test_player_playback
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_playback.cpp

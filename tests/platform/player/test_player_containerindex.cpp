@@ -2,6 +2,11 @@
 
 #include "platform/player/containerindex.h"
 #include "platform/player/movtables.h"
+#include "platform/player/showorder.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -18,6 +23,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 using namespace marlo::platform;
@@ -612,3 +619,94 @@ TEST(SampleChecks, AChunkMovedIntoTheTablesIsTheFullScansToJudge)
     EXPECT_FALSE(packetsAgree(format->iformat, scan.packets)) << "its frames are only counted from the start";
     avformat_close_input(&format);
 }
+
+namespace {
+
+// The video packets of a file, in the order the demuxer gives them.
+std::vector<QByteArray> videoPackets(const QString& path, std::vector<bool>& keys, AVCodecParameters*& codec,
+                                     AVFormatContext*& format)
+{
+    std::vector<QByteArray> packets;
+    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) != 0
+        || avformat_find_stream_info(format, nullptr) < 0)
+        return packets;
+    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (stream < 0)
+        return packets;
+    codec = format->streams[stream]->codecpar;
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == stream) {
+            packets.emplace_back(reinterpret_cast<const char*>(packet->data), packet->size);
+            keys.push_back((packet->flags & AV_PKT_FLAG_KEY) != 0);
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return packets;
+}
+
+struct NumberedStream {
+    const char* name;
+    const char* suffix;
+    QStringList encoder;
+};
+
+const NumberedStream kNumberedStreams[] = {
+    {"OpenGroupsStrictPyramid", ".avi", {"-x264-params", "b-pyramid=strict:ref=6:keyint=40:open-gop=1"}},
+    {"Interlaced", ".avi", {"-flags", "+ildct+ilme", "-x264-params", "tff=1:keyint=40"}},
+    {"Baseline", ".avi", {"-profile:v", "baseline", "-x264-params", "keyint=40"}},
+    {"ScalingMatrices", ".mp4", {"-x264-params", "cqm=jvt:keyint=50"}},
+    {"Lossless444", ".avi", {"-qp", "0", "-pix_fmt", "yuv444p"}},
+    {"EightBFramesWeighted", ".avi", {"-x264-params", "weightp=2:b-adapt=2:bframes=8:keyint=100"}},
+    {"SlicesNoKeysAfterFirst", ".mp4", {"-tune", "zerolatency", "-x264-params", "slices=4:keyint=infinite"}},
+};
+
+class FrameNumbersFollowOn : public ::testing::TestWithParam<NumberedStream> {};
+
+} // namespace
+
+// Every picture of an H.264 stream as the encoder made it numbers itself on
+// from the reference pictures before it, counted from each key frame, in
+// length-prefixed units and behind start codes alike; a picture from another
+// place of the stream does not.
+TEST_P(FrameNumbersFollowOn, InStreamsAsMadeButNotWithAPictureFromElsewhere)
+{
+    const NumberedStream& stream = GetParam();
+    QStringList arguments{"-f", "lavfi", "-i", "testsrc2=s=176x144:r=25", "-frames:v", "90", "-c:v", "libx264"};
+    arguments << stream.encoder;
+    const QString path = fixtureFile(QStringLiteral("frame_numbers_%1%2").arg(stream.name, stream.suffix), arguments);
+    ASSERT_FALSE(path.isEmpty());
+    std::vector<bool> keys;
+    AVCodecParameters* codec = nullptr;
+    AVFormatContext* format = nullptr;
+    const std::vector<QByteArray> packets = videoPackets(path, keys, codec, format);
+    ASSERT_EQ(packets.size(), 90u);
+    const auto feed = [&](ShowOrder& order, std::size_t at) {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(packets[at].constData());
+        const bool read = order.next(data, packets[at].size()).has_value();
+        return std::pair{read, order.followsOn()};
+    };
+    std::optional<ShowOrder> order;
+    int read = 0;
+    for (std::size_t at = 0; at < packets.size(); ++at) {
+        if (!order || keys[at])
+            order.emplace(*codec);
+        const auto [known, follows] = feed(*order, at);
+        read += known ? 1 : 0;
+        EXPECT_TRUE(follows) << "packet " << at;
+    }
+    EXPECT_EQ(read, 90);
+    // Eight pictures from the first key frame, then one of the same group
+    // twelve packets on: its number runs ahead of theirs (and does not wrap
+    // round to 0 or 1, which pass).
+    ShowOrder spliced(*codec);
+    for (std::size_t at = 0; at < 8; ++at)
+        ASSERT_TRUE(feed(spliced, at).second);
+    ASSERT_TRUE(std::find(keys.begin() + 1, keys.begin() + 21, true) == keys.begin() + 21);
+    EXPECT_FALSE(feed(spliced, 20).second);
+    avformat_close_input(&format);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, FrameNumbersFollowOn, ::testing::ValuesIn(kNumberedStreams),
+                         [](const ::testing::TestParamInfo<NumberedStream>& stream) { return std::string(stream.param.name); });

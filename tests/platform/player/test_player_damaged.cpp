@@ -132,11 +132,23 @@ QString damagedCopy(const QString& name, const FixtureVideo& video, int keyInter
 }
 
 // A changed copy of the damage fuzz's own numbered video (250 frames, a key
-// frame every 12): noisyNumberedVideo makes the same bytes as the fuzz, so a
-// file the fuzz found is made again from the places it changed.
+// frame every 12, every 50 for H.264): noisyNumberedVideo makes the same
+// bytes as the fuzz, so a file the fuzz found is made again from the places
+// it changed.
 QString fuzzedCopy(const QString& name, const FixtureVideo& video, const std::function<bool(QByteArray&)>& damage)
 {
-    return changedCopy(noisyNumberedVideo(video, 250, 12), name, damage);
+    const bool h264 = video.codecArgs.contains(QStringLiteral("libx264"));
+    return changedCopy(noisyNumberedVideo(video, 250, h264 ? 50 : 12), name, damage);
+}
+
+// `length` bytes of `b` from `from` copied over those from `to`, as the
+// damage fuzz copies blocks.
+bool copyWithin(QByteArray& b, qsizetype from, qsizetype to, qsizetype length)
+{
+    if (b.size() < std::max(from, to) + length)
+        return false;
+    b.replace(to, length, b.mid(from, length));
+    return true;
 }
 
 struct RouteDamage {
@@ -291,14 +303,20 @@ const RouteDamage kRouteDamages[] = {
     // over. The decoder before that one retires at once, on every way.
     {"ProgramStreamKeyFramesClose",
      [] {
-         return fuzzedCopy(QStringLiteral("routes_mpgclose.mpg"), kMpeg1, [](QByteArray& b) {
-             constexpr qsizetype kFrom = 515876;
-             constexpr qsizetype kTo = 866534;
-             constexpr qsizetype kLength = 35755;
-             if (b.size() < kTo + kLength)
-                 return false;
-             b.replace(kTo, kLength, b.mid(kFrom, kLength));
-             return true;
+         return fuzzedCopy(QStringLiteral("routes_mpgclose.mpg"), kMpeg1,
+                           [](QByteArray& b) { return copyWithin(b, 515876, 866534, 35755); });
+     },
+     false},
+    // 38 KB of H.264 in an AVI with an OpenDML index copied over a later
+    // part of it, as a damage fuzz found it: the demuxer finds its way to
+    // the whole packets of the copy, P pictures of another group, which
+    // the decoder takes without a word. Their frame numbers do not follow
+    // on from the pictures before them, on every way to them.
+    {"PicturesFromAnotherGroup",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_othergroup.avi"), kAviH264, [](QByteArray& b) {
+             b = withOpenDmlIndex(b);
+             return copyWithin(b, 308671, 1413853, 39227);
          });
      },
      false},
