@@ -391,6 +391,7 @@ std::optional<std::int64_t> ShowOrder::avcPicture(int header, const std::vector<
     if (!sequence.framesOnly && bits.u(1) != 0)
         return std::nullopt; // a field picture
     const bool idr = (header & 0x1f) == 5;
+    randomAccess_ = idr;
     followsOn_ = numbersOn(frameNum, idr, (header & 0x60) != 0, sequence);
     if (idr)
         bits.ue();
@@ -427,6 +428,7 @@ std::optional<std::int64_t> ShowOrder::hevcPicture(int type, int layer, const st
     if (bits.u(1) == 0)
         return std::nullopt; // not the first segment of its picture
     const bool irap = type >= kHevcFirstIrap && type <= kHevcLastIrap;
+    randomAccess_ = irap;
     if (irap)
         bits.u(1);
     const auto [picture, sequenceOf] = parameterSets(bits.ue());

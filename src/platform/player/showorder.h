@@ -36,6 +36,9 @@ public:
     // on from the reference pictures read before it. One that does not was
     // not made to follow them: a picture copied in from elsewhere.
     bool followsOn() const { return followsOn_; }
+    // Whether the picture read last is one to start decoding at: an IDR
+    // picture (H.264) or an IRAP one (H.265).
+    bool randomAccess() const { return randomAccess_; }
 
 private:
     struct Sequence {
@@ -71,6 +74,7 @@ private:
     int lengthSize_ = 0; // 0: units behind start codes
     bool lost_ = false;
     bool followsOn_ = true;
+    bool randomAccess_ = false;
     std::int64_t previousReference_ = -1; // frame_num of the last reference picture
     std::map<int, Sequence> sequences_;
     std::map<int, Picture> pictures_;

@@ -41,6 +41,8 @@ constexpr std::int64_t kLeadSlack = 3;
 // stamps number the frames, a gap of this many frames without a picture is
 // refused instead, and the frames after it are still reached.
 constexpr int kMaxBadPackets = 8;
+// Most packets a picture is sent before the last it is shown after.
+constexpr std::int64_t kReorderReach = 32;
 // Decoding on is preferred to a seek while it costs at most this many frames
 // more than decoding from the key frame.
 constexpr std::int64_t kForwardSlack = 24;
@@ -305,6 +307,8 @@ int VideoDecoder::openCodec()
         codec_->thread_count = 1;
         codec_->thread_type = 0;
         codec_->get_buffer2 = &VideoDecoder::clearedBuffer;
+    } else if (strictDecoder_) {
+        codec_->err_recognition |= AV_EF_EXPLODE; // see chooseStrictness
     } else if (decoder->id == AV_CODEC_ID_HEVC) {
         // The H.265 decoder patches nothing up and tells of no damage: the
         // parts of a damaged picture it leaves unmade must not show an older
@@ -369,6 +373,8 @@ int VideoDecoder::open(const MediaSource& source)
         close();
         return PlayerErrorNoVideo;
     }
+    // A local file is counted (completeScan); a stream is played as it comes.
+    scanPending_ = format_->pb != nullptr && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
     result = openCodec();
     if (result < 0) {
         close();
@@ -381,8 +387,6 @@ int VideoDecoder::open(const MediaSource& source)
         width = static_cast<int>(std::lround(width * av_q2d(sar)));
     displaySize_ = QSize(std::max(1, width), stream->codecpar->height);
 
-    // A local file is counted (completeScan); a stream is played as it comes.
-    scanPending_ = format_->pb != nullptr && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
     // The AVI demuxer picks its packets by their decode stamps, not by their
     // place in the file: it is jumped by stamp through its own index.
     jumpByDecodeStamp_ = std::strcmp(format_->iformat->name, "avi") == 0;
@@ -546,6 +550,11 @@ void PacketLister::add(const AVPacket& packet, std::vector<PacketStamp>& packets
         stamp.misplaced = !nalUnitsChain(codecId_, nalLengthSize_, packet.size, read);
         if (!stamp.misplaced)
             stamp.shown = showOrder_.next(read, packet.size).value_or(FrameIndex::kNoStamp);
+        // An H.265 picture that is no random access point needs pictures
+        // before it, whatever a damaged table of sync samples says; the
+        // decoder makes it of stand-ins after a jump.
+        if (stamp.key && codecId_ == AV_CODEC_ID_HEVC && stamp.shown != FrameIndex::kNoStamp && !showOrder_.randomAccess())
+            stamp.key = false;
     }
     if (isMpegVideo(codecId_)) {
         stamp.picture = mpegPictureType(&packet);
@@ -1153,8 +1162,37 @@ int VideoDecoder::decodePackets(AVFrame* frame)
             run_.handover.keyNumber = number;
             run_.handover.keyStamp = stampOrNone(packet_->pts);
         }
+        if (run_.sentPackets == 0) {
+            if (const int reopened = chooseStrictness(); reopened < 0) {
+                av_packet_unref(packet_.get());
+                return reopened;
+            }
+        }
         sendPacket(number);
+        if (run_.sendFailed && run_.strict && damageMayDiffer())
+            return metDamage();
     }
+}
+
+int VideoDecoder::chooseStrictness()
+{
+    // The H.264 decoder with frame threads does not mark a picture it
+    // patched up (with one thread it does). Failing on it instead, it
+    // tells in the order the packets went in, before any picture made from
+    // it comes out. Not from a key frame that is no IDR picture: the
+    // pictures after it may name those before it, which the decoder lacks
+    // after a jump. Only a decoder opened so takes it on.
+    if (codec_->codec_id != AV_CODEC_ID_H264 || decodesSteadily())
+        return 0;
+    run_.strict = damageMayDiffer() && run_.frameNumbers && run_.frameNumbers->randomAccess();
+    if (run_.strict == strictDecoder_)
+        return 0;
+    strictDecoder_ = run_.strict;
+    codec_.reset();
+    const int result = openCodec();
+    if (result < 0)
+        codec_.reset();
+    return result;
 }
 
 void VideoDecoder::sendPacket(std::int64_t number)
@@ -1182,7 +1220,8 @@ void VideoDecoder::sendPacket(std::int64_t number)
         handover.outgoing->reordered_opaque = codec_->reordered_opaque;
         avcodec_send_packet(handover.outgoing.get(), packet_.get());
     }
-    avcodec_send_packet(codec_.get(), packet_.get()); // a damaged packet shows as a gap
+    const int sent = avcodec_send_packet(codec_.get(), packet_.get()); // a damaged packet shows as a gap
+    run_.sendFailed = sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_EOF;
     ++work_.sent;
     const bool last = (run_.drainPacket >= 0 && number >= run_.drainPacket)
         || (run_.drainStamp != FrameIndex::kNoStamp && stampOrNone(packet_->pts) == run_.drainStamp);
@@ -1217,10 +1256,22 @@ bool VideoDecoder::startsAfresh(std::int64_t number, std::int64_t pts) const
 int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
 {
     for (;;) {
+        if (!run_.held.empty() && !anchorMayFollow(sequenceOf(run_.held.front().first.get()))) {
+            frame = std::move(run_.held.front().first);
+            index = run_.held.front().second;
+            run_.held.pop_front();
+            return 0;
+        }
         FramePtr next(av_frame_alloc());
         if (!next)
             return AVERROR(ENOMEM);
         const int result = decodeRaw(next.get());
+        if ((result == AVERROR_EOF || result == kDrained) && !run_.held.empty()) {
+            // All that was sent is out: a packet that gave nothing will not.
+            run_.given.clear();
+            run_.firstPending = run_.sentPackets;
+            continue;
+        }
         if (result != 0) { // an error, the end, or a stream too damaged to go on
             // The decoder ran dry: frames the scan counted beyond the last
             // one decoded do not exist.
@@ -1324,10 +1375,32 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
         // pictures made from those before it.)
         if (packet >= 0 && next->key_frame != 0)
             keyPackets_[at] = packet;
+        if (damageMayDiffer() && (!run_.held.empty() || anchorMayFollow(sequenceOf(next.get())))) {
+            // A picture sent before this one is not out yet: an anchor it
+            // may be made from. Whether the decoder patched that one up it
+            // tells only when it gives it out, and then the pictures made
+            // from it must not have been shown.
+            run_.held.emplace_back(std::move(next), at);
+            continue;
+        }
         index = at;
         frame = std::move(next);
         return 0;
     }
+}
+
+bool VideoDecoder::anchorMayFollow(std::int64_t sequence) const
+{
+    // Whether a packet sent shortly before this one has given no picture
+    // yet, and still may: the decoder gives out an anchor after the B
+    // pictures made from it. One passed by many later pictures gave none.
+    const std::int64_t from = std::max(run_.firstPending, run_.lastSequence - kReorderReach);
+    for (std::int64_t p = from; p < sequence; ++p) {
+        const std::int64_t at = p - run_.firstPending;
+        if (at >= 0 && at < static_cast<std::int64_t>(run_.given.size()) && !run_.given[static_cast<std::size_t>(at)])
+            return true;
+    }
+    return false;
 }
 
 std::size_t VideoDecoder::cacheCapacity() const

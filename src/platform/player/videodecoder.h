@@ -131,6 +131,9 @@ public:
         std::int64_t rereads = 0;
     };
     Work work() const { return work_; }
+    // Whether damage was met: from then on the file decodes steadily, on
+    // one thread (see metDamage), which a sound file never should.
+    bool damageMet() const { return damageSeen_; }
 
     // Memory that decoded frames kept for stepping may take.
     void setCacheBudget(std::size_t bytes) { cacheBudget_ = bytes; }
@@ -158,12 +161,15 @@ private:
     bool pictureLost(std::int64_t sequence);
     bool holdsStrayBytes(const AVPacket& packet) const;
     bool comesFromElsewhere(const AVPacket& packet);
+    int chooseStrictness();
     void startKeyProbe(const AVPacket& packet);
     bool keyProbeFoundDamage();
     bool damageMayDiffer() const;
     int metDamage();
     int restartSteadily(std::int64_t target);
     int receive(FramePtr& frame, std::int64_t& index);
+    bool anchorMayFollow(std::int64_t sequence) const;
+
     int decodeForwardTo(std::int64_t target);
     int seekExact(std::int64_t target, bool drain);
     int replayTo(std::int64_t target, bool drain);
@@ -230,6 +236,8 @@ private:
     // The frame asked for may be reached without the B pictures that only
     // other frames need (not a step back: see showFrame).
     bool seekSparsely_ = false;
+    // The H.264 decoder fails on pictures it would patch up (see chooseStrictness).
+    bool strictDecoder_ = false;
 
     // Where the current run of decoding stands, from the last open, jump or
     // read from the start; all of it starts over at once (resetDecoder).
@@ -291,6 +299,11 @@ private:
             }
         };
         Handover handover;
+        // Pictures decoded, with their frames, that wait for those sent
+        // before them to come out (see receive).
+        std::deque<std::pair<FramePtr, std::int64_t>> held;
+        bool sendFailed = false;       // the decoder failed on the last packet sent
+        bool strict = false;           // the decoder fails on a picture it would patch up (see chooseStrictness)
         // H.264 frame numbers since the last key frame (see comesFromElsewhere).
         std::optional<ShowOrder> frameNumbers;
         // What a fresh decoder made before a handover cut short: given out

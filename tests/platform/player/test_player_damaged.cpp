@@ -122,6 +122,8 @@ const FixtureVideo kAviMpeg4{".avi", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "5"},
 const FixtureVideo kMpeg1{".mpg", {"-c:v", "mpeg1video", "-bf", "2", "-q:v", "5"}, "_mpeg1"};
 const FixtureVideo kFragmentedMp4H264{
     ".mp4", {"-c:v", "libx264", "-bf", "3", "-preset", "fast", "-movflags", "frag_keyframe+empty_moov"}, "_h264_frag"};
+const FixtureVideo kMp4Hevc{
+    ".mp4", {"-c:v", "libx265", "-preset", "fast", "-x265-params", "log-level=error:keyint=50", "-tag:v", "hvc1"}, "_hevc"};
 
 // A damaged copy of a noisy numbered video with sound (200 frames), made once
 // per build folder; empty text on failure.
@@ -132,13 +134,13 @@ QString damagedCopy(const QString& name, const FixtureVideo& video, int keyInter
 }
 
 // A changed copy of the damage fuzz's own numbered video (250 frames, a key
-// frame every 12, every 50 for H.264): noisyNumberedVideo makes the same
+// frame every 12, every 50 for H.264 and H.265): noisyNumberedVideo makes the same
 // bytes as the fuzz, so a file the fuzz found is made again from the places
 // it changed.
 QString fuzzedCopy(const QString& name, const FixtureVideo& video, const std::function<bool(QByteArray&)>& damage)
 {
-    const bool h264 = video.codecArgs.contains(QStringLiteral("libx264"));
-    return changedCopy(noisyNumberedVideo(video, 250, h264 ? 50 : 12), name, damage);
+    const bool h26x = video.codecArgs.contains(QStringLiteral("libx264")) || video.codecArgs.contains(QStringLiteral("libx265"));
+    return changedCopy(noisyNumberedVideo(video, 250, h26x ? 50 : 12), name, damage);
 }
 
 // `length` bytes of `b` from `from` copied over those from `to`, as the
@@ -317,6 +319,42 @@ const RouteDamage kRouteDamages[] = {
          return fuzzedCopy(QStringLiteral("routes_othergroup.avi"), kAviH264, [](QByteArray& b) {
              b = withOpenDmlIndex(b);
              return copyWithin(b, 308671, 1413853, 39227);
+         });
+     },
+     false},
+    // 56 KB of an MPEG-1 program stream copied over the end of a P picture
+    // and what follows, as a damage fuzz found it: the decoder patches the
+    // P picture up and tells so when it gives it out, after the two B
+    // pictures made from it. Those wait for it, on every way to them.
+    {"AnchorPatchedAfterItsBPictures",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_anchorlate.mpg"), kMpeg1,
+                           [](QByteArray& b) { return copyWithin(b, 962699, 180822, 57691); });
+     },
+     false},
+    // 917 bytes copied into the middle of an H.264 P picture of a
+    // fragmented MP4, as a damage fuzz found it (no B pictures around it):
+    // the decoder with frame threads patches it up without marking it,
+    // and the pictures after it are made from it. It fails on it instead,
+    // in the order the packets went in, on every way to them.
+    {"PatchedUnmarkedWithFrameThreads",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_unmarked.mp4"), kFragmentedMp4H264,
+                           [](QByteArray& b) { return copyWithin(b, 708906, 897906, 917); });
+     },
+     false},
+    // The table of sync samples of H.265 in an MP4 names a P picture (65)
+    // in place of the first: a jump there would start from stand-ins for
+    // the pictures it is made from. Its slice says it is no random access
+    // point, on every way to it.
+    {"SyncSampleNoRandomAccess",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_stsshevc.mp4"), kMp4Hevc, [](QByteArray& b) {
+             const qsizetype table = b.indexOf("stss");
+             if (table < 0 || b.size() < table + 16)
+                 return false;
+             b[table + 15] = static_cast<char>(65);
+             return true;
          });
      },
      false},

@@ -74,6 +74,7 @@ TEST_P(DecoderOnContainer, ExactFrameAfterRandomSetsAndSteps)
         ASSERT_EQ(decoder.advance(), 0);
         EXPECT_EQ(shown(), forward);
     }
+    EXPECT_FALSE(decoder.damageMet()) << "a sound file decodes on all its threads";
 }
 
 TEST_P(DecoderOnContainer, APictureGivenOutKeepsItsFrame)
@@ -107,6 +108,43 @@ TEST_P(DecoderOnContainer, PositionsMapToFrames)
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, DecoderOnContainer, ::testing::ValuesIn(fixtureVideos()), suffixName);
+
+namespace {
+
+// H.264 in open groups: the key frames are I pictures that are no IDR ones,
+// and pictures after them may still name those before.
+class DecoderOnOpenGroups : public DecoderOnContainer {};
+
+const FixtureVideo kOpenGroups[] = {
+    {QStringLiteral(".ts"), {"-c:v", "libx264", "-bf", "3", "-x264-params", "open-gop=1:b-pyramid=strict"}, "_opengop"},
+    {QStringLiteral(".mkv"), {"-c:v", "libx264", "-bf", "3", "-x264-params", "open-gop=1:b-pyramid=strict"}, "_opengop"},
+    {QStringLiteral(".avi"), {"-c:v", "libx264", "-bf", "3", "-x264-params", "open-gop=1"}, "_opengop"},
+};
+
+} // namespace
+
+// Jumps to the frames of a sound file, and steps back and on, find no
+// damage: the decoder, strict about damage where it must be, does not take
+// what a jump leaves it without for damage, and keeps its threads.
+TEST_P(DecoderOnOpenGroups, JumpsAndStepsMeetNoDamage)
+{
+    const int targets[] = {137, 3, 199, 0, 50, 49, 120, 12, 11, 13, 198, 100, 101, 99, 24, 180, 1, 36, 37, 35};
+    for (int target : targets) {
+        ASSERT_EQ(decoder.showFrame(target), 0) << target;
+        EXPECT_EQ(shown(), target) << "after a set to " << target;
+    }
+    for (int back = 34; back >= 20; --back) {
+        ASSERT_EQ(decoder.showFrame(decoder.currentFrame() - 1), 0);
+        EXPECT_EQ(shown(), back);
+    }
+    ASSERT_EQ(decoder.showFrame(0), 0);
+    while (decoder.advance() == 0)
+        ASSERT_EQ(shown(), decoder.currentFrame());
+    EXPECT_EQ(decoder.currentFrame(), kFixtureFrames - 1);
+    EXPECT_FALSE(decoder.damageMet());
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenGroups, DecoderOnOpenGroups, ::testing::ValuesIn(kOpenGroups), suffixName);
 
 TEST(DecoderBeforeCounting, FramesDecodedFirstKeepTheirNumbers)
 {
