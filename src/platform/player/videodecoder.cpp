@@ -375,6 +375,8 @@ int VideoDecoder::open(const MediaSource& source)
     }
     // A local file is counted (completeScan); a stream is played as it comes.
     scanPending_ = format_->pb != nullptr && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
+    // As most files begin with an IDR picture (see chooseStrictness).
+    strictDecoder_ = stream->codecpar->codec_id == AV_CODEC_ID_H264 && damageMayDiffer();
     result = openCodec();
     if (result < 0) {
         close();
