@@ -195,6 +195,7 @@ void VideoDecoder::close()
     jumpsTrusted_ = false;
     damageSeen_ = false;
     run_ = Run();
+    furthestDecoded_ = -1;
     keyPackets_.clear();
     packetPos_.clear();
     packetDts_.clear();
@@ -1276,9 +1277,10 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
         }
         if (result != 0) { // an error, the end, or a stream too damaged to go on
             // The decoder ran dry: frames the scan counted beyond the last
-            // one decoded do not exist.
+            // one decoded do not exist. (A run from a key frame of a damaged
+            // file may run dry before frames another run gave: they do.)
             if (result == AVERROR_EOF && counted_ && run_.lastDecoded >= 0)
-                index_.truncate(run_.lastDecoded + 1);
+                index_.truncate(std::max(run_.lastDecoded, furthestDecoded_) + 1);
             return result;
         }
         if (run_.needKey && !isKeyFrame(next.get()))
@@ -1372,6 +1374,7 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
         if (isDamaged(next.get()) && damageMayDiffer())
             return metDamage();
         run_.lastDecoded = at;
+        furthestDecoded_ = std::max(furthestDecoded_, at);
         // A place to replay from later: a picture the decoder calls a key
         // frame. (An H.264 I picture that is not one may be followed by
         // pictures made from those before it.)

@@ -217,6 +217,7 @@ private:
     // The decoder met damaged pictures in this file: from then on it decodes
     // without frame threads and into cleared buffers (see openCodec).
     bool damageSeen_ = false;
+    std::int64_t furthestDecoded_ = -1; // the furthest frame any run gave
     std::map<std::int64_t, std::int64_t> keyPackets_; // key frame -> its packet number
     // The packet numbers and presentation stamps of the scan's key frames,
     // each sorted (see startsAfresh).

@@ -358,6 +358,21 @@ const RouteDamage kRouteDamages[] = {
          });
      },
      false},
+    // One byte of H.264 in an AVI with an OpenDML index changed, as a damage
+    // fuzz found it among 500: the run from the last key frame the walk
+    // tries runs dry frames before the end, past frames the walk had shown
+    // from a later one. Those frames still are: a jump shows them too.
+    {"RunDryBeforeFramesShown",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_rundry.avi"), kAviH264, [](QByteArray& b) {
+             b = withOpenDmlIndex(b);
+             if (b.size() <= 8942)
+                 return false;
+             b[8942] = 4;
+             return true;
+         });
+     },
+     false, true},
     // A fragmented MP4 whose first fragment's tables are damaged: a jump
     // the demuxer does not land where asked for reads the file again from
     // its start.
