@@ -1106,7 +1106,12 @@ int VideoDecoder::decodePackets(AVFrame* frame)
         }
         const std::int64_t number = run_.packetNumber >= 0 ? run_.packetNumber++ : -1;
         if (number >= 0 && (number < run_.skipUntilPacket || sparseSkips(number))) {
+            // A B picture a seek passes is still looked at for damage, as
+            // on the way that decodes it (see holdsStrayBytes).
+            const bool damaged = number >= run_.skipUntilPacket && damageMayDiffer() && holdsStrayBytes(*packet_);
             av_packet_unref(packet_.get());
+            if (damaged)
+                return metDamage();
             continue;
         }
         if (number >= 0 && number < static_cast<std::int64_t>(packetDts_.size())) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -161,6 +162,8 @@ struct RouteDamage {
     bool ownNumbers;
     // Whether every way to a frame shows it or every way refuses it.
     bool refusalsAlike = false;
+    // Picks the frames jumped to (those of a fuzz file's failure).
+    std::uint32_t jumpSeed = 1;
 };
 
 const RouteDamage kRouteDamages[] = {
@@ -373,6 +376,18 @@ const RouteDamage kRouteDamages[] = {
          });
      },
      false, true},
+    // 39 KB of MPEG-4 part 2 in an AVI with an OpenDML index copied over
+    // others, as a damage fuzz found it: a B picture in the copy holds
+    // bytes no picture does. A jump that passes it without decoding it
+    // finds them too, and shows the frames after it as the walk does.
+    {"StrayBytesInAPassedBPicture",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_passedb.avi"), kAviMpeg4, [](QByteArray& b) {
+             b = withOpenDmlIndex(b);
+             return copyWithin(b, 1086064, 100100, 39654);
+         });
+     },
+     false, false, 2},
     // A fragmented MP4 whose first fragment's tables are damaged: a jump
     // the demuxer does not land where asked for reads the file again from
     // its start.
@@ -391,7 +406,7 @@ TEST_P(DamageOnEveryRoute, AFrameNumberShowsOneNumberedPictureOrIsRefused)
 {
     const QString path = GetParam().make();
     ASSERT_FALSE(path.isEmpty()) << "could not make the damaged fixture";
-    const RouteCheck check = checkRoutes(path, 1);
+    const RouteCheck check = checkRoutes(path, GetParam().jumpSeed);
     ASSERT_EQ(check.openResult, 0);
     ASSERT_GT(check.walked, 0);
     // Walking from frame 0, jumping and stepping show the very same picture
