@@ -223,6 +223,16 @@ private:
 
 } // namespace
 
+ByteReader memoryReader(const std::uint8_t* data, std::int64_t size)
+{
+    return [data, size](std::int64_t at, std::uint8_t* out, std::int64_t length) -> std::int64_t {
+        const std::int64_t count = std::clamp<std::int64_t>(size - at, 0, length);
+        if (count > 0)
+            std::memcpy(out, data + at, static_cast<std::size_t>(count));
+        return count;
+    };
+}
+
 bool movTablesFit(const ByteReader& read, std::int64_t size)
 {
     std::array<std::uint8_t, 8> head{};

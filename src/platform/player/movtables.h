@@ -10,6 +10,9 @@ namespace marlo::platform {
 // (fewer at the end of the data), or -1 on an error.
 using ByteReader = std::function<std::int64_t(std::int64_t at, std::uint8_t* out, std::int64_t length)>;
 
+// A reader of `size` bytes held in memory at `data` (which must outlive it).
+ByteReader memoryReader(const std::uint8_t* data, std::int64_t size);
+
 // Whether the sample tables of an MP4/MOV file (sizes, times, chunk places,
 // sync samples, edits, fragment runs) claim no more entries than their boxes
 // and the file can hold. FFmpeg's demuxer allocates a table by the count it

@@ -490,12 +490,7 @@ std::optional<std::int64_t> ShowOrder::next(const ByteReader& read, std::int64_t
 
 std::optional<std::int64_t> ShowOrder::next(const std::uint8_t* data, std::int64_t size)
 {
-    const ByteReader memory = [data, size](std::int64_t at, std::uint8_t* out, std::int64_t length) -> std::int64_t {
-        const std::int64_t count = std::clamp<std::int64_t>(size - at, 0, length);
-        if (count > 0)
-            std::memcpy(out, data + at, static_cast<std::size_t>(count));
-        return count;
-    };
+    const ByteReader memory = memoryReader(data, size);
     if (lengthSize_ > 0 || lost_ || data == nullptr)
         return next(memory, size);
     lost_ = true; // until a slice header has been read

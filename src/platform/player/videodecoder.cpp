@@ -543,12 +543,7 @@ void PacketLister::add(const AVPacket& packet, std::vector<PacketStamp>& packets
     PacketStamp stamp = packetStamp(packet);
     stamp.contradicted = !beginsAsPicture(codecId_, packet);
     if (nalLengthSize_ > 0) {
-        const ByteReader whole = [&packet](std::int64_t at, std::uint8_t* out, std::int64_t length) -> std::int64_t {
-            const std::int64_t count = std::clamp<std::int64_t>(packet.size - at, 0, length);
-            if (count > 0)
-                std::memcpy(out, packet.data + at, static_cast<std::size_t>(count));
-            return count;
-        };
+        const ByteReader whole = memoryReader(packet.data, packet.size);
         const ByteReader& read = sample ? sample : whole;
         stamp.misplaced = !nalUnitsChain(codecId_, nalLengthSize_, packet.size, read);
         if (!stamp.misplaced)
@@ -1122,14 +1117,10 @@ int VideoDecoder::decodePackets(AVFrame* frame)
             packet_->dts = packetDts_[at] == FrameIndex::kNoStamp ? AV_NOPTS_VALUE : packetDts_[at];
             packet_->pts = packetPts_[at] == FrameIndex::kNoStamp ? AV_NOPTS_VALUE : packetPts_[at];
         }
-        if (damageMayDiffer() && holdsStrayBytes(*packet_)) {
+        if (damageMayDiffer() && (holdsStrayBytes(*packet_) || comesFromElsewhere(*packet_))) {
             // Not even a decoder of one thread tells of every picture with
-            // zeroed parts: the parts it leaves unmade show what its
-            // buffers held before.
-            av_packet_unref(packet_.get());
-            return metDamage();
-        }
-        if (damageMayDiffer() && comesFromElsewhere(*packet_)) {
+            // zeroed parts (the parts it leaves unmade show what its buffers
+            // held before), nor of a picture from elsewhere in the file.
             av_packet_unref(packet_.get());
             return metDamage();
         }
@@ -1176,8 +1167,7 @@ int VideoDecoder::decodePackets(AVFrame* frame)
                 return reopened;
             }
         }
-        sendPacket(number);
-        if (run_.sendFailed && run_.strict && damageMayDiffer())
+        if (!sendPacket(number) && strictDecoder_ && damageMayDiffer())
             return metDamage();
     }
 }
@@ -1192,10 +1182,10 @@ int VideoDecoder::chooseStrictness()
     // after a jump. Only a decoder opened so takes it on.
     if (codec_->codec_id != AV_CODEC_ID_H264 || decodesSteadily())
         return 0;
-    run_.strict = damageMayDiffer() && run_.frameNumbers && run_.frameNumbers->randomAccess();
-    if (run_.strict == strictDecoder_)
+    const bool strict = damageMayDiffer() && run_.frameNumbers && run_.frameNumbers->randomAccess();
+    if (strict == strictDecoder_)
         return 0;
-    strictDecoder_ = run_.strict;
+    strictDecoder_ = strict;
     codec_.reset();
     const int result = openCodec();
     if (result < 0)
@@ -1203,7 +1193,7 @@ int VideoDecoder::chooseStrictness()
     return result;
 }
 
-void VideoDecoder::sendPacket(std::int64_t number)
+bool VideoDecoder::sendPacket(std::int64_t number)
 {
     // The picture carries the packet's sequence number in this run (high
     // half) and its number in the file when known (low half, plus one).
@@ -1228,8 +1218,9 @@ void VideoDecoder::sendPacket(std::int64_t number)
         handover.outgoing->reordered_opaque = codec_->reordered_opaque;
         avcodec_send_packet(handover.outgoing.get(), packet_.get());
     }
-    const int sent = avcodec_send_packet(codec_.get(), packet_.get()); // a damaged packet shows as a gap
-    run_.sendFailed = sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_EOF;
+    // A damaged packet shows as a gap, or the decoder fails on it (see
+    // chooseStrictness).
+    const int sent = avcodec_send_packet(codec_.get(), packet_.get());
     ++work_.sent;
     const bool last = (run_.drainPacket >= 0 && number >= run_.drainPacket)
         || (run_.drainStamp != FrameIndex::kNoStamp && stampOrNone(packet_->pts) == run_.drainStamp);
@@ -1243,6 +1234,7 @@ void VideoDecoder::sendPacket(std::int64_t number)
         if (run_.handover.outgoing)
             avcodec_send_packet(run_.handover.outgoing.get(), nullptr);
     }
+    return sent >= 0 || sent == AVERROR(EAGAIN) || sent == AVERROR_EOF;
 }
 
 bool VideoDecoder::startsAfresh(std::int64_t number, std::int64_t pts) const
@@ -1431,7 +1423,7 @@ void VideoDecoder::remember(std::int64_t index, const AVFrame* frame)
     // into its few buffers (see FrameKeeper). A decoder with threads of its
     // own spreads the cost of fresh buffers over its processors, and the
     // copy, made here, cost its seeks more than it saved.
-    FramePtr copy = codec_ && codec_->active_thread_type == 0 ? keeper_.keep(frame) : cloneFrame(frame);
+    FramePtr copy = decodesOnThisThread() ? keeper_.keep(frame) : cloneFrame(frame);
     if (!copy)
         return;
     cache_[index] = std::move(copy);
@@ -2003,7 +1995,7 @@ QImage VideoDecoder::currentImage()
     // there) cost more than they gain and slowed that decoder's next pictures
     // down by a quarter.
     const bool known = converters_[0].context && converters_[0].shape == shape;
-    const bool madeHere = !currentKept_ && codec_ && codec_->active_thread_type == 0;
+    const bool madeHere = !currentKept_ && decodesOnThisThread();
     const bool sliced = known && !madeHere;
     Converter& converter = converters_[sliced ? 1 : 0];
     SwsContext* sws = converter.set(shape, sliced);

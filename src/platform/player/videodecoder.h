@@ -148,6 +148,8 @@ private:
     int openCodec();
     int reopen();
     bool decodesSteadily() const;
+    // The decoder has no threads of its own (see remember and currentImage).
+    bool decodesOnThisThread() const { return codec_ && codec_->active_thread_type == 0; }
     int resetDecoder(bool needKey);
     void countFromStart();
     int decodeRaw(AVFrame* frame);
@@ -155,7 +157,8 @@ private:
     int tookPicture(AVFrame* frame);
     static std::int64_t sequenceOf(const AVFrame* frame);
     bool shownBeforeKey(const AVFrame* frame) const;
-    void sendPacket(std::int64_t number);
+    // Whether the decoder took the packet (not: it failed on it).
+    bool sendPacket(std::int64_t number);
     bool startsAfresh(std::int64_t number, std::int64_t pts) const;
     bool packetGapsEndTheRead() const;
     bool pictureLost(std::int64_t sequence);
@@ -169,7 +172,6 @@ private:
     int restartSteadily(std::int64_t target);
     int receive(FramePtr& frame, std::int64_t& index);
     bool anchorMayFollow(std::int64_t sequence) const;
-
     int decodeForwardTo(std::int64_t target);
     int seekExact(std::int64_t target, bool drain);
     int replayTo(std::int64_t target, bool drain);
@@ -237,7 +239,8 @@ private:
     // The frame asked for may be reached without the B pictures that only
     // other frames need (not a step back: see showFrame).
     bool seekSparsely_ = false;
-    // The H.264 decoder fails on pictures it would patch up (see chooseStrictness).
+    // The H.264 decoder is opened to fail on pictures it would patch up
+    // (see chooseStrictness); a steady one never is.
     bool strictDecoder_ = false;
 
     // Where the current run of decoding stands, from the last open, jump or
@@ -303,8 +306,6 @@ private:
         // Pictures decoded, with their frames, that wait for those sent
         // before them to come out (see receive).
         std::deque<std::pair<FramePtr, std::int64_t>> held;
-        bool sendFailed = false;       // the decoder failed on the last packet sent
-        bool strict = false;           // the decoder fails on a picture it would patch up (see chooseStrictness)
         // H.264 frame numbers since the last key frame (see comesFromElsewhere).
         std::optional<ShowOrder> frameNumbers;
         // What a fresh decoder made before a handover cut short: given out

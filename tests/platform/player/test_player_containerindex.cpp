@@ -457,12 +457,8 @@ namespace {
 
 bool tablesFit(const QByteArray& bytes)
 {
-    const ByteReader read = [&bytes](std::int64_t at, std::uint8_t* out, std::int64_t length) -> std::int64_t {
-        const std::int64_t count = std::clamp<std::int64_t>(bytes.size() - at, 0, length);
-        std::memcpy(out, bytes.constData() + at, static_cast<std::size_t>(count));
-        return count;
-    };
-    return movTablesFit(read, bytes.size());
+    return movTablesFit(memoryReader(reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size()),
+                        bytes.size());
 }
 
 // Largest resident size of this process so far, in kilobytes.
@@ -569,11 +565,7 @@ TEST(SampleChecks, NalUnitsChainExactlyToTheSampleSize)
     // Two units behind four-byte lengths: an SEI and an IDR slice.
     const QByteArray whole = QByteArray::fromHex("0000000406ffff80" "0000000465888421");
     const auto chains = [](const QByteArray& sample, int codec = AV_CODEC_ID_H264) {
-        const ByteReader read = [&sample](std::int64_t at, std::uint8_t* out, std::int64_t length) -> std::int64_t {
-            const std::int64_t count = std::clamp<std::int64_t>(sample.size() - at, 0, length);
-            std::memcpy(out, sample.constData() + at, static_cast<std::size_t>(count));
-            return count;
-        };
+        const ByteReader read = memoryReader(reinterpret_cast<const std::uint8_t*>(sample.constData()), sample.size());
         return nalUnitsChain(codec, 4, sample.size(), read);
     };
     EXPECT_TRUE(chains(whole));
