@@ -7,6 +7,7 @@ target_sources(marlo_platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/pipeinput.cpp
     ${CMAKE_CURRENT_LIST_DIR}/playererror.cpp
     ${CMAKE_CURRENT_LIST_DIR}/framekeeper.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/decodercomplaints.cpp
     ${CMAKE_CURRENT_LIST_DIR}/videodecoder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/playerworker.cpp
     ${CMAKE_CURRENT_LIST_DIR}/videoplayer.cpp

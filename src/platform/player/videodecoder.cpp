@@ -195,6 +195,7 @@ void VideoDecoder::close()
     jumpsTrusted_ = false;
     damageSeen_ = false;
     run_ = Run();
+    complaints_.clear();
     furthestDecoded_ = -1;
     keyPackets_.clear();
     packetPos_.clear();
@@ -298,6 +299,8 @@ int VideoDecoder::openCodec()
     if (result < 0)
         return result;
     codec_->pkt_timebase = stream->time_base;
+    if (decoder->id == AV_CODEC_ID_MPEG4 || decoder->id == AV_CODEC_ID_HEVC)
+        complaints_.attach(codec_.get()); // they tell of some damage only in their log
     codec_->thread_count = 0;
     codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (decodesSteadily()) {
@@ -777,11 +780,13 @@ int VideoDecoder::resetDecoder(bool needKey)
         return 0;
     if (!decodesSteadily()) {
         avcodec_flush_buffers(codec_.get());
+        complaints_.clear();
         return 0;
     }
     // A flushed decoder still carries traces of the damaged pictures it
     // made (what it conceals them with): a fresh one decodes alike each time.
     codec_.reset();
+    complaints_.clear();
     const int result = openCodec();
     if (result < 0)
         codec_.reset();
@@ -792,6 +797,13 @@ bool VideoDecoder::packetGapsEndTheRead() const
 {
     // Without stamps, the frames after a long gap could not be placed.
     return !counted_ || !index_.hasPresentationStamps();
+}
+
+bool VideoDecoder::toldOfDamage(const AVFrame* frame) const
+{
+    // Marked on the picture, or named in the decoder's log for its packet
+    // or one sent before it, which it may be made from.
+    return isDamaged(frame) || complaints_.complainedUpTo(sequenceOf(frame));
 }
 
 bool VideoDecoder::damageMayDiffer() const
@@ -1306,7 +1318,7 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
             // up (what it patches it with depends on what came before): the
             // index called it a key frame, but the frames from it are only
             // found from an earlier one.
-            if (isDamaged(next.get()) && damageMayDiffer())
+            if (damageMayDiffer() && toldOfDamage(next.get()))
                 return metDamage();
             if (!isKeyFrame(next.get()) || isDamaged(next.get()))
                 return kUnplaced;
@@ -1320,8 +1332,10 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
             at = run_.lastDecoded + 1;
         } else if (run_.lastDecoded < 0) {
             // The first picture after a seek: likewise, it must be whole.
+            if (damageMayDiffer() && toldOfDamage(next.get()))
+                return metDamage();
             if (isDamaged(next.get()))
-                return damageMayDiffer() ? metDamage() : kUnplaced;
+                return kUnplaced;
             at = index_.frameOfStamp(stamp);
         } else if (index_.hasPresentationStamps()) {
             // The stamp tells when the decoder skipped a picture; a frame
@@ -1368,7 +1382,7 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
             return AVERROR_EOF;
         // (Pictures left out above may be damaged alike on every way to
         // them: those that would lead others are passed after a jump.)
-        if (isDamaged(next.get()) && damageMayDiffer())
+        if (damageMayDiffer() && toldOfDamage(next.get()))
             return metDamage();
         run_.lastDecoded = at;
         furthestDecoded_ = std::max(furthestDecoded_, at);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/player/decodercomplaints.h"
 #include "platform/player/ffmpegptr.h"
 #include "platform/player/frameindex.h"
 #include "platform/player/framekeeper.h"
@@ -168,6 +169,7 @@ private:
     void startKeyProbe(const AVPacket& packet);
     bool keyProbeFoundDamage();
     bool damageMayDiffer() const;
+    bool toldOfDamage(const AVFrame* frame) const;
     int metDamage();
     int restartSteadily(std::int64_t target);
     int receive(FramePtr& frame, std::int64_t& index);
@@ -187,6 +189,7 @@ private:
     MediaSource source_;
     std::unique_ptr<PipeInput> pipe_; // outlives the demuxer that reads it
     FormatContextPtr format_;
+    DecoderComplaints complaints_; // outlives the decoders that tell it (see openCodec)
     CodecContextPtr codec_;
     CodecContextPtr probe_; // one thread: looks at a key picture on its own (startKeyProbe)
     std::future<bool> keyProbe_; // whether the key picture it looks at is whole

@@ -21,7 +21,7 @@ marlo_add_test(test_player
 marlo_add_test(test_player_parts
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_addresses.cpp ${CMAKE_CURRENT_LIST_DIR}/test_player_rules.cpp
         ${CMAKE_CURRENT_LIST_DIR}/test_player_audio.cpp ${CMAKE_CURRENT_LIST_DIR}/test_player_asxhostile.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/test_player_framekeeper.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/test_player_framekeeper.cpp ${CMAKE_CURRENT_LIST_DIR}/test_player_complaints.cpp
     LIBS marlo_platform player_fixtures PkgConfig::FFMPEG)
 
 marlo_add_test(test_player_containerindex

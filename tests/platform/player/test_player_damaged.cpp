@@ -388,6 +388,31 @@ const RouteDamage kRouteDamages[] = {
          });
      },
      false, false, 2},
+    // 4.5 KB of MPEG-4 part 2 in an AVI with an OpenDML index copied over
+    // a P picture, as a damage fuzz found it. The decoder patches the P
+    // picture up; with frame threads the picture it gives out is not
+    // marked (the next picture's thread gives it out), only its log says
+    // so. A jump that passes the marked B picture after it learns of the
+    // damage from the log, as the walk does from the mark.
+    {"PatchedAnchorToldInTheLog",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_loggedp.avi"), kAviMpeg4, [](QByteArray& b) {
+             b = withOpenDmlIndex(b);
+             return copyWithin(b, 32772, 177191, 4554);
+         });
+     },
+     false, false, 61515},
+    // 26 KB from the end of the same kind of file copied over its start,
+    // the first key picture with it: the pictures before the next key
+    // frame are made from nothing, and only the log tells.
+    {"FirstKeyPictureOverwritten",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_nofirstkey.avi"), kAviMpeg4, [](QByteArray& b) {
+             b = withOpenDmlIndex(b);
+             return copyWithin(b, 2464244, 7763, 26904);
+         });
+     },
+     false, false, 61517},
     // A fragmented MP4 whose first fragment's tables are damaged: a jump
     // the demuxer does not land where asked for reads the file again from
     // its start.

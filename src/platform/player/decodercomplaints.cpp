@@ -1,0 +1,75 @@
+#include "platform/player/decodercomplaints.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
+}
+
+#include <algorithm>
+#include <cstdarg>
+#include <mutex>
+#include <vector>
+
+namespace marlo::platform {
+namespace {
+
+// FFmpeg has one log callback for the process. The objects that take
+// complaints are listed here, so that a context whose opaque is anything
+// else (another part of the program may use it) is never read as one.
+struct Listeners {
+    std::mutex mutex;
+    std::vector<DecoderComplaints*> live;
+};
+
+Listeners& listeners()
+{
+    static Listeners all;
+    return all;
+}
+
+void logCallback(void* from, int level, const char* format, va_list arguments)
+{
+    if (level <= AV_LOG_ERROR && from != nullptr && *static_cast<const AVClass* const*>(from) == avcodec_get_class()) {
+        const auto* context = static_cast<const AVCodecContext*>(from);
+        if (context->opaque != nullptr) {
+            Listeners& all = listeners();
+            const std::lock_guard lock(all.mutex);
+            const auto found = std::find(all.live.begin(), all.live.end(), context->opaque);
+            if (found != all.live.end())
+                (*found)->complain(static_cast<std::int64_t>(static_cast<std::uint64_t>(context->reordered_opaque) >> 32));
+        }
+    }
+    av_log_default_callback(from, level, format, arguments);
+}
+
+} // namespace
+
+DecoderComplaints::DecoderComplaints()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { av_log_set_callback(&logCallback); });
+    Listeners& all = listeners();
+    const std::lock_guard lock(all.mutex);
+    all.live.push_back(this);
+}
+
+DecoderComplaints::~DecoderComplaints()
+{
+    Listeners& all = listeners();
+    const std::lock_guard lock(all.mutex);
+    all.live.erase(std::remove(all.live.begin(), all.live.end(), this), all.live.end());
+}
+
+void DecoderComplaints::attach(AVCodecContext* context)
+{
+    context->opaque = this;
+}
+
+void DecoderComplaints::complain(std::int64_t sequence)
+{
+    std::int64_t first = first_.load(std::memory_order_relaxed);
+    while (sequence < first && !first_.compare_exchange_weak(first, sequence, std::memory_order_relaxed)) {
+    }
+}
+
+} // namespace marlo::platform

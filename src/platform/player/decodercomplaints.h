@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+
+struct AVCodecContext;
+
+namespace marlo::platform {
+
+// What an FFmpeg decoder says of the packets it could not decode cleanly
+// only in its log: the MPEG-4 part 2 decoder with frame threads marks a
+// picture it patched up only when the thread that made it gives it out,
+// which for an I or P picture is the next one's thread; the H.265 decoder
+// marks none at all. Both name the damage in an error message, from the
+// thread that decodes the packet, whose context carries the packet's
+// reordered_opaque.
+//
+// A decoder context attached to an object of this class has its error
+// messages counted here by packet; the object must outlive the contexts
+// attached to it. Messages still go to FFmpeg's own log as before.
+class DecoderComplaints {
+public:
+    DecoderComplaints();
+    ~DecoderComplaints();
+    DecoderComplaints(const DecoderComplaints&) = delete;
+    DecoderComplaints& operator=(const DecoderComplaints&) = delete;
+
+    // Takes the context's error messages from now on (it uses its opaque).
+    void attach(AVCodecContext* context);
+    // Forgets what was said; call only while no attached context decodes
+    // (after a flush, or with none open).
+    void clear() { first_.store(kNone, std::memory_order_relaxed); }
+    // Whether the decoder complained about a packet whose sequence number
+    // (the high half of its reordered_opaque) is at most `sequence`. With
+    // frame threads, every complaint about a packet is in by the time any
+    // picture from that packet or a later one is given out.
+    bool complainedUpTo(std::int64_t sequence) const { return first_.load(std::memory_order_relaxed) <= sequence; }
+
+    // For the log callback: a complaint about the packet `sequence`.
+    void complain(std::int64_t sequence);
+
+private:
+    static constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+    std::atomic<std::int64_t> first_{kNone};
+};
+
+} // namespace marlo::platform
