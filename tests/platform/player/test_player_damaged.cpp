@@ -376,6 +376,28 @@ const RouteDamage kRouteDamages[] = {
          });
      },
      false, true},
+    // Six bytes of H.264 in an AVI with an OpenDML index changed, cut down
+    // from the 500 random ones a damage fuzz wrote: five damage the key
+    // pictures up to frame 64, the sixth a picture after which eleven give
+    // none, up to the key frame at 95. With no key frame of use before
+    // them, the frames from 95 on were reached from the start, through a
+    // gap too long, and refused, where a step back from after them showed
+    // them. Whether they are shown is decided from their own key frame.
+    {"NoUsableKeyBeforeALongGap",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_longgap.avi"), kAviH264, [](QByteArray& b) {
+             b = withOpenDmlIndex(b);
+             const std::pair<qsizetype, char> changed[] = {{62124, 83},   {98964, char(185)},  {209311, char(223)},
+                                                          {335647, char(169)}, {410190, 9}, {507795, 122}};
+             for (const auto& [at, value] : changed) {
+                 if (b.size() <= at)
+                     return false;
+                 b[at] = value;
+             }
+             return true;
+         });
+     },
+     false, true, 1856918071},
     // 39 KB of MPEG-4 part 2 in an AVI with an OpenDML index copied over
     // others, as a damage fuzz found it: a B picture in the copy holds
     // bytes no picture does. A jump that passes it without decoding it
