@@ -380,7 +380,8 @@ std::optional<std::int64_t> ShowOrder::avcPicture(int header, const std::vector<
 {
     Bits bits(payload);
     bits.ue(); // first macroblock
-    bits.ue(); // slice type
+    const std::uint32_t sliceType = bits.ue() % 5;
+    intra_ = sliceType == 2 || sliceType == 4;
     const auto [picture, sequenceOf] = parameterSets(bits.ue());
     if (picture == nullptr)
         return std::nullopt;

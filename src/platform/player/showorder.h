@@ -39,6 +39,10 @@ public:
     // Whether the picture read last is one to start decoding at: an IDR
     // picture (H.264) or an IRAP one (H.265).
     bool randomAccess() const { return randomAccess_; }
+    // H.264: whether the picture read last is made of intra slices (its
+    // first slice is an I or SI one), as an IDR picture or the I picture
+    // that starts an open group is.
+    bool intra() const { return intra_; }
 
 private:
     struct Sequence {
@@ -75,6 +79,7 @@ private:
     bool lost_ = false;
     bool followsOn_ = true;
     bool randomAccess_ = false;
+    bool intra_ = false;
     std::int64_t previousReference_ = -1; // frame_num of the last reference picture
     std::map<int, Sequence> sequences_;
     std::map<int, Picture> pictures_;

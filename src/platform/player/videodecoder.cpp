@@ -545,18 +545,28 @@ void PacketLister::add(const AVPacket& packet, std::vector<PacketStamp>& packets
 {
     PacketStamp stamp = packetStamp(packet);
     stamp.contradicted = !beginsAsPicture(codecId_, packet);
+    bool sliceRead = false;
     if (nalLengthSize_ > 0) {
         const ByteReader whole = memoryReader(packet.data, packet.size);
         const ByteReader& read = sample ? sample : whole;
         stamp.misplaced = !nalUnitsChain(codecId_, nalLengthSize_, packet.size, read);
         if (!stamp.misplaced)
             stamp.shown = showOrder_.next(read, packet.size).value_or(FrameIndex::kNoStamp);
-        // An H.265 picture that is no random access point needs pictures
-        // before it, whatever a damaged table of sync samples says; the
-        // decoder makes it of stand-ins after a jump.
-        if (stamp.key && codecId_ == AV_CODEC_ID_HEVC && stamp.shown != FrameIndex::kNoStamp && !showOrder_.randomAccess())
-            stamp.key = false;
+        sliceRead = stamp.shown != FrameIndex::kNoStamp;
+    } else if (codecId_ == AV_CODEC_ID_H264 || codecId_ == AV_CODEC_ID_HEVC) {
+        sliceRead = showOrder_.next(packet.data, packet.size).has_value(); // up to the first slice
     }
+    // An H.265 picture that is no random access point needs pictures before
+    // it, whatever a damaged table of sync samples says; the decoder makes
+    // it of stand-ins after a jump. So does an H.264 picture of P slices
+    // called a key frame: a recovery point of a stream refreshed a column at
+    // a time (intra refresh), which the decoder shows only once it has
+    // recovered.
+    const bool needsEarlier = codecId_ == AV_CODEC_ID_HEVC
+        ? !showOrder_.randomAccess()
+        : codecId_ == AV_CODEC_ID_H264 && !showOrder_.randomAccess() && !showOrder_.intra();
+    if (stamp.key && sliceRead && needsEarlier)
+        stamp.key = false;
     if (isMpegVideo(codecId_)) {
         stamp.picture = mpegPictureType(&packet);
         if (stamp.key) {
@@ -1142,7 +1152,11 @@ int VideoDecoder::decodePackets(AVFrame* frame)
             // found cut short is damage, and a key picture, which decides
             // all that follows it and which a jump starts from, is looked
             // at on its own.
-            const bool key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
+            // (Not a picture the demuxer calls a key frame where the scan
+            // found that it needs earlier ones: see PacketLister::add.)
+            const std::int64_t pts = stampOrNone(packet_->pts);
+            const bool key = (packet_->flags & AV_PKT_FLAG_KEY) != 0
+                && (!jumpsTrusted_ || (number < 0 && pts == FrameIndex::kNoStamp) || scanFoundKey(number, pts));
             if ((packet_->flags & AV_PKT_FLAG_CORRUPT) != 0 || (key && keyProbeFoundDamage())) {
                 av_packet_unref(packet_.get());
                 return metDamage();
@@ -1258,8 +1272,12 @@ bool VideoDecoder::startsAfresh(std::int64_t number, std::int64_t pts) const
     // afresh, a group decodes alike however it is reached. The pictures
     // shown before the key frame need the group before: the decoder that
     // made it gives them out (see decodePackets), alike too.
-    if (!damageSeen_ || !jumpsTrusted_)
-        return false;
+    return damageSeen_ && jumpsTrusted_ && scanFoundKey(number, pts);
+}
+
+bool VideoDecoder::scanFoundKey(std::int64_t number, std::int64_t pts) const
+{
+    // By the packet's number where it is known, else by its stamp.
     if (number >= 0)
         return std::binary_search(keyPacketNumbers_.begin(), keyPacketNumbers_.end(), number);
     return pts != FrameIndex::kNoStamp && std::binary_search(keyStamps_.begin(), keyStamps_.end(), pts);

@@ -161,6 +161,7 @@ private:
     // Whether the decoder took the packet (not: it failed on it).
     bool sendPacket(std::int64_t number);
     bool startsAfresh(std::int64_t number, std::int64_t pts) const;
+    bool scanFoundKey(std::int64_t number, std::int64_t pts) const;
     bool packetGapsEndTheRead() const;
     bool pictureLost(std::int64_t sequence);
     bool holdsStrayBytes(const AVPacket& packet) const;

@@ -146,6 +146,23 @@ TEST_P(DecoderOnOpenGroups, JumpsAndStepsMeetNoDamage)
 
 INSTANTIATE_TEST_SUITE_P(OpenGroups, DecoderOnOpenGroups, ::testing::ValuesIn(kOpenGroups), suffixName);
 
+namespace {
+
+// H.264 refreshed a column at a time (intra refresh): after the first IDR
+// picture, the sync samples of an MP4 or MKV are recovery points made of P
+// slices, which the decoder does not show until it has recovered; in AVI and
+// MPEG-TS, the demuxer calls them key frames.
+const FixtureVideo kIntraRefresh[] = {
+    {QStringLiteral(".mp4"), {"-c:v", "libx264", "-x264-params", "intra-refresh=1:keyint=30"}, "_intrarefresh"},
+    {QStringLiteral(".mkv"), {"-c:v", "libx264", "-x264-params", "intra-refresh=1:keyint=30"}, "_intrarefresh"},
+    {QStringLiteral(".avi"), {"-c:v", "libx264", "-x264-params", "intra-refresh=1:keyint=30"}, "_intrarefresh"},
+    {QStringLiteral(".ts"), {"-c:v", "libx264", "-x264-params", "intra-refresh=1:keyint=30"}, "_intrarefresh"},
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(IntraRefresh, DecoderOnOpenGroups, ::testing::ValuesIn(kIntraRefresh), suffixName);
+
 TEST(DecoderBeforeCounting, FramesDecodedFirstKeepTheirNumbers)
 {
     // Playback may start before the frames are counted.
