@@ -1290,6 +1290,7 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
             frame = std::move(run_.held.front().first);
             index = run_.held.front().second;
             run_.held.pop_front();
+            run_.lastGiven = index;
             return 0;
         }
         FramePtr next(av_frame_alloc());
@@ -1419,6 +1420,7 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
         }
         index = at;
         frame = std::move(next);
+        run_.lastGiven = index;
         return 0;
     }
 }
@@ -1479,11 +1481,11 @@ int VideoDecoder::decodeForwardTo(std::int64_t target)
     // made last in this run can stand in.
     FramePtr before;
     std::int64_t beforeIndex = -1;
-    if (run_.lastDecoded >= 0 && run_.lastDecoded < target) {
-        const auto cached = cache_.find(run_.lastDecoded);
+    if (run_.lastGiven >= 0 && run_.lastGiven < target) {
+        const auto cached = cache_.find(run_.lastGiven);
         if (cached != cache_.end()) {
             before = cloneFrame(cached->second.get());
-            beforeIndex = before ? run_.lastDecoded : -1;
+            beforeIndex = before ? run_.lastGiven : -1;
         }
     }
     for (;;) {
@@ -1897,9 +1899,10 @@ int VideoDecoder::showFrame(std::int64_t frame)
     // it find their frames at hand.
     seekSparsely_ = !(currentIndex_ >= 0 && frame == currentIndex_ - 1);
     int result = 0;
-    const bool onward = run_.lastDecoded >= 0 && frame > run_.lastDecoded
-        && frame - run_.lastDecoded <= index_.distanceFromKey(frame) + kForwardSlack;
-    if (onward && !run_.inputEnded) {
+    // (Pictures the run has made but holds back are on its way.)
+    const bool onward = run_.lastGiven >= 0 && frame > run_.lastGiven
+        && frame - run_.lastGiven <= index_.distanceFromKey(frame) + kForwardSlack;
+    if (onward && !run_.drained) { // (read to the end, it still gives what it holds)
         result = decodeForwardTo(frame);
         // (A run refused on its way is judged again as a jump would.)
         if (result == kOvershoot || result == AVERROR_EOF || result == PlayerErrorDamaged)

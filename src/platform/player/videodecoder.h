@@ -254,6 +254,7 @@ private:
         bool needKey = false;      // drop output until a key frame
         bool atStreamStart = false; // the next output is frame 0
         std::int64_t lastDecoded = -1; // index of the decoder's last output
+        std::int64_t lastGiven = -1;   // ... and of the last one handed on (others may be held)
         std::int64_t sentPackets = 0;   // packets sent to the decoder in this run
         std::int64_t firstPending = 0;  // the first of them that has not given a picture yet
         std::deque<bool> given;         // for it and those sent after it: whether they have

@@ -51,6 +51,11 @@ TEST_P(DecoderOnContainer, CountEqualsDecodedFramesAndEachShowsItsNumber)
         ++decoded;
     }
     EXPECT_EQ(decoded, kFixtureFrames);
+    // Played through, the file is read once: no jump, no packet twice (the
+    // pictures a decoder holds back are on the way to the next frame).
+    EXPECT_EQ(decoder.work().jumps, 0);
+    EXPECT_EQ(decoder.work().rereads, 0);
+    EXPECT_LE(decoder.work().sent, kFixtureFrames + 2);
     EXPECT_EQ(decoder.frameCount(), kFixtureFrames);
     EXPECT_NEAR(decoder.duration(), kFixtureFrames / 25.0, 1e-6);
     EXPECT_NEAR(decoder.framePosition(kFixtureFrames - 1), (kFixtureFrames - 1) / 25.0, 1e-6);
