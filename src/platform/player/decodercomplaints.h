@@ -11,10 +11,11 @@ namespace marlo::platform {
 // What an FFmpeg decoder says of the packets it could not decode cleanly
 // only in its log: the MPEG-4 part 2 decoder with frame threads marks a
 // picture it patched up only when the thread that made it gives it out,
-// which for an I or P picture is the next one's thread; the H.265 decoder
-// marks none at all. Both name the damage in an error message, from the
-// thread that decodes the packet, whose context carries the packet's
-// reordered_opaque.
+// which for an I or P picture is the next one's thread; the MPEG-1/2
+// decoder, decoding slices on threads, leaves some patched pictures
+// unmarked; the H.265 decoder marks none at all. They name the damage in an
+// error message, from the thread that decodes the packet, whose context
+// carries the packet's reordered_opaque.
 //
 // A decoder context attached to an object of this class has its error
 // messages counted here by packet; the object must outlive the contexts

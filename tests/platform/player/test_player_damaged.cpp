@@ -335,6 +335,21 @@ const RouteDamage kRouteDamages[] = {
                            [](QByteArray& b) { return copyWithin(b, 962699, 180822, 57691); });
      },
      false},
+    // One byte of the first I picture of an MPEG-1 program stream changed,
+    // cut down from the 500 random ones a damage fuzz wrote. The decoder,
+    // decoding slices on threads, patches the picture up without marking
+    // it and says so only in its log: the frames made from it are damage on
+    // the walk from the opening as on a jump back to them.
+    {"FirstPicturePatchedUnmarked",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_firstpatched.mpg"), kMpeg1, [](QByteArray& b) {
+             if (b.size() <= 9717)
+                 return false;
+             b[9717] = static_cast<char>(139);
+             return true;
+         });
+     },
+     false, false, 1857317984},
     // 917 bytes copied into the middle of an H.264 P picture of a
     // fragmented MP4, as a damage fuzz found it (no B pictures around it):
     // the decoder with frame threads patches it up without marking it,
