@@ -1776,103 +1776,98 @@ bool VideoDecoder::sparseSkips(std::int64_t packet) const
     return packetPicture_[at] == 2 && packetFrame_[at] < run_.sparseKeepFrom;
 }
 
-int VideoDecoder::replayTo(std::int64_t target, bool drain)
+int VideoDecoder::replayTo(std::int64_t target, bool drain, bool fromOwnKey)
 {
     // Read the file again from its start; packets in front of a key frame
     // are skipped without decoding. The packets come in the same order and
     // with the same stamps as in the scan, so frames are placed exactly even
     // where a seeking demuxer would guess their stamps.
     int back = 0;
-    bool fromOwnKey = false; // from the index's key frame of the target, without the lead
-    for (;;) {
-        for (int attempt = 0; jumpsTrusted_ && attempt < 8; ++attempt) {
-            std::int64_t packet = 0;
-            std::int64_t frame = -1;
-            const auto learned = keyPackets_.upper_bound(target);
-            if (learned != keyPackets_.begin()) {
-                packet = std::prev(learned)->second;
-                frame = std::prev(learned)->first;
-            }
-            std::int64_t before = target;
-            if (!index_.hasPresentationStamps() && !fromOwnKey) {
-                const auto key = index_.seekPoint(target);
-                if (!key || !key->placed)
-                    before = target - kLeadSlack;
-            }
-            const auto point = index_.seekPoint(std::max<std::int64_t>(0, before), back);
-            if (point && point->frame > frame && point->packet > packet) {
-                packet = point->packet;
-                frame = point->placed ? point->frame : -1; // else placed by its stamp
-            }
-            if (packet <= 0)
-                break;
-            int result = jumpToPacket(packet);
-            if (result != 0)
-                return result;
-            run_.skipUntilPacket = packet;
-            run_.syncPacket = packet;
-            run_.syncFrame = frame;
-            run_.atStreamStart = false;
-            planRun(target, packet, drain);
-            result = decodeForwardTo(target);
-            if (result == kDrained) {
-                drain = false;
-                continue;
-            }
-            if (result == kOvershoot) {
-                if (fromOwnKey)
-                    return PlayerErrorDamaged; // the frame lies in the gap before its key frame
-                back = back == 0 ? 1 : back * 2;
-                continue;
-            }
-            if (result == PlayerErrorDamaged && !fromOwnKey && back == 0) {
-                // Too many frames in a row without a picture on the way from a
-                // key frame before the target's own: whether the frame is shown
-                // is decided from its own key frame, alike however the decoding
-                // got there (through the gap or not).
-                const auto own = index_.seekPoint(target);
-                if (own && own->packet > packet) {
-                    fromOwnKey = true;
-                    continue;
-                }
-            }
-            if (result == kUnplaced || (result == AVERROR_EOF && run_.syncPacket >= 0)) {
-                // Not a place to start from: never tried again; the key frame
-                // before it is.
-                index_.dropKeyAtPacket(packet);
-                for (auto it = keyPackets_.begin(); it != keyPackets_.end(); ++it) {
-                    if (it->second == packet) {
-                        keyPackets_.erase(it);
-                        break;
-                    }
-                }
-                continue;
-            }
-            return result;
+    for (int attempt = 0; jumpsTrusted_ && attempt < 8; ++attempt) {
+        std::int64_t packet = 0;
+        std::int64_t frame = -1;
+        const auto learned = keyPackets_.upper_bound(target);
+        if (learned != keyPackets_.begin()) {
+            packet = std::prev(learned)->second;
+            frame = std::prev(learned)->first;
         }
-        // From the start: the way to the first group, the last resort for others.
-        const auto key = index_.seekPoint(target);
-        if (key && key->packet > 0)
-            ++work_.rereads;
-        int result = 0;
-        do {
-            result = reopen();
-            if (result != 0)
-                return result;
-            planRun(target, 0, drain);
-            result = decodeForwardTo(target);
-            drain = drain && result != kDrained;
-        } while (result == kDrained);
-        if (result == PlayerErrorDamaged && !fromOwnKey && jumpsTrusted_ && key && key->packet > 0) {
-            // A gap too long on the way from the start, the key frames between
-            // it and the target's own being of no use: decided from the
-            // target's own, as above.
-            fromOwnKey = true;
-            back = 0;
+        std::int64_t before = target;
+        if (!index_.hasPresentationStamps() && !fromOwnKey) {
+            const auto key = index_.seekPoint(target);
+            if (!key || !key->placed)
+                before = target - kLeadSlack;
+        }
+        const auto point = index_.seekPoint(std::max<std::int64_t>(0, before), back);
+        if (point && point->frame > frame && point->packet > packet) {
+            packet = point->packet;
+            frame = point->placed ? point->frame : -1; // else placed by its stamp
+        }
+        if (packet <= 0)
+            break;
+        int result = jumpToPacket(packet);
+        if (result != 0)
+            return result;
+        run_.skipUntilPacket = packet;
+        run_.syncPacket = packet;
+        run_.syncFrame = frame;
+        run_.atStreamStart = false;
+        planRun(target, packet, drain);
+        result = decodeForwardTo(target);
+        if (result == kDrained) {
+            drain = false;
             continue;
         }
-        return result == kOvershoot || result == kUnplaced ? PlayerErrorFrameRange : result;
+        if (result == kOvershoot) {
+            if (fromOwnKey)
+                return PlayerErrorDamaged; // the frame lies in the gap before its key frame
+            back = back == 0 ? 1 : back * 2;
+            continue;
+        }
+        if (result == PlayerErrorDamaged && !fromOwnKey && back == 0) {
+            // Too many frames in a row without a picture on the way from a
+            // key frame before the target's own: whether the frame is shown
+            // is decided from its own key frame, alike however the decoding
+            // got there (through the gap or not).
+            const auto own = index_.seekPoint(target);
+            if (own && own->packet > packet) {
+                fromOwnKey = true;
+                continue;
+            }
+        }
+        if (result == kUnplaced || (result == AVERROR_EOF && run_.syncPacket >= 0)) {
+            // Not a place to start from: never tried again; the key frame
+            // before it is.
+            index_.dropKeyAtPacket(packet);
+            for (auto it = keyPackets_.begin(); it != keyPackets_.end(); ++it) {
+                if (it->second == packet) {
+                    keyPackets_.erase(it);
+                    break;
+                }
+            }
+            continue;
+        }
+        return result;
     }
+    // From the start: the way to the first group, the last resort for others.
+    const auto key = index_.seekPoint(target);
+    if (key && key->packet > 0)
+        ++work_.rereads;
+    int result = 0;
+    do {
+        result = reopen();
+        if (result != 0)
+            return result;
+        planRun(target, 0, drain);
+        result = decodeForwardTo(target);
+        drain = drain && result != kDrained;
+    } while (result == kDrained);
+    if (result == PlayerErrorDamaged && !fromOwnKey && jumpsTrusted_ && key && key->packet > 0) {
+        // A gap too long on the way from the start, the key frames between
+        // it and the target's own being of no use: decided from the
+        // target's own, as above.
+        return replayTo(target, drain, true);
+    }
+    return result == kOvershoot || result == kUnplaced ? PlayerErrorFrameRange : result;
 }
 
 int VideoDecoder::showFrame(std::int64_t frame)

@@ -177,7 +177,8 @@ private:
     bool anchorMayFollow(std::int64_t sequence) const;
     int decodeForwardTo(std::int64_t target);
     int seekExact(std::int64_t target, bool drain);
-    int replayTo(std::int64_t target, bool drain);
+    // fromOwnKey: from the index's key frame of the target, without the lead.
+    int replayTo(std::int64_t target, bool drain, bool fromOwnKey = false);
     void planRun(std::int64_t target, std::int64_t keyPacket, bool drain);
     std::int64_t lastPacketUpTo(std::int64_t target, std::int64_t keyPacket) const;
     std::int64_t planSparse(std::int64_t target, std::int64_t keyPacket);
