@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 using marlo::platform::VideoPlayer;
@@ -151,6 +153,17 @@ bool copyWithin(QByteArray& b, qsizetype from, qsizetype to, qsizetype length)
     if (b.size() < std::max(from, to) + length)
         return false;
     b.replace(to, length, b.mid(from, length));
+    return true;
+}
+
+// Writes each byte value at its place, as a fuzz file differs from its base.
+bool changeBytes(QByteArray& b, std::initializer_list<std::pair<qsizetype, std::uint8_t>> changed)
+{
+    for (const auto& [at, value] : changed) {
+        if (b.size() <= at)
+            return false;
+        b[at] = static_cast<char>(value);
+    }
     return true;
 }
 
@@ -342,12 +355,8 @@ const RouteDamage kRouteDamages[] = {
     // the walk from the opening as on a jump back to them.
     {"FirstPicturePatchedUnmarked",
      [] {
-         return fuzzedCopy(QStringLiteral("routes_firstpatched.mpg"), kMpeg1, [](QByteArray& b) {
-             if (b.size() <= 9717)
-                 return false;
-             b[9717] = static_cast<char>(139);
-             return true;
-         });
+         return fuzzedCopy(QStringLiteral("routes_firstpatched.mpg"), kMpeg1,
+                           [](QByteArray& b) { return changeBytes(b, {{9717, 139}}); });
      },
      false, false, 1857317984},
     // 917 bytes copied into the middle of an H.264 P picture of a
@@ -384,10 +393,7 @@ const RouteDamage kRouteDamages[] = {
      [] {
          return fuzzedCopy(QStringLiteral("routes_rundry.avi"), kAviH264, [](QByteArray& b) {
              b = withOpenDmlIndex(b);
-             if (b.size() <= 8942)
-                 return false;
-             b[8942] = 4;
-             return true;
+             return changeBytes(b, {{8942, 4}});
          });
      },
      false, true},
@@ -402,14 +408,8 @@ const RouteDamage kRouteDamages[] = {
      [] {
          return fuzzedCopy(QStringLiteral("routes_longgap.avi"), kAviH264, [](QByteArray& b) {
              b = withOpenDmlIndex(b);
-             const std::pair<qsizetype, char> changed[] = {{62124, 83},   {98964, char(185)},  {209311, char(223)},
-                                                          {335647, char(169)}, {410190, 9}, {507795, 122}};
-             for (const auto& [at, value] : changed) {
-                 if (b.size() <= at)
-                     return false;
-                 b[at] = value;
-             }
-             return true;
+             return changeBytes(
+                 b, {{62124, 83}, {98964, 185}, {209311, 223}, {335647, 169}, {410190, 9}, {507795, 122}});
          });
      },
      false, true, 1856918071},
