@@ -67,8 +67,8 @@ constexpr int kLongFrames = 30000;  // 20 minutes
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 // On a shared machine whose speed wanders by half within seconds, the
-// median of nine seeks moved a tenth's ratio by up to 0.5 from run to run
-// on the same frames; twenty-five hold it to about 0.2.
+// median of nine seeks moved a tenth's ratio by up to 0.6 from run to run
+// on the same frames: more seeks steady it.
 constexpr int kSeeksPerBand = 25;
 // A seek shows the wrong picture when more of its pixels than this differ
 // from the decoder's own frame.

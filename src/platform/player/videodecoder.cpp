@@ -1146,12 +1146,19 @@ int VideoDecoder::decodePackets(AVFrame* frame)
             av_packet_unref(packet_.get());
             return metDamage();
         }
-        if (damageMayDiffer() && (codec_->active_thread_type & FF_THREAD_FRAME) != 0) {
+        // The first picture of the file, with slice threads (MPEG-1/2): the
+        // decoder with no picture before it to patch from can make a damaged
+        // one into something else on several threads than on one, unmarked
+        // and untold of (and the file decodes on one thread once damage was
+        // met). A later picture whose first slice is lost comes out alike
+        // and marked.
+        const bool firstOnSlices = codec_->active_thread_type == FF_THREAD_SLICE && run_.atStreamStart;
+        if (damageMayDiffer() && ((codec_->active_thread_type & FF_THREAD_FRAME) != 0 || firstOnSlices)) {
             // A decoder with frame threads does not tell reliably whether a
             // picture was damaged (see metDamage): a packet the demuxer
             // found cut short is damage, and a key picture, which decides
             // all that follows it and which a jump starts from, is looked
-            // at on its own.
+            // at on its own, on one thread.
             // (Not a picture the demuxer calls a key frame where the scan
             // found that it needs earlier ones: see PacketLister::add.)
             const std::int64_t pts = stampOrNone(packet_->pts);

@@ -359,6 +359,20 @@ const RouteDamage kRouteDamages[] = {
                            [](QByteArray& b) { return changeBytes(b, {{9717, 139}}); });
      },
      false, false, 1857317984},
+    // One byte of an MPEG-1 program stream's first I picture, cut down from
+    // the 500 random ones a damage fuzz wrote.
+    // The byte begins the start code of the picture's first slice. Decoding
+    // slices on threads, the decoder makes one thing of the first row and
+    // tells of nothing; on one thread, which decodes the file once damage
+    // was met, it patches that row up: the opening showed another picture
+    // than a jump back to it. (The first slice of a later I picture lost so
+    // is patched up alike and told of.)
+    {"FirstSliceWholeOnlyOnThreads",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_firstslice.mpg"), kMpeg1,
+                           [](QByteArray& b) { return changeBytes(b, {{74, 226}}); });
+     },
+     false, false, 1857417373},
     // 917 bytes copied into the middle of an H.264 P picture of a
     // fragmented MP4, as a damage fuzz found it (no B pictures around it):
     // the decoder with frame threads patches it up without marking it,
