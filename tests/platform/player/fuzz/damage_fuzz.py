@@ -423,7 +423,7 @@ def run_one(args, work, job):
                   peak_kb=int(fields.get("peak_kb", "0")), stderr_tail=err[-4000:])
     bad = hang or report or result["crash"] or mismatches > 0
     result["outcome"] = "bad" if bad else "ok"
-    if bad:
+    if bad or result["one_sided"] > 0:  # a refusal on one way alone breaks the rule too
         kept = os.path.join(work, "kept")
         os.makedirs(kept, exist_ok=True)
         shutil.copy(path, kept)
