@@ -64,6 +64,10 @@ FrameIndex::FrameIndex(const std::vector<PacketStamp>& packets)
     std::sort(stamps_.begin(), stamps_.end());
     step_ = medianStep(stamps_);
 
+    // Where the group of each key picture ends: the next key packet.
+    std::vector<std::size_t> groupEnd(packets.size(), packets.size());
+    for (std::size_t i = packets.size(); i-- > 1;)
+        groupEnd[i - 1] = packets[i].key ? i : groupEnd[i];
     for (std::size_t i = 0; i < packets.size(); ++i) {
         const PacketStamp& p = packets[i];
         if (!p.key)
@@ -72,7 +76,9 @@ FrameIndex::FrameIndex(const std::vector<PacketStamp>& packets)
         const auto it = std::lower_bound(stamps_.begin(), stamps_.end(), at);
         SeekPoint point;
         point.frame = it - stamps_.begin();
-        if (!allPts && p.order >= 0) {
+        // (A place in showing order past the group's pictures is damage:
+        // the picture is placed as any other.)
+        if (!allPts && p.order >= 0 && static_cast<std::size_t>(p.order) < groupEnd[i] - i) {
             // A key picture comes first in its group in decode order; the
             // pictures of the group shown before it (an open group) push it
             // back by its place in showing order.

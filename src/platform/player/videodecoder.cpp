@@ -399,7 +399,6 @@ int VideoDecoder::open(const MediaSource& source)
     resetDecoder(false);
     run_.packetNumber = 0;
     run_.atStreamStart = true;
-    run_.fromStreamStart = true;
 
     FramePtr first;
     std::int64_t index = -1;
@@ -775,7 +774,6 @@ int VideoDecoder::reopen()
         return result;
     run_.packetNumber = 0;
     run_.atStreamStart = true;
-    run_.fromStreamStart = true;
     return 0;
 }
 
@@ -1315,10 +1313,8 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
         if (result != 0) { // an error, the end, or a stream too damaged to go on
             // The decoder ran dry: frames the scan counted beyond the last
             // one decoded do not exist. (A run from a key frame of a damaged
-            // file may run dry before frames another run gave, or one from
-            // the start gives: they do. Only a run from the start of a
-            // damaged file tells where its pictures end.)
-            if (result == AVERROR_EOF && counted_ && run_.lastDecoded >= 0 && (!damageSeen_ || run_.fromStreamStart))
+            // file may run dry before frames another run gave: they do.)
+            if (result == AVERROR_EOF && counted_ && run_.lastDecoded >= 0)
                 index_.truncate(std::max(run_.lastDecoded, furthestDecoded_) + 1);
             return result;
         }
@@ -1857,8 +1853,6 @@ int VideoDecoder::replayTo(std::int64_t target, bool drain, bool fromOwnKey)
             }
             continue;
         }
-        if (result == AVERROR_EOF && damageSeen_)
-            break; // ran dry on the way from a key frame of a damaged file: the start decides (see receive)
         return result;
     }
     // From the start: the way to the first group, the last resort for others.

@@ -254,7 +254,6 @@ private:
         bool inputEnded = false;   // the demuxer is drained
         bool needKey = false;      // drop output until a key frame
         bool atStreamStart = false; // the next output is frame 0
-        bool fromStreamStart = false; // the run read the file from its start
         std::int64_t lastDecoded = -1; // index of the decoder's last output
         std::int64_t lastGiven = -1;   // ... and of the last one handed on (others may be held)
         std::int64_t sentPackets = 0;   // packets sent to the decoder in this run

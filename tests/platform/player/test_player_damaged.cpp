@@ -373,18 +373,18 @@ const RouteDamage kRouteDamages[] = {
                            [](QByteArray& b) { return changeBytes(b, {{74, 226}}); });
      },
      false, false, 1857417373},
-    // Two bytes of an MPEG-1 program stream, cut down from the 500 random
-    // ones a damage fuzz wrote (the second is the temporal reference of an
-    // I picture): the last frame's picture comes only from a run from far
-    // before it. A run from the key frames near the end of the damaged file
-    // ran dry before it and counted the frames down: a jump there was
-    // refused, where the walk and a read from the start show it.
-    {"LastFrameOnlyFromFarBefore",
+    // The temporal reference of an MPEG-1 I picture that opens a group
+    // (frame 96) written over with 676: one byte, cut down from the 500
+    // random ones a damage fuzz wrote. It placed the group's key frame at
+    // the end of the file: a jump to the last frame started there and was
+    // refused, and the walk refused the group. A place past the group's
+    // own pictures is damage.
+    {"KeyPlacedPastItsGroup",
      [] {
-         return fuzzedCopy(QStringLiteral("routes_lastfar.mpg"), kMpeg1,
-                           [](QByteArray& b) { return changeBytes(b, {{4846, 237}, {1150677, 169}}); });
+         return fuzzedCopy(QStringLiteral("routes_keyplace.mpg"), kMpeg1,
+                           [](QByteArray& b) { return changeBytes(b, {{1150677, 169}}); });
      },
-     false, true, 1857517615},
+     true, true, 1857517615},
     // 917 bytes copied into the middle of an H.264 P picture of a
     // fragmented MP4, as a damage fuzz found it (no B pictures around it):
     // the decoder with frame threads patches it up without marking it,
