@@ -360,14 +360,13 @@ const RouteDamage kRouteDamages[] = {
      },
      false, false, 1857317984},
     // One byte of an MPEG-1 program stream's first I picture, cut down from
-    // the 500 random ones a damage fuzz wrote.
-    // The byte begins the start code of the picture's first slice. Decoding
-    // slices on threads, the decoder makes one thing of the first row and
-    // tells of nothing; on one thread, which decodes the file once damage
-    // was met, it patches that row up: the opening showed another picture
-    // than a jump back to it. (The first slice of a later I picture lost so
-    // is patched up alike and told of.)
-    {"FirstSliceWholeOnlyOnThreads",
+    // the 500 random ones a damage fuzz wrote: it begins the start code of
+    // the picture's first slice. Decoding slices on threads, the decoder
+    // makes one thing of the first row and tells of nothing; on one thread,
+    // which decodes the file once damage was met, it patches that row up:
+    // the opening showed another picture than a jump back to it. (The first
+    // slice of a later I picture lost so is patched up alike and marked.)
+    {"FirstPictureOtherOnThreads",
      [] {
          return fuzzedCopy(QStringLiteral("routes_firstslice.mpg"), kMpeg1,
                            [](QByteArray& b) { return changeBytes(b, {{74, 226}}); });
@@ -378,7 +377,7 @@ const RouteDamage kRouteDamages[] = {
     // random ones a damage fuzz wrote. It placed the group's key frame at
     // the end of the file: a jump to the last frame started there and was
     // refused, and the walk refused the group. A place past the group's
-    // own pictures is damage.
+    // own pictures is not taken.
     {"KeyPlacedPastItsGroup",
      [] {
          return fuzzedCopy(QStringLiteral("routes_keyplace.mpg"), kMpeg1,
