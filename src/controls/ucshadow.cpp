@@ -427,6 +427,32 @@ void ucShadow::onAfterClose(QEvent* event)
     });
 }
 
+bool ucShadow::fadeOutOnDone(std::function<void()> goOn)
+{
+    QWidget* form = form_.data();
+    if (closingNow_ || closeFadeMs_ <= 0 || !isLayered_ || form == nullptr || !form->isVisible())
+        return false;
+    // Within a close (a dialog's close event ends in done()) the copy taken
+    // before the form's own handling serves, and the close fades no more.
+    QPixmap copy = std::exchange(closeCopy_, QPixmap());
+    if (copy.isNull())
+        copy = grabArea(fadeArea());
+    if (copy.isNull() || !fadeOutNow(closeFadeMs_, closeBlocks_, copy))
+        return false;
+    auto finish = [self = QPointer<ucShadow>(this), goOn = std::move(goOn)] {
+        if (ucShadow* shadow = self.data())
+            shadow->closingNow_ = true;
+        goOn();
+        if (ucShadow* shadow = self.data())
+            shadow->closingNow_ = false;
+    };
+    if (closeBlocks_)
+        waiting_.emplace_back(std::move(finish));
+    else
+        finish();
+    return true;
+}
+
 void ucShadow::setFadeOutOnClose(int ms, bool block)
 {
     closeFadeMs_ = std::max(ms, 0);

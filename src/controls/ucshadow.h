@@ -171,6 +171,13 @@ public:
     // has ended, otherwise at once. 0 switches this off (the default).
     void setFadeOutOnClose(int ms, bool block = true);
 
+    // The same close fade for a way out that sends no Close event (a
+    // dialog's done(), through accept(), reject() or Escape): fades the
+    // shown form out as a close does and runs `goOn`, the rest of that way
+    // out, when the close would go on. False, with `goOn` not run, when no
+    // close fade is set up or nothing can fade; the caller then goes on.
+    bool fadeOutOnDone(std::function<void()> goOn);
+
     // What is on screen, for tests and the demo.
     bool isStarted() const { return started_; }
     bool isFading() const;

@@ -56,4 +56,13 @@ ucShadow* applyWindowEffects(QWidget* form, WindowKind kind, bool fadeOuts, Shad
     return shadow;
 }
 
+void FadingDialog::done(int result)
+{
+    setResult(result);
+    auto* shadow = findChild<ucShadow*>(QStringLiteral("Shadow"), Qt::FindDirectChildrenOnly);
+    if (shadow != nullptr && shadow->fadeOutOnDone([this, result] { QDialog::done(result); }))
+        return;
+    QDialog::done(result);
+}
+
 } // namespace marlo::controls

@@ -12,6 +12,8 @@
 
 #include "controls/ucshadow.h"
 
+#include <QDialog>
+
 class QWidget;
 
 namespace marlo::controls {
@@ -50,5 +52,17 @@ inline constexpr int kCloseFadeMs = 400;
 // once, at creation, before the window is first shown.
 ucShadow* applyWindowEffects(QWidget* form, WindowKind kind, bool fadeOuts,
                              ShadowEnvironment environment = {});
+
+// A dialog whose every way out fades as its close does: done() (accept(),
+// reject(), Escape) hands the form to its Shadow's close fade first, which
+// a dialog's own done() would pass by, as it sends no Close event. The
+// result is set at once, so that exec() returns it when the fade hides the
+// dialog.
+class FadingDialog : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+    void done(int result) override;
+};
 
 } // namespace marlo::controls

@@ -3,6 +3,7 @@
 // keeps the gallery and the video window, and with fades on all three fade
 // at the same time before their frames go.
 
+#include "../fadesupport.h"
 #include "../shell/capturefakes.h"
 
 #include "captures/ui/capturedesk.h"
@@ -25,19 +26,6 @@ using namespace marlo;
 using namespace marlo::captures;
 
 namespace {
-
-// A desktop with per-pixel alpha whose screen copies are plain grey.
-controls::ShadowEnvironment layeredDesktop()
-{
-    controls::ShadowEnvironment env;
-    env.perPixelAlpha = [](const QScreen*) { return true; };
-    env.grabScreen = [](QScreen*, const QRect& area) {
-        QPixmap copy(area.size());
-        copy.fill(Qt::gray);
-        return copy;
-    };
-    return env;
-}
 
 class CloseAllTest : public ::testing::TestWithParam<bool> {
 protected:
@@ -89,7 +77,7 @@ TEST_P(CloseAllTest, ClosesTheThreeCaptureWindowsOnlyAndKeepsTheGalleryAndTheVid
         frames.emplace_back(frame);
         auto* shadow = frame->findChild<controls::ucShadow*>(QStringLiteral("Shadow"));
         ASSERT_NE(shadow, nullptr);
-        shadow->setEnvironment(layeredDesktop());
+        shadow->setEnvironment(test::layeredDesktop());
         shadows.emplace_back(shadow);
     }
 

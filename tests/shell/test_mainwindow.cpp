@@ -1,6 +1,7 @@
 #include "shell/ui/mainwindow.h"
 
 #include "controls/boxcontrols.h"
+#include "controls/elidedlabel.h"
 #include "controls/marlobutton.h"
 #include "controls/picturebuttons.h"
 #include "platform/imaging/imagingcontrol.h"
@@ -11,6 +12,8 @@
 #include "shell/ui/messagewindow.h"
 #include "shell/ui/qtfiledialogs.h"
 #include "controls/windowdrag.h"
+#include "controls/ucshadow.h"
+#include "../fadesupport.h"
 #include "testsupport.h"
 #include "textfit.h"
 
@@ -28,6 +31,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -276,6 +280,40 @@ TEST_F(MainWindowTest, MessageWindowTakesTheAnswerOnEveryWayOut)
             EXPECT_EQ(state.ShowMessageAgain, check != 2);
             EXPECT_FALSE(state.MessageHasCheckBox);
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
+
+// Every way out of the message window fades it out while FadeOuts is on,
+// and none does while it is off; the close goes on at once either way.
+TEST_F(MainWindowTest, MessageWindowFadesOutOnEveryWayOut)
+{
+    enum class Way { CloseMark, Escape, WindowManager, Accept };
+    for (const bool fadeOuts : {true, false}) {
+        for (const Way way : {Way::CloseMark, Way::Escape, Way::WindowManager, Way::Accept}) {
+            SCOPED_TRACE(testing::Message() << "FadeOuts " << fadeOuts << ", way " << static_cast<int>(way));
+            state.FadeOuts = fadeOuts;
+            auto* frm = new ErrFrm(state, nullptr);
+            QPointer<ErrFrm> alive(frm);
+            frm->Shadow->setEnvironment(marlo::test::layeredDesktop());
+            bool finished = false;
+            QObject::connect(frm, &QDialog::finished, [&] { finished = true; });
+            frm->setMessage("Error", "Text");
+            frm->showMessage(false);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(frm));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !frm->Shadow->isFading(); }, 3000)); // the fade-in has ended
+            switch (way) {
+            case Way::CloseMark: QTest::mouseClick(frm->LblEnd, Qt::LeftButton); break;
+            case Way::Escape: QTest::keyClick(frm, Qt::Key_Escape); break;
+            case Way::WindowManager: frm->close(); break;
+            case Way::Accept: frm->accept(); break;
+            }
+            EXPECT_TRUE(finished);
+            EXPECT_FALSE(frm->isVisible());
+            EXPECT_EQ(frm->Shadow->isFading(), fadeOuts);
+            EXPECT_FALSE(frm->Shadow->isFadingIn());
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(alive.isNull());
         }
     }
 }

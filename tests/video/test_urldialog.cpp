@@ -3,7 +3,9 @@
 #include "platform/player/videoplayer.h"
 #include "recorders.h"
 #include "textfit.h"
+#include "../fadesupport.h"
 #include "controls/marlobutton.h"
+#include "controls/picturebuttons.h"
 #include "video/ui/urlwindow.h"
 #include "video/ui/videowindow.h"
 
@@ -185,6 +187,38 @@ TEST(UrlDialog, EveryTextFits)
     EXPECT_TRUE(test::allTextsFit(&dialog));
     dialog.edtURL()->setText(QStringLiteral("http://example.com/a.mpg"));
     EXPECT_TRUE(test::allTextsFit(&dialog));
+}
+
+// The dialog fades out however it closes while FadeOuts is on (its close
+// button, Escape, the window manager, a Download that opened), and never
+// while it is off; it is gone from the screen at once either way.
+TEST(UrlDialog, FadesOutOnEveryWayOut)
+{
+    enum class Way { CloseButton, Escape, WindowManager, Downloaded };
+    for (const bool fadeOuts : {true, false}) {
+        for (const Way way : {Way::CloseButton, Way::Escape, Way::WindowManager, Way::Downloaded}) {
+            SCOPED_TRACE(testing::Message() << "FadeOuts " << fadeOuts << ", way " << static_cast<int>(way));
+            VideoHarness h;
+            h.state.FadeOuts = fadeOuts;
+            video::URLfrm dialog(h.state, h.commands());
+            auto* shadow = dialog.findChild<controls::ucShadow*>(QStringLiteral("Shadow"));
+            ASSERT_NE(shadow, nullptr);
+            shadow->setEnvironment(test::layeredDesktop());
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !shadow->isFading(); }, 3000)); // the fade-in has ended
+            switch (way) {
+            case Way::CloseButton: emit dialog.findChild<controls::smallXPbuttons*>()->Click(); break;
+            case Way::Escape: QTest::keyClick(&dialog, Qt::Key_Escape); break;
+            case Way::WindowManager: dialog.close(); break;
+            case Way::Downloaded: dialog.accept(); break;
+            }
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_EQ(dialog.result(), way == Way::Downloaded ? QDialog::Accepted : QDialog::Rejected);
+            EXPECT_EQ(shadow->isFading(), fadeOuts);
+            EXPECT_FALSE(shadow->isFadingIn());
+        }
+    }
 }
 
 } // namespace

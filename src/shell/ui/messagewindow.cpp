@@ -48,7 +48,7 @@ QLabel* makeLabel(QWidget* parent, QRect place, const QFont& font, const QColor&
 } // namespace
 
 ErrFrm::ErrFrm(AppState& state, QWidget* owner)
-    : QDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint)
+    : controls::FadingDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint)
     , state_(state)
     , form_(state)
 {
@@ -140,7 +140,7 @@ void ErrFrm::done(int result)
 {
     // Every way out (close mark, Escape, the window manager) takes the answer.
     form_.close(check1->Value());
-    QDialog::done(result);
+    FadingDialog::done(result);
 }
 
 void ErrFrm::showCloseMark()

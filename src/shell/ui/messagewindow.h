@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/windoweffects.h"
 #include "shell/appstate.h"
 #include "shell/messages.h"
 
@@ -18,8 +19,9 @@ namespace marlo::shell {
 
 // The message window: a small skinned window with a bold title line, the
 // message, a close mark and, for some messages, the don't-show-again box.
-// It is made for one message and deletes itself when closed.
-class ErrFrm : public QDialog {
+// It is made for one message, deletes itself when closed and fades out
+// however it closes.
+class ErrFrm : public controls::FadingDialog {
     Q_OBJECT
 public:
     // Loads the window for one message (the box shows when

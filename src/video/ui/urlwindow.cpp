@@ -25,7 +25,7 @@ constexpr int kHeight = 1110;
 } // namespace
 
 URLfrm::URLfrm(shell::AppState& state, PlayerCommands& commands, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : controls::FadingDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
     , logic_(state, commands)
     , LblTitle_(new QLabel(URLDialogLogic::prompt(0), this))
     , edtURL_(new QLineEdit(this))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/windoweffects.h"
 #include "video/urldialoglogic.h"
 
 #include <QDialog>
@@ -16,8 +17,8 @@ class smallXPbuttons;
 namespace marlo::video {
 
 // The address dialog: a borderless dialog with the address box and the
-// Download button.
-class URLfrm : public QDialog {
+// Download button; it fades out however it closes.
+class URLfrm : public controls::FadingDialog {
     Q_OBJECT
 public:
     URLfrm(shell::AppState& state, PlayerCommands& commands, QWidget* parent = nullptr);
