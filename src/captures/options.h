@@ -65,14 +65,16 @@ struct FontChoice {
     std::int32_t color = 0;
 };
 
+// Asks the print service for the printers installed and the current
+// default; `answer` runs later on the user-interface thread (never on the
+// caller's stack in the window, which must not wait for the service).
+using PrinterQuestion = std::function<void(std::function<void(const platform::PrinterList&)> answer)>;
+
 // What the dialog needs from outside: the folder and file pickers and the
 // messages come through AppState::services; these are the rest.
 struct OptionsEnvironment {
     std::function<void()> beep;
-    // Asks the print service for the printers installed and the current
-    // default; `answer` runs later on the user-interface thread (never on the
-    // caller's stack in the window, which must not wait for the service).
-    std::function<void(std::function<void(const platform::PrinterList&)> answer)> askPrinters;
+    PrinterQuestion askPrinters;
     // The watermark font dialog: shown modally by the window; `done` runs
     // when it has hidden itself (FontDialogCancelled and the chosen font set).
     // Kept here so the logic can be driven by a test.

@@ -1,4 +1,5 @@
 #include "../cupssupport.h"
+#include "../shell/capturefakes.h"
 
 #include "captures/ui/getfontswindow.h"
 #include "captures/ui/optionswindow.h"
@@ -8,6 +9,9 @@
 #include "textfit.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
@@ -42,6 +46,15 @@ struct OptionsWindowTest : ::testing::Test {
     }
 };
 
+controls::Button_XP* buttonCaptioned(QWidget* window, const QString& caption)
+{
+    for (controls::Button_XP* button : window->findChildren<controls::Button_XP*>()) {
+        if (button->Caption() == caption)
+            return button;
+    }
+    return nullptr;
+}
+
 TEST_F(OptionsWindowTest, DesignSizeAndTabCaptions)
 {
     auto* dialog = new Options(state, &owner);
@@ -74,11 +87,7 @@ TEST_F(OptionsWindowTest, SaveOptionsWritesClosesAndSaysSoOnce)
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     dialog->logic().clickAutoCap(2);
-    controls::Button_XP* save = nullptr;
-    for (controls::Button_XP* button : dialog->findChildren<controls::Button_XP*>()) {
-        if (button->Caption() == QStringLiteral("&Save Options"))
-            save = button;
-    }
+    controls::Button_XP* save = buttonCaptioned(dialog, QStringLiteral("&Save Options"));
     ASSERT_NE(save, nullptr);
     emit save->Click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
@@ -121,6 +130,41 @@ TEST_F(OptionsWindowTest, OpensAtOnceAndSaysWhenThePrintSystemDoesNotAnswer)
     sinceBeat.restart();
     EXPECT_LT(longestGap, 3000) << "the event loop kept running";
     EXPECT_TRUE(closedAtOnce.isNull());
+    dialog->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
+}
+
+// "Set Default Printer" acts on the selected printer: with the selected row
+// deselected by Ctrl+click (it stays the current row) it asks for one and
+// changes nothing.
+TEST_F(OptionsWindowTest, DefaultPrinterFollowsTheSelectionNotTheCurrentRow)
+{
+    test::RecordingMessages messages;
+    state.services.messages = &messages;
+    auto answer = [](std::function<void(const platform::PrinterList&)> give) {
+        QTimer::singleShot(0, [give = std::move(give)] { give({{"PDF", "PDF2"}, "PDF2", {}}); });
+    };
+    QPointer<Options> dialog = new Options(state, &owner, answer);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    dialog->tabs()->setCurrentIndex(5);
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("List1"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 2; }, 5000));
+    EXPECT_EQ(list->currentRow(), 1);
+    const QRect row = list->visualItemRect(list->item(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, row.center());
+    ASSERT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_EQ(list->currentRow(), 1);
+
+    controls::Button_XP* setDefault = buttonCaptioned(dialog, QStringLiteral("Set &Default Printer"));
+    ASSERT_NE(setDefault, nullptr);
+    emit setDefault->Click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].title, "Select Printer");
+    EXPECT_EQ(messages.shown[0].text, "Please select a printer from the list.");
+    EXPECT_FALSE(state.PrinterChanger);
+    EXPECT_TRUE(list->selectedItems().isEmpty()) << "the window still shows no printer chosen";
     dialog->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
 }

@@ -70,7 +70,7 @@ QImage samplePrintPicture()
     return picture;
 }
 
-Options::Options(shell::AppState& state, QWidget* owner)
+Options::Options(shell::AppState& state, QWidget* owner, PrinterQuestion askPrinters)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::Tool)
     , state_(state)
 {
@@ -86,9 +86,12 @@ Options::Options(shell::AppState& state, QWidget* owner)
 
     OptionsEnvironment env;
     env.beep = [] { QApplication::beep(); };
-    env.askPrinters = [this](std::function<void(const platform::PrinterList&)> answer) {
-        platform::askPrintSystem<platform::PrinterList>(this, &platform::printerList, std::move(answer));
-    };
+    env.askPrinters = std::move(askPrinters);
+    if (!env.askPrinters) {
+        env.askPrinters = [this](std::function<void(const platform::PrinterList&)> answer) {
+            platform::askPrintSystem<platform::PrinterList>(this, &platform::printerList, std::move(answer));
+        };
+    }
     env.changed = [this] { refresh(); };
     env.getFonts = [this](QWidget* dialogOwner, std::function<void(const FontChoice&)> done) {
         auto* dialog = new GetFonts(state_, dialogOwner);
@@ -387,9 +390,13 @@ void Options::buildTabs()
     (new QVBoxLayout(List1->viewport()))->addWidget(List1Note);
     placeTwips(List1, QRect(240, 1200, 3375, 1140));
     List1->setStyleSheet(QStringLiteral("QListWidget::item:selected { background: #3875d7; color: white; }"));
-    connect(List1, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!refreshing_)
-            logic_->printerSelected(row);
+    // The printer is the selected row: a row deselected with Ctrl+click
+    // leaves none, though it stays the list's current row.
+    connect(List1, &QListWidget::itemSelectionChanged, this, [this] {
+        if (refreshing_)
+            return;
+        const QList<QListWidgetItem*> selected = List1->selectedItems();
+        logic_->printerSelected(selected.isEmpty() ? -1 : List1->row(selected.front()));
     });
     Cmds[2] = addButton(page(5), 240, 2640, 3375, QStringLiteral("Set &Default Printer"));
     // The two boxes sit under the preview rather than beside its foot (the
@@ -580,6 +587,8 @@ void Options::refresh()
         List1->addItems(c.List1);
     }
     List1->setCurrentRow(c.List1Index);
+    if (c.List1Index < 0)
+        List1->clearSelection();
     List1Note->setText(c.List1Note);
     List1Note->setVisible(!c.List1Note.isEmpty());
     cmbAlign->setCurrentIndex(c.cmbAlign);

@@ -37,8 +37,9 @@ class Options : public QWidget {
     Q_OBJECT
 
 public:
-    // `owner` is the main window; the dialog centres itself on it.
-    Options(shell::AppState& state, QWidget* owner);
+    // `owner` is the main window; the dialog centres itself on it. The
+    // printers come from the print system unless `askPrinters` is given.
+    Options(shell::AppState& state, QWidget* owner, PrinterQuestion askPrinters = {});
 
     OptionsForm& logic() { return *logic_; }
     QTabBar* tabs() const { return VideoSoftIndexTab1; }
