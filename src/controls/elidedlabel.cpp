@@ -10,9 +10,15 @@ ElidedLabel::ElidedLabel(QWidget* parent)
 {
 }
 
+void ElidedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    mode_ = mode;
+    update();
+}
+
 QString ElidedLabel::shownText() const
 {
-    return fontMetrics().elidedText(text(), Qt::ElideLeft, contentsRect().width());
+    return fontMetrics().elidedText(text(), mode_, contentsRect().width());
 }
 
 void ElidedLabel::paintEvent(QPaintEvent* /*event*/)

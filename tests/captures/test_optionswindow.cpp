@@ -205,16 +205,31 @@ TEST_F(OptionsWindowTest, EveryTextFitsOnEveryPage)
     dialog->close();
 }
 
-TEST_F(OptionsWindowTest, EveryTextOfTheFontDialogFitsWithABoldPreviewOfTwentyFourPoints)
+// The preview shows its sample whole at every size of the list, a size too
+// large for the box smaller; one that fits keeps its size.
+TEST_F(OptionsWindowTest, EveryTextOfTheFontDialogFitsWithABoldPreviewOfEverySize)
 {
-    state.SFontName = QStringLiteral("DejaVu Sans");
-    state.SFontSize = 24;
-    state.SFontBold = true;
-    auto* dialog = new GetFonts(state, &owner);
-    dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    EXPECT_TRUE(test::allTextsFit(dialog));
-    dialog->close();
+    for (const float size : {6.f, 24.f, 36.f, 72.f}) {
+        SCOPED_TRACE(size);
+        state.SFontName = QStringLiteral("DejaVu Sans");
+        state.SFontSize = size;
+        state.SFontBold = true;
+        QPointer<GetFonts> dialog = new GetFonts(state, &owner);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_TRUE(test::allTextsFit(dialog));
+        QLabel* preview = nullptr;
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("ABCDEFG abcdefg"))
+                preview = label;
+        ASSERT_NE(preview, nullptr);
+        if (size <= 24)
+            EXPECT_EQ(preview->font().pointSizeF(), size);
+        else
+            EXPECT_LT(preview->font().pointSizeF(), size);
+        dialog->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace

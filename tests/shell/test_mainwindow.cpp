@@ -468,6 +468,50 @@ TEST_F(MainWindowTest, EveryTextFitsNormalAndMaximised)
     EXPECT_TRUE(marlo::test::allTextsFit(&window));
 }
 
+// A long command result shows whole where the first row has room for it:
+// the play mode follows it, and only what the window has no room for ends
+// in an ellipsis; nothing of the row is covered.
+TEST_F(MainWindowTest, TheStatusLineShowsALongResultWholeWhereItHasRoom)
+{
+    const QString message = QStringLiteral("Queued on PDF, job 1: the printer is stopped.");
+    struct Case {
+        bool playMode;
+        bool maximised;
+        bool whole;
+    };
+    for (const Case c : {Case{false, false, true}, Case{true, false, false}, Case{true, true, true}}) {
+        SCOPED_TRACE(testing::Message() << "play mode " << c.playMode << ", maximised " << c.maximised);
+        Main window(state);
+        window.show();
+        if (c.maximised)
+            window.showMaximized();
+        QApplication::processEvents();
+        window.setStatus(0, message);
+        window.Label3->setVisible(c.playMode);
+        QApplication::processEvents();
+        auto* results = qobject_cast<marlo::controls::ElidedLabel*>(window.LblMsg1[0]);
+        ASSERT_NE(results, nullptr);
+        EXPECT_EQ(results->text(), message);
+        if (c.whole)
+            EXPECT_EQ(results->shownText(), message);
+        else
+            EXPECT_TRUE(results->shownText().endsWith(QChar(0x2026))) << results->shownText().toStdString();
+        EXPECT_TRUE(marlo::test::allTextsFit(&window));
+        EXPECT_GE(results->width(), twipsToPixels(2400));
+        const QRect place(results->mapTo(&window, QPoint(0, 0)), results->size());
+        for (QWidget* other : {static_cast<QWidget*>(window.Label3), static_cast<QWidget*>(window.front1),
+                               static_cast<QWidget*>(window.xphelp1), static_cast<QWidget*>(window.ToolBarPic[2])}) {
+            if (other->isVisible()) {
+                EXPECT_FALSE(place.intersects(QRect(other->mapTo(&window, QPoint(0, 0)), other->size())))
+                    << other->objectName().toStdString();
+            }
+        }
+        // A short one takes the design place again.
+        window.setStatus(0, QStringLiteral("Capture Saved"));
+        EXPECT_EQ(results->geometry(), QRect(twipsToPixels(QPoint(5280, 120)), twipsToPixels(QSize(2400, 195))));
+    }
+}
+
 TEST_F(MainWindowTest, EveryTextOfTheMessageWindowFitsWithTheBox)
 {
     state.MessageHasCheckBox = true;

@@ -30,6 +30,22 @@ constexpr QRect kTitlePanel(0, 0, 9300, 330);
 constexpr QRect kBody(120, 440, 9060, 4815);
 constexpr platform::OleColor kBack = 0x5C5C5C;
 
+// The preview's font: the chosen one, or where the sample would not show
+// whole in the preview (a large size wraps and runs past the foot, or one
+// word is wider than the box) the largest size, in half points, at which it
+// does, descenders included.
+QFont previewFontThatFits(QFont font, const QString& text, const QSize& room)
+{
+    const auto fits = [&](const QFont& f) {
+        const QRect needed =
+            QFontMetrics(f).boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, text);
+        return needed.width() <= room.width() && needed.height() <= room.height();
+    };
+    while (font.pointSizeF() > 1 && !fits(font))
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    return font;
+}
+
 QLabel* label(QWidget* parent, int left, int top, const QString& text, int width = 0)
 {
     auto* l = new QLabel(text, parent);
@@ -127,7 +143,7 @@ GetFonts::GetFonts(shell::AppState& state, QWidget* owner)
     backSwitch->installEventFilter(this);
     Label1 = new QLabel(QStringLiteral("ABCDEFG abcdefg"), Picture1);
     Label1->setAlignment(Qt::AlignCenter);
-    Label1->setWordWrap(true); // a size too wide for one line shows on two
+    Label1->setWordWrap(true); // a size too wide for one line shows on two, a larger one smaller
     placeTwips(Label1, QRect(240, 3240, 4455, 1335));
 
     label(Picture1, 5040, 120, QStringLiteral("Shadow:"));
@@ -250,7 +266,7 @@ void GetFonts::refresh()
     font.setPointSizeF(c.preview.size > 0 ? c.preview.size : 10);
     font.setBold(c.preview.bold);
     font.setItalic(c.preview.italic);
-    Label1->setFont(font);
+    Label1->setFont(previewFontThatFits(font, Label1->text(), Label1->contentsRect().size()));
     QPalette palette = Label1->palette();
     palette.setColor(QPalette::WindowText, platform::oleToColor(static_cast<platform::OleColor>(c.preview.color)));
     palette.setColor(QPalette::Window, platform::oleToColor(c.previewBack));

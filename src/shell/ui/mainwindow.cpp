@@ -1,5 +1,6 @@
 #include "shell/ui/mainwindow.h"
 
+#include "controls/elidedlabel.h"
 #include "controls/marlobutton.h"
 #include "controls/picturebuttons.h"
 #include "controls/sliderskin.h"
@@ -324,7 +325,16 @@ void Main::buildTitleArea()
     QFont statusFont = uiFont(9);
     statusFont.setStretch(QFont::SemiCondensed);
     for (int i = 0; i < 4; ++i) {
-        auto* label = new QLabel(TopBack);
+        // The command results show whole as far as the row has room
+        // (placeStatusLine), and end in an ellipsis beyond.
+        QLabel* label = nullptr;
+        if (i == 0) {
+            auto* results = new controls::ElidedLabel(TopBack);
+            results->setElideMode(Qt::ElideRight);
+            label = results;
+        } else {
+            label = new QLabel(TopBack);
+        }
         label->setObjectName(QStringLiteral("LblMsg1_%1").arg(i));
         label->setGeometry(twipsRect(kStatusPlaces[i].twips));
         label->setFont(statusFont);
@@ -341,6 +351,7 @@ void Main::buildTitleArea()
     Label3->setFont(uiFont(10, true));
     setLabelColors(Label3, QColor(), QColor(0xff, 0xd2, 0x5a), false);
     Label3->hide();
+    Label3->installEventFilter(this); // the results take its room while it is hidden
 
     LblWatermark = new QLabel(QStringLiteral("Watermark Applied"), TopBack);
     LblWatermark->setObjectName(QStringLiteral("LblWatermark"));
@@ -512,10 +523,40 @@ void Main::layoutFrame()
         ToolBarPic[i]->move(twipsToPixels(QPoint(widthTwips - kCaptionOffsets[i], kCaptionTop)));
     xphelp1->move(twipsToPixels(QPoint(widthTwips - kCaptionOffsets[3], kCaptionTop)));
     front1->move(twipsToPixels(QPoint(widthTwips - kCaptionOffsets[4], kCaptionTop)));
+    placeStatusLine();
 
     // The grip in the lower-right corner of its panel, in front of the rest.
     Image2->move(VideoSoftElastic3->width() - Image2->width(), VideoSoftElastic3->height() - Image2->height());
     Image2->raise();
+}
+
+void Main::placeStatusLine()
+{
+    // The command results are as wide as their text, never narrower than
+    // their place: up to the play mode, which follows them, or with the play
+    // mode hidden up to the caption buttons.
+    if (front1 == nullptr || Label3 == nullptr || LblMsg1[0] == nullptr)
+        return;
+    // The gaps are those of the design width.
+    const QRect placeTwips = kStatusPlaces[0].twips;
+    const int label3Gap = twipsToPixels(kLabel3Place.left() - (placeTwips.left() + placeTwips.width()));
+    const int captionGap =
+        twipsToPixels(kDesignClientWidth - kCaptionOffsets[4] - (kLabel3Place.left() + kLabel3Place.width()));
+    QLabel* results = LblMsg1[0];
+    const QRect place = twipsRect(placeTwips);
+    int room = front1->x() - captionGap - place.x();
+    if (Label3->isVisibleTo(TopBack))
+        room -= label3Gap + Label3->width();
+    const int needed = results->fontMetrics().horizontalAdvance(results->text()) + 1;
+    results->setGeometry(QRect(place.topLeft(), QSize(std::max(place.width(), std::min(needed, room)), place.height())));
+    Label3->move(results->geometry().right() + 1 + label3Gap, Label3->y());
+}
+
+bool Main::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Label3 && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        placeStatusLine();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Main::setBottomPaneVisible(bool visible)
@@ -533,6 +574,8 @@ void Main::setStatus(int index, const QString& text)
         return;
     QLabel* label = LblMsg1[static_cast<std::size_t>(index)];
     label->setText(text);
+    if (index == 0)
+        placeStatusLine();
     if (!text.isEmpty())
         label->show();
 }

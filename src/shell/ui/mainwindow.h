@@ -108,8 +108,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeStatusLine();
     void buildTitleArea();
     void buildToolbar();
     void buildTransportBar();
