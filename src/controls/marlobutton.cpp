@@ -244,6 +244,8 @@ void Marlobutton::onPointerLeft()
 {
     raiseMouseOut();
     drawState();
+    // A button disabled under the pointer keeps its dark caption: the face
+    // is the same enabled or not, so the caption alone tells it is off.
     setCaptionColor(isEnabled() ? kCaptionRest : kCaptionDisabled);
 }
 

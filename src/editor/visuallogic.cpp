@@ -3,10 +3,12 @@
 #include "platform/imaging/filecommit.h"
 #include "platform/imaging/picturefile.h"
 #include "platform/regularfile.h"
+#include "platform/textconv.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace marlo::editor {
@@ -40,30 +42,15 @@ QString blankSigned(int value)
 
 int readLeadingNumber(const QString& text)
 {
-    const QLatin1Char blank(' ');
-    std::int64_t value = 0;
-    bool negative = false;
-    bool started = false; // a sign or a digit has been read
-    for (QChar c : text) {
-        if (c == blank)
-            continue;
-        if (!started && (c == QLatin1Char('-') || c == QLatin1Char('+'))) {
-            negative = c == QLatin1Char('-');
-            started = true;
-            continue;
-        }
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            break;
-        started = true;
-        value = std::min<std::int64_t>(value * 10 + (c.unicode() - '0'), std::int64_t{1} << 40);
-    }
-    return static_cast<int>(std::clamp<std::int64_t>(negative ? -value : value, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
+    // As the slider takes the number: halves to even, saturated.
+    const double whole = std::nearbyint(platform::Val(text));
+    return static_cast<int>(std::clamp(whole, static_cast<double>(std::numeric_limits<int>::min()),
+                                       static_cast<double>(std::numeric_limits<int>::max())));
 }
 
 std::optional<QString> boxLimitText(int row, const QString& text)
 {
-    const int number = readLeadingNumber(text);
+    const double number = platform::Val(text);
     if (number > kRows[row].maximum)
         return blankSigned(kRows[row].maximum);
     if (number < kRows[row].minimum)

@@ -75,13 +75,14 @@ inline constexpr int kAngleIndex = 12;
 
 // A whole number with one blank in front when zero or positive.
 QString blankSigned(int value);
-// The leading whole number of a text: blanks are skipped wherever they stand,
-// a sign may come first, and reading stops at the first other character that
-// is not a digit; a text without one (empty, "x") reads 0. Saturated to int.
+// The leading number of a text as platform::Val reads it (blanks skipped
+// wherever they stand, a decimal point and an exponent taken: "3.7", "1e2";
+// a text without one, empty or "x", reads 0), made the whole number a slider
+// takes: rounded, halves to even, saturated to int.
 int readLeadingNumber(const QString& text);
-// What a row's box is replaced by when the number read from its text lies
-// outside the row's range: the nearer limit, blank-signed; nothing when the
-// number is in range.
+// What a row's box is replaced by when the number read from its text (as
+// platform::Val reads it) lies outside the row's range: the nearer limit,
+// blank-signed; nothing when the number is in range.
 std::optional<QString> boxLimitText(int row, const QString& text);
 
 // The twelve slider values and the values remembered for them (AnswerDefaults).

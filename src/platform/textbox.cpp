@@ -25,9 +25,12 @@ bool allDigits(const QString& text)
                        [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
-bool clipboardDigits(QClipboard::Mode mode)
+// A sign, then at least one digit.
+bool wholeNumber(const QString& text)
 {
-    return allDigits(QGuiApplication::clipboard()->text(mode));
+    const bool hasSign = text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+'));
+    const QString digits = hasSign ? text.mid(1) : text;
+    return !digits.isEmpty() && allDigits(digits);
 }
 
 // The Paste entry of a text box's standard context menu, or null.
@@ -47,7 +50,7 @@ QAction* pasteAction(const QMenu& menu)
 // pass through events, so it is never filtered.
 class DigitsOnlyFilter : public QObject {
 public:
-    explicit DigitsOnlyFilter(QLineEdit& box) : QObject(&box), box_(box) {}
+    DigitsOnlyFilter(QLineEdit& box, PastedText pasted) : QObject(&box), box_(box), pasted_(pasted) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -58,7 +61,7 @@ protected:
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(event);
             if (key->matches(QKeySequence::Paste))
-                return !clipboardDigits(QClipboard::Clipboard);
+                return !clipboardPastable(QClipboard::Clipboard);
             const QString text = key->text();
             return !text.isEmpty() && text.front().isPrint() && !allDigits(text);
         }
@@ -66,7 +69,7 @@ protected:
             return !allDigits(static_cast<QInputMethodEvent*>(event)->commitString());
         case QEvent::Drop: {
             const QMimeData* data = static_cast<QDropEvent*>(event)->mimeData();
-            if (data == nullptr || allDigits(data->text()))
+            if (data == nullptr || pastable(data->text()))
                 return false;
             event->ignore();
             return true;
@@ -74,13 +77,13 @@ protected:
         case QEvent::MouseButtonRelease:
             // The middle button pastes the selection.
             return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
-                QGuiApplication::clipboard()->supportsSelection() && !clipboardDigits(QClipboard::Selection);
+                QGuiApplication::clipboard()->supportsSelection() && !clipboardPastable(QClipboard::Selection);
         case QEvent::ContextMenu: {
-            // The box's own menu, with Paste only for digits.
+            // The box's own menu, with Paste only for what may be pasted.
             QMenu* menu = box_.createStandardContextMenu();
             if (menu == nullptr)
                 return false;
-            if (QAction* paste = pasteAction(*menu); paste != nullptr && !clipboardDigits(QClipboard::Clipboard))
+            if (QAction* paste = pasteAction(*menu); paste != nullptr && !clipboardPastable(QClipboard::Clipboard))
                 paste->setEnabled(false);
             menu->setAttribute(Qt::WA_DeleteOnClose);
             menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
@@ -92,17 +95,27 @@ protected:
     }
 
 private:
+    bool pastable(const QString& text) const
+    {
+        return allDigits(text) || (pasted_ == PastedText::WholeNumbers && wholeNumber(text));
+    }
+    bool clipboardPastable(QClipboard::Mode mode) const
+    {
+        return pastable(QGuiApplication::clipboard()->text(mode));
+    }
+
     QLineEdit& box_;
+    PastedText pasted_;
 };
 
 } // namespace
 
-void SetNumbersOnly(QLineEdit& box)
+void SetNumbersOnly(QLineEdit& box, PastedText pasted)
 {
     static const char* const kMarker = "marloDigitsOnly";
     if (box.property(kMarker).toBool())
         return;
-    box.installEventFilter(new DigitsOnlyFilter(box));
+    box.installEventFilter(new DigitsOnlyFilter(box, pasted));
     box.setProperty(kMarker, true);
 }
 

@@ -188,6 +188,25 @@ TEST_F(OptionsWindowTest, FontDialogSavedUntouchedKeepsTheStoredFont)
     EXPECT_FLOAT_EQ(chosen->size, 9.5f);
 }
 
+// A negative number pasted into a number box of the font dialog gets in and
+// is corrected to "0" (with a beep), as a typed one over the maximum is.
+TEST_F(OptionsWindowTest, FontDialogNumberBoxesTakeAPastedNegativeNumberAsZero)
+{
+    QPointer<GetFonts> dialog = new GetFonts(state, &owner);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    const QList<QLineEdit*> boxes = dialog->findChildren<QLineEdit*>();
+    ASSERT_EQ(boxes.size(), 3);
+    QGuiApplication::clipboard()->setText(QStringLiteral("-5"));
+    for (QLineEdit* box : boxes) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keySequence(box, QKeySequence::Paste);
+        EXPECT_EQ(box->text(), QStringLiteral("0"));
+    }
+    dialog->close();
+}
+
 // Every text of the options dialog, on each of its eight pages, and of the
 // font dialog with a large bold preview can be read whole with the fonts the
 // program is installed with.

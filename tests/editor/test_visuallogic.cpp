@@ -88,12 +88,14 @@ TEST(AdjustmentRows, ClampRememberAndBlankSigned)
     EXPECT_EQ(blankSigned(-45), QStringLiteral("-45"));
 }
 
-// The leading whole number; blanks anywhere are passed over.
+// The leading number, decimals and exponent included, rounded as the slider
+// takes it; blanks anywhere are passed over.
 TEST(AdjustmentRows, ReadsTheLeadingNumber)
 {
     struct Case { const char* text; int number; } cases[] = {
         {"", 0}, {"x", 0}, {"12abc", 12}, {" 0", 0}, {"-45", -45}, {"+7", 7}, {"  300  ", 300},
-        {"1 2", 12}, {"- 5", -5}, {"5-3", 5}, {"2.9", 2}, {"-", 0}, {"+-5", 0},
+        {"1 2", 12}, {"- 5", -5}, {"5-3", 5}, {"2.9", 3}, {"3.7", 4}, {"2.5", 2}, {"-3.5", -4},
+        {"1e2", 100}, {"1e", 1}, {"1.5x", 2}, {"&H10", 16}, {"-", 0}, {"+-5", 0},
         {"99999999999999999999", std::numeric_limits<int>::max()},
         {"-99999999999999999999", std::numeric_limits<int>::min()},
     };
@@ -109,7 +111,8 @@ TEST(AdjustmentRows, BoxOutsideTheRangeTakesTheLimit)
         {0, "2000", QStringLiteral(" 1000")}, {0, "-5000", QStringLiteral("-1000")}, {0, "", std::nullopt},
         {0, "1000", std::nullopt},           {4, "", QStringLiteral(" 1")},        {4, "0", QStringLiteral(" 1")},
         {4, " 1", std::nullopt},             {6, "1", QStringLiteral(" 2")},       {11, "x", std::nullopt},
-        {2, "-181", QStringLiteral("-180")},
+        {2, "-181", QStringLiteral("-180")}, {0, "1e4", QStringLiteral(" 1000")}, {0, "1000.4", QStringLiteral(" 1000")},
+        {4, "0.6", QStringLiteral(" 1")}, {4, "1.4", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(boxLimitText(c.row, QString::fromLatin1(c.text)), c.replaced) << c.row << " " << c.text;

@@ -36,6 +36,24 @@ TEST(FormHelpers, NumbersOnlyBoxRefusesOtherKeys)
     }
 }
 
+// A box that takes pasted whole numbers lets a signed one in by paste or
+// drop, never by keys, and refuses any other paste.
+TEST(FormHelpers, NumbersOnlyBoxCanTakeAPastedWholeNumber)
+{
+    QLineEdit box;
+    SetNumbersOnly(box, PastedText::WholeNumbers);
+    QTest::keyClicks(&box, QStringLiteral("-1a"));
+    EXPECT_EQ(box.text(), QStringLiteral("1"));
+    for (const auto& [clip, after] : {std::pair{"-5", "-5"}, std::pair{"+7", "+7"}, std::pair{"x", "1"},
+                                      std::pair{"-", "1"}, std::pair{"2.5", "1"}, std::pair{"--5", "1"}}) {
+        box.setText(QStringLiteral("1"));
+        box.selectAll();
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(clip));
+        QTest::keySequence(&box, QKeySequence::Paste);
+        EXPECT_EQ(box.text(), QString::fromLatin1(after)) << clip;
+    }
+}
+
 // The box's own menu offers Paste only for digits.
 TEST(FormHelpers, NumbersOnlyBoxMenuPastesDigitsOnly)
 {

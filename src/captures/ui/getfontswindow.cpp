@@ -171,7 +171,9 @@ GetFonts::GetFonts(shell::AppState& state, QWidget* owner)
                                                 "Angle the font on the capture."};
     for (std::size_t i = 0; i < 3; ++i) {
         auto* box = new QLineEdit(Picture1);
-        platform::SetNumbersOnly(*box);
+        // A pasted negative number gets in; the box's check makes it "0",
+        // with a beep.
+        platform::SetNumbersOnly(*box, platform::PastedText::WholeNumbers);
         placeTwips(box, boxPlaces[i]);
         platform::setTag(*box, QString::fromLatin1(boxTips[i]));
         const auto which = static_cast<getfonts::Box>(i);
