@@ -2,6 +2,8 @@
 
 #include "platform/imaging/picture.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace marlo::platform {
@@ -35,35 +37,46 @@ std::uint32_t be32(const QByteArray& bytes, qsizetype at)
     return (be16(bytes, at) << 16) | be16(bytes, at + 2);
 }
 
-// Walks run-length bitmap data from `at`, 8 or 4 bits a pixel: true when it
-// reaches its end-of-picture mark or ends `rows` lines before the file ends.
-// The runs themselves are not checked against the row width: the decoder
-// clips those.
-bool bmpRunsComplete(const QByteArray& bytes, qsizetype at, std::int64_t rows, bool fourBit)
+// Walks run-length bitmap data from `at`, 8 or 4 bits a pixel: true when
+// every line the header promises is there, each ended with `width` pixels or
+// more (a move counts as pixels given), before the end-of-picture mark or the
+// end of the file. A run past the width is clipped by the decoder.
+bool bmpRunsComplete(const QByteArray& bytes, qsizetype at, std::int64_t width, std::int64_t rows, bool fourBit)
 {
     const qsizetype size = bytes.size();
     std::int64_t row = 0;
+    std::int64_t x = 0; // pixels given in this line so far
     while (at + 2 <= size) {
         const std::uint32_t count = byteAt(bytes, at);
         const std::uint32_t code = byteAt(bytes, at + 1);
         at += 2;
-        if (count > 0) // a run of `count` pixels of one value
+        if (count > 0) { // a run of `count` pixels of one value
+            x += count;
             continue;
+        }
         if (code == 0) { // end of line
+            if (x < width)
+                return false;
+            x = 0;
             if (++row >= rows)
                 return true;
-        } else if (code == 1) { // end of picture
-            return true;
+        } else if (code == 1) { // end of picture: the last line may end here
+            return row + (x >= width ? 1 : 0) >= rows;
         } else if (code == 2) { // move right and down
             if (at + 2 > size)
                 return false;
-            row += byteAt(bytes, at + 1);
+            x += byteAt(bytes, at);
+            const std::uint32_t down = byteAt(bytes, at + 1);
             at += 2;
-            if (row >= rows)
-                return true;
+            if (down > 0) { // the lines passed are given as left blank
+                row += down;
+                if (row >= rows)
+                    return true;
+            }
         } else { // `code` pixels as they are, padded to a 16-bit boundary
             const qsizetype literal = fourBit ? (code + 1) / 2 : code;
             at += (literal + 1) / 2 * 2;
+            x += code;
         }
     }
     return false;
@@ -97,8 +110,9 @@ bool bmpLooksComplete(const QByteArray& bytes)
     // JPEG/PNG data is judged by the decoder.
     constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
     if (compression == kRle8 || compression == kRle4)
-        return height != 0 && offBits < bytes.size() &&
-               bmpRunsComplete(bytes, offBits, height < 0 ? -height : height, compression == kRle4);
+        return height != 0 && width > 0 && offBits < bytes.size() &&
+               bmpRunsComplete(bytes, offBits, width, height < 0 ? -height : height,
+                               compression == kRle4);
     if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields)
         return true;
     if (width <= 0 || height == 0 || bitCount == 0 || bitCount > 32)
@@ -118,6 +132,8 @@ bool jpegLooksComplete(const QByteArray& bytes)
         return false;
     qsizetype at = 2;
     qsizetype scan = -1;
+    std::int64_t blocks = 0; // 8 x 8 blocks of all components the frame holds
+    bool huffman = false;
     while (scan < 0) {
         if (at + 4 > size || byteAt(bytes, at) != 0xFF)
             return false;
@@ -129,25 +145,184 @@ bool jpegLooksComplete(const QByteArray& bytes)
         } else if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
             at += 2; // markers without a length
         } else {
-            at += 2 + ((byteAt(bytes, at + 2) << 8) | byteAt(bytes, at + 3));
+            const qsizetype length = be16(bytes, at + 2);
+            // A start of frame: C0-CF but for C4 (Huffman tables), C8 and CC.
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+                if (length < 8 || at + 2 + length > size)
+                    return false;
+                const std::int64_t height = be16(bytes, at + 5);
+                const std::int64_t width = be16(bytes, at + 7);
+                const qsizetype components = byteAt(bytes, at + 9);
+                if (length < 8 + 3 * components)
+                    return false;
+                std::uint32_t maxH = 1;
+                std::uint32_t maxV = 1;
+                for (qsizetype c = 0; c < components; ++c) {
+                    const std::uint32_t sampling = byteAt(bytes, at + 11 + 3 * c);
+                    maxH = std::max(maxH, sampling >> 4);
+                    maxV = std::max(maxV, sampling & 15);
+                }
+                for (qsizetype c = 0; c < components; ++c) {
+                    const std::uint32_t sampling = byteAt(bytes, at + 11 + 3 * c);
+                    const std::int64_t w = (width * (sampling >> 4) + maxH - 1) / maxH;
+                    const std::int64_t h = (height * (sampling & 15) + maxV - 1) / maxV;
+                    blocks += (w + 7) / 8 * ((h + 7) / 8);
+                }
+                // Huffman-coded DCT frames; arithmetic coding can pack a
+                // block in less than a bit.
+                huffman = marker <= 0xC2;
+            }
+            at += 2 + length;
         }
     }
+    // Every block of a Huffman-coded frame takes at least one bit of the
+    // scans (its DC code), so a header that promises more blocks than the
+    // rest of the file has bits is damage, found before anything is decoded.
+    if (huffman && (size - scan) * 8 < blocks)
+        return false;
     // Entropy-coded data never holds FF D9 (a data FF is followed by 00), so
-    // the end-of-image marker after the scan is proof of a whole file.
+    // the end-of-image marker after the scan is proof of a whole file. That
+    // the scans fill the picture is for the decoder to tell (picturejpeg.h).
     return bytes.indexOf(QByteArrayView("\xFF\xD9", 2), scan + 2) >= 0;
 }
 
 bool pngLooksComplete(const QByteArray& bytes)
 {
-    const qsizetype end = bytes.lastIndexOf("IEND");
-    return end >= 4 && end + 8 <= bytes.size(); // the chunk's CRC follows its type
+    // Walk the chunks: each length must stay within the file (a decoder would
+    // otherwise allocate what the length claims before it finds the file
+    // short), up to the end chunk.
+    const qsizetype size = bytes.size();
+    if (size < 8 || !bytes.startsWith("\x89PNG\r\n\x1A\n"))
+        return false;
+    qsizetype at = 8;
+    std::int64_t packed = 0; // bytes of compressed pixel data
+    double pixelBytes = 0; // as the header promises
+    while (at + 12 <= size) {
+        const std::int64_t length = be32(bytes, at);
+        if (length > 0x7FFFFFFF || at + 12 + length > size)
+            return false;
+        const QByteArrayView type(bytes.constData() + at + 4, 4);
+        if (type == "IHDR" && length >= 13) {
+            const std::int64_t width = be32(bytes, at + 8);
+            const std::int64_t height = be32(bytes, at + 12);
+            const std::int64_t depth = byteAt(bytes, at + 16);
+            const std::uint32_t colour = byteAt(bytes, at + 17);
+            const std::int64_t samples = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+            pixelBytes = double(width) * double(height) * double(samples * depth) / 8;
+        } else if (type == "IDAT") {
+            packed += length;
+        } else if (type == "IEND") {
+            // Deflate gives at most 258 bytes for two bits; pixel data that
+            // small cannot hold the picture the header promises.
+            constexpr std::int64_t kMostInflated = 1032;
+            return double(packed) * kMostInflated + 1024 >= pixelBytes;
+        }
+        at += 12 + length;
+    }
+    return false;
 }
+
+namespace {
+
+// Counts the pixels the LZW data of a GIF frame gives, from the code-size
+// byte at `at` up to its end code, its end or `wanted` pixels; leaves `at`
+// after the frame's data sub-blocks. -1 for a code no encoder writes or a
+// file that ends inside the data.
+std::int64_t gifFramePixels(const QByteArray& bytes, qsizetype& at, std::int64_t wanted)
+{
+    const qsizetype size = bytes.size();
+    if (at >= size)
+        return -1;
+    const int minCodeSize = static_cast<int>(byteAt(bytes, at++));
+    if (minCodeSize < 1 || minCodeSize > 11)
+        return -1;
+    qsizetype blockLeft = 0;
+    bool ended = false; // the data's zero-length block was met
+    const auto nextByte = [&]() -> int {
+        while (blockLeft == 0) {
+            if (at >= size)
+                return -1;
+            blockLeft = byteAt(bytes, at++);
+            if (blockLeft == 0) {
+                ended = true;
+                return -1;
+            }
+        }
+        if (at >= size)
+            return -1;
+        --blockLeft;
+        return static_cast<int>(byteAt(bytes, at++));
+    };
+    const int clear = 1 << minCodeSize;
+    std::array<std::uint16_t, 4096> lengths{}; // of each code's string
+    int codeSize = minCodeSize + 1;
+    int next = clear + 2;
+    int previous = 0; // length of the last string, 0 right after a clear
+    std::uint32_t accumulator = 0;
+    int bits = 0;
+    std::int64_t pixels = 0;
+    while (pixels < wanted) {
+        bool dry = false;
+        while (bits < codeSize && !dry) {
+            const int byte = nextByte();
+            if (byte < 0) {
+                dry = true;
+            } else {
+                accumulator |= static_cast<std::uint32_t>(byte) << bits;
+                bits += 8;
+            }
+        }
+        if (dry)
+            break;
+        const int code = static_cast<int>(accumulator & ((1u << codeSize) - 1));
+        accumulator >>= codeSize;
+        bits -= codeSize;
+        if (code == clear) {
+            codeSize = minCodeSize + 1;
+            next = clear + 2;
+            previous = 0;
+            continue;
+        }
+        if (code == clear + 1) // end of information
+            break;
+        int length = 1;
+        if (code > clear + 1 && code < next && previous > 0)
+            length = lengths[static_cast<std::size_t>(code)];
+        else if (code == next && previous > 0)
+            length = previous + 1;
+        else if (code > clear)
+            return -1; // a code not yet defined
+        if (previous > 0 && next < 4096) {
+            lengths[static_cast<std::size_t>(next++)] = static_cast<std::uint16_t>(previous + 1);
+            if (next == (1 << codeSize) && codeSize < 12)
+                ++codeSize;
+        }
+        pixels += length;
+        previous = length;
+    }
+    // The rest of the data, up to its zero-length block.
+    if (!ended) {
+        at += blockLeft;
+        while (at < size) {
+            const std::uint32_t length = byteAt(bytes, at++);
+            if (length == 0)
+                return pixels;
+            at += length;
+        }
+        return -1;
+    }
+    return pixels;
+}
+
+} // namespace
 
 bool gifLooksComplete(const QByteArray& bytes)
 {
     const qsizetype size = bytes.size();
     if (size < 13 || !(bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")))
         return false;
+    const std::int64_t screenWidth = le16(bytes, 6);
+    const std::int64_t screenHeight = le16(bytes, 8);
     qsizetype at = 13;
     const std::uint32_t screenFlags = byteAt(bytes, 10);
     if ((screenFlags & 0x80) != 0)
@@ -163,11 +338,14 @@ bool gifLooksComplete(const QByteArray& bytes)
         }
         return false;
     };
+    std::int64_t coveredWidth = 0; // the frames together reach this far
+    std::int64_t coveredHeight = 0;
+    bool atOrigin = false; // some frame starts at the top left
     while (at < size) {
         const std::uint32_t introducer = byteAt(bytes, at);
         ++at;
-        if (introducer == 0x3B) // trailer
-            return true;
+        if (introducer == 0x3B) // trailer: the frames must fill the screen
+            return atOrigin && coveredWidth >= screenWidth && coveredHeight >= screenHeight;
         if (introducer == 0x21) { // extension: label, then sub-blocks
             ++at;
             if (!skipSubBlocks())
@@ -175,16 +353,23 @@ bool gifLooksComplete(const QByteArray& bytes)
         } else if (introducer == 0x2C) { // image: descriptor, colour table, LZW data
             if (at + 9 > size)
                 return false;
+            const std::int64_t left = le16(bytes, at);
+            const std::int64_t top = le16(bytes, at + 2);
+            const std::int64_t width = le16(bytes, at + 4);
+            const std::int64_t height = le16(bytes, at + 6);
             // A frame no picture can hold; its data could only fill a sliver.
-            if (le16(bytes, at + 4) > kMaxPictureSide || le16(bytes, at + 6) > kMaxPictureSide)
+            if (width > kMaxPictureSide || height > kMaxPictureSide)
                 return false;
             const std::uint32_t imageFlags = byteAt(bytes, at + 8);
             at += 9;
             if ((imageFlags & 0x80) != 0)
                 at += 3 * (qsizetype{2} << (imageFlags & 7));
-            ++at; // LZW minimum code size
-            if (!skipSubBlocks())
+            // The data must give every pixel of the frame.
+            if (gifFramePixels(bytes, at, width * height) < width * height)
                 return false;
+            atOrigin = atOrigin || (left == 0 && top == 0);
+            coveredWidth = std::max(coveredWidth, left + width);
+            coveredHeight = std::max(coveredHeight, top + height);
         } else {
             return false;
         }
@@ -204,11 +389,23 @@ bool tgaLooksComplete(const QByteArray& bytes)
     const std::int64_t width = le16(bytes, 12);
     const std::int64_t height = le16(bytes, 14);
     const std::int64_t pixelBytes = (byteAt(bytes, 16) + 7) / 8;
-    if (imageType != 1 && imageType != 2 && imageType != 3)
-        return true; // run-length data: the decoder judges it
-    const std::int64_t needed =
-        18 + idLength + mapLength * mapEntryBytes + width * height * pixelBytes;
-    return needed <= bytes.size();
+    const std::int64_t start = 18 + idLength + mapLength * mapEntryBytes;
+    if (imageType == 1 || imageType == 2 || imageType == 3)
+        return start + width * height * pixelBytes <= bytes.size();
+    if (imageType != 9 && imageType != 10 && imageType != 11)
+        return true;
+    // Run-length packets: a count byte, then one pixel for all (top bit
+    // set) or that many pixels; they must give every pixel.
+    std::int64_t at = start;
+    for (std::int64_t pixels = 0; pixels < width * height;) {
+        if (at >= bytes.size())
+            return false;
+        const std::uint32_t packet = byteAt(bytes, at);
+        const std::int64_t count = (packet & 0x7F) + 1;
+        at += 1 + ((packet & 0x80) != 0 ? pixelBytes : count * pixelBytes);
+        pixels += count;
+    }
+    return at <= bytes.size();
 }
 
 bool psdLooksComplete(const QByteArray& bytes)
@@ -236,17 +433,41 @@ bool psdLooksComplete(const QByteArray& bytes)
     const std::uint32_t compression = be16(bytes, at);
     at += 2;
     const std::int64_t rows = channels * height;
+    const std::int64_t rowBytes = (width * depth + 7) / 8;
     if (compression == 0)
-        return at + rows * ((width * depth + 7) / 8) <= size;
+        return at + rows * rowBytes <= size;
     if (compression != 1)
         return true; // zip data: the decoder judges it
     const int countBytes = large ? 4 : 2;
     if (at + rows * countBytes > size)
         return false;
-    std::int64_t packed = 0;
-    for (std::int64_t row = 0; row < rows; ++row)
-        packed += large ? be32(bytes, at + row * 4) : be16(bytes, at + row * 2);
-    return at + rows * countBytes + packed <= size;
+    // Each row is PackBits data of the length its count gives, and must
+    // unpack to the whole row.
+    std::int64_t row = at + rows * countBytes;
+    for (std::int64_t index = 0; index < rows; ++index) {
+        const std::int64_t packed = large ? be32(bytes, at + index * 4) : be16(bytes, at + index * 2);
+        const std::int64_t end = row + packed;
+        if (end > size)
+            return false;
+        std::int64_t unpacked = 0;
+        std::int64_t in = row;
+        while (in < end && unpacked < rowBytes) {
+            const auto header = static_cast<std::int8_t>(byteAt(bytes, in));
+            if (header >= 0) { // header + 1 bytes as they are
+                unpacked += header + 1;
+                in += 2 + header;
+            } else if (header != -128) { // one byte, 1 - header times
+                unpacked += 1 - header;
+                in += 2;
+            } else {
+                ++in;
+            }
+        }
+        if (unpacked < rowBytes || in > end)
+            return false;
+        row = end;
+    }
+    return true;
 }
 
 bool pictureLooksComplete(const QByteArray& bytes, const QByteArray& format)
