@@ -470,6 +470,154 @@ bool psdLooksComplete(const QByteArray& bytes)
     return true;
 }
 
+namespace {
+
+// One directory of a TIFF file: its tags' values, read in the file's byte order.
+class TiffDirectory {
+public:
+    TiffDirectory(const QByteArray& bytes, bool bigEndian, std::int64_t at) : bytes_(bytes), big_(bigEndian), at_(at) {}
+
+    bool valid() const { return at_ + 2 <= bytes_.size() && at_ + 2 + 12 * entries() + 4 <= bytes_.size(); }
+    std::int64_t entries() const { return read(at_, 2); }
+    std::int64_t next() const { return read(at_ + 2 + 12 * entries(), 4); }
+
+    // Whether every tag's values lie within the file.
+    bool valuesWithin() const
+    {
+        for (std::int64_t i = 0; i < entries(); ++i) {
+            const std::int64_t entry = at_ + 2 + 12 * i;
+            const std::int64_t total = read(entry + 4, 4) * typeSize(read(entry + 2, 2));
+            if (total > 4 && read(entry + 8, 4) + total > bytes_.size())
+                return false;
+        }
+        return true;
+    }
+
+    // How many values the tag has; 0 when it is not there.
+    std::int64_t count(int tag) const
+    {
+        const std::int64_t entry = find(tag);
+        return entry < 0 ? 0 : read(entry + 4, 4);
+    }
+
+    // The tag's value at `index`, or `missing`; -1 when it lies outside the file.
+    std::int64_t value(int tag, std::int64_t index, std::int64_t missing) const
+    {
+        const std::int64_t entry = find(tag);
+        if (entry < 0 || index >= read(entry + 4, 4))
+            return missing;
+        const std::int64_t type = read(entry + 2, 2);
+        const int size = type == 1 || type == 3 || type == 4 ? typeSize(type) : 0;
+        if (size == 0)
+            return missing;
+        const std::int64_t total = read(entry + 4, 4) * size;
+        const std::int64_t start = total <= 4 ? entry + 8 : read(entry + 8, 4);
+        if (start + (index + 1) * size > bytes_.size())
+            return -1;
+        return read(start + index * size, size);
+    }
+
+private:
+    // Bytes of one value of a TIFF field type; 0 for types not known.
+    static int typeSize(std::int64_t type)
+    {
+        switch (type) {
+        case 1: case 2: case 6: case 7: return 1;  // bytes, text, signed, undefined
+        case 3: case 8: return 2;                   // 16-bit
+        case 4: case 9: case 11: case 13: return 4; // 32-bit, float, directory
+        case 5: case 10: case 12: return 8;         // fractions, double
+        default: return 0;
+        }
+    }
+
+    std::int64_t find(int tag) const
+    {
+        for (std::int64_t i = 0; i < entries(); ++i)
+            if (read(at_ + 2 + 12 * i, 2) == tag)
+                return at_ + 2 + 12 * i;
+        return -1;
+    }
+
+    std::int64_t read(std::int64_t at, int size) const
+    {
+        if (at < 0 || at + size > bytes_.size())
+            return -1;
+        std::int64_t value = 0;
+        for (int i = 0; i < size; ++i)
+            value |= std::int64_t{byteAt(bytes_, at + i)} << (8 * (big_ ? size - 1 - i : i));
+        return value;
+    }
+
+    const QByteArray& bytes_;
+    bool big_;
+    std::int64_t at_;
+};
+
+// Whether the strips or tiles of one TIFF page are as many as its size
+// needs (libtiff otherwise guesses where they lie, and reads whatever is
+// there), lie within the file, and, uncompressed, hold every row.
+bool tiffPageComplete(const TiffDirectory& page, std::int64_t size)
+{
+    const std::int64_t width = page.value(256, 0, 0);
+    const std::int64_t height = page.value(257, 0, 0);
+    const std::int64_t samples = std::max<std::int64_t>(page.value(277, 0, 1), 1);
+    const bool planes = page.value(284, 0, 1) == 2; // each sample in strips of its own
+    const bool raw = page.value(259, 0, 1) == 1;
+    if (width <= 0 || height <= 0)
+        return false;
+    // Bits per pixel in a strip; some writers give one size for all samples.
+    const std::int64_t sizes = std::max<std::int64_t>(page.count(258), 1);
+    std::int64_t pixelBits = 0;
+    for (std::int64_t sample = 0; sample < (planes ? 1 : samples); ++sample)
+        pixelBits += page.value(258, std::min(sample, sizes - 1), 1);
+    const bool tiled = page.count(324) > 0;
+    const std::int64_t pieceWidth = tiled ? page.value(322, 0, 0) : width;
+    const std::int64_t pieceRows = tiled ? page.value(323, 0, 0) : std::min(page.value(278, 0, height), height);
+    if (pieceWidth <= 0 || pieceRows <= 0)
+        return false;
+    const std::int64_t across = (width + pieceWidth - 1) / pieceWidth;
+    const std::int64_t down = (height + pieceRows - 1) / pieceRows;
+    const std::int64_t pieces = across * down * (planes ? samples : 1);
+    const int offsetsTag = tiled ? 324 : 273;
+    const int countsTag = tiled ? 325 : 279;
+    if (page.count(offsetsTag) != pieces || page.count(countsTag) != pieces)
+        return false;
+    for (std::int64_t piece = 0; piece < pieces; ++piece) {
+        const std::int64_t offset = page.value(offsetsTag, piece, -1);
+        const std::int64_t length = page.value(countsTag, piece, -1);
+        if (offset < 0 || length < 0 || offset + length > size)
+            return false;
+        // A strip may end short of the page; a tile is always whole.
+        const std::int64_t rows = tiled ? pieceRows : std::min(pieceRows, height - piece % down * pieceRows);
+        if (raw && length < rows * ((pieceWidth * pixelBits + 7) / 8))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool tiffLooksComplete(const QByteArray& bytes)
+{
+    if (bytes.size() < 8)
+        return false;
+    const bool big = bytes.startsWith("MM");
+    if (!big && !bytes.startsWith("II"))
+        return false;
+    if ((big ? be16(bytes, 2) : le16(bytes, 2)) != 42)
+        return true; // BigTIFF: the decoder judges it
+    std::int64_t at = big ? be32(bytes, 4) : le32(bytes, 4);
+    // Every page, as a multi-page file is read page by page.
+    for (int pages = 0; at != 0; ++pages) {
+        const TiffDirectory page(bytes, big, at);
+        if (at < 8 || pages > 4096 || !page.valid() || !page.valuesWithin() ||
+            !tiffPageComplete(page, bytes.size()))
+            return false;
+        at = page.next();
+    }
+    return true;
+}
+
 bool pictureLooksComplete(const QByteArray& bytes, const QByteArray& format)
 {
     if (format == "bmp" || format == "dib")
@@ -484,6 +632,8 @@ bool pictureLooksComplete(const QByteArray& bytes, const QByteArray& format)
         return tgaLooksComplete(bytes);
     if (format == "psd")
         return psdLooksComplete(bytes);
+    if (format == "tiff" || format == "tif")
+        return tiffLooksComplete(bytes);
     return true;
 }
 

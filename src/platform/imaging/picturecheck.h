@@ -9,6 +9,7 @@
 // These checks find that before a decoder allocates: run-length data (BMP,
 // Targa, Photoshop) is walked to see that it gives every pixel of every row,
 // GIF frames are counted through their LZW codes and must fill the screen,
+// the strips or tiles of every TIFF page must be as many as its size needs,
 // PNG chunk lengths must stay within the file, and the compressed data of
 // PNG and JPEG can be no smaller than the least that holds the size its
 // header states. Each
@@ -24,6 +25,7 @@ bool pngLooksComplete(const QByteArray& bytes);
 bool gifLooksComplete(const QByteArray& bytes);
 bool tgaLooksComplete(const QByteArray& bytes);
 bool psdLooksComplete(const QByteArray& bytes);
+bool tiffLooksComplete(const QByteArray& bytes);
 
 // By the format name ("bmp", "jpeg", "png", "gif", "tga", "psd", ...); true
 // for formats whose decoders report a short file themselves.

@@ -5,14 +5,12 @@
 #include "platform/imaging/imagingcontrol.h"
 #include "platform/imaging/picturecheck.h"
 #include "platform/imaging/picturefile.h"
+#include "picturewriters.h"
 #include "test_picturesupport.h"
 #include "testsupport.h"
 
-#include <Magick++.h>
-#include <QBuffer>
 #include <QColorSpace>
 #include <QGuiApplication>
-#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -22,6 +20,8 @@
 
 using namespace marlo::platform;
 using marlo::test::compareRgb;
+using marlo::test::magickFile;
+using marlo::test::qtFile;
 using marlo::test::readFile;
 using marlo::test::samplePicture;
 using marlo::test::writeFile;
@@ -337,38 +337,6 @@ TEST(DamagedFiles, AQuerySucceedsOnlyWithARealSize)
 // ImageMagick's own writers, whole and with one header field changed so that
 // it promises more than the data holds.
 
-QByteArray qtFile(const QImage& picture, const char* format, bool progressive = false)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setProgressiveScanWrite(progressive);
-    return writer.write(picture) ? bytes : QByteArray();
-}
-
-QByteArray magickFile(const std::vector<QImage>& frames, const char* format,
-                      Magick::InterlaceType interlace = Magick::NoInterlace,
-                      Magick::CompressionType compression = Magick::UndefinedCompression)
-{
-    Magick::InitializeMagick(nullptr);
-    std::vector<Magick::Image> images;
-    for (const QImage& frame : frames) {
-        const QImage pixels = frame.convertToFormat(QImage::Format_RGB32);
-        Magick::Image image(size_t(pixels.width()), size_t(pixels.height()), "BGRP", Magick::CharPixel,
-                            pixels.constBits());
-        image.magick(format);
-        image.interlaceType(interlace);
-        if (compression != Magick::UndefinedCompression)
-            image.compressType(compression);
-        image.animationDelay(10);
-        images.push_back(image);
-    }
-    Magick::Blob blob;
-    Magick::writeImages(images.begin(), images.end(), &blob, true);
-    return QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length()));
-}
-
 QByteArray withLe16(QByteArray bytes, qsizetype at, int value)
 {
     if (at < 0 || at + 2 > bytes.size())
@@ -456,6 +424,7 @@ std::vector<ReadCase> readCases()
     const QByteArray gif = magickFile({tiny}, "GIF");
     const QByteArray png = qtFile(tiny, "png");
     const QByteArray tiff = qtFile(tiny, "tiff");
+    const QByteArray tiffTwoPages = tiffPages({tiny, tiny.mirrored(true, false)});
     const QByteArray targaRuns = targaFrom(tiny, 0, true);
     const QByteArray psdRaw = magickFile({tiny}, "PSD", Magick::NoInterlace, Magick::NoCompression);
     const QByteArray psdRuns = magickFile({tiny}, "PSD", Magick::NoInterlace, Magick::RLECompression);
@@ -472,6 +441,7 @@ std::vector<ReadCase> readCases()
         {"gif interlaced", "gif", magickFile({tiny}, "GIF", Magick::LineInterlace), tiny},
         {"gif animated", "gif", magickFile(frames, "GIF"), tiny},
         {"tif", "tif", tiff, tiny},
+        {"tif two pages", "tif", tiffTwoPages, tiny},
         {"png", "png", png, tiny},
         {"png interlaced", "png", magickFile({tiny}, "PNG", Magick::LineInterlace), tiny},
         {"psd raw", "psd", psdRaw, tiny},
@@ -488,6 +458,9 @@ std::vector<ReadCase> readCases()
         {"gif, frame height 773", "gif", withLe16(gif, gifFrameAt(gif) + 7, 773), {}},
         {"gif, frame width 40", "gif", withLe16(gif, gifFrameAt(gif) + 5, 40), {}},
         {"tif, width 40", "tif", withLe16(tiff, tiffTagAt(tiff, 256), 40), {}},
+        {"tif, resolution's values past the end", "tif", withLe16(tiff, tiffTagAt(tiff, 283), int(tiff.size())), {}},
+        // libtiff would guess where the strips of the taller page lie.
+        {"tif two pages, height 10", "tif", withLe16(tiffTwoPages, tiffTagAt(tiffTwoPages, 257), 10), {}},
         {"png, text chunk of 1 GB", "png", pngWithTextClaiming(png, 0x3FFFFFF0), {}},
         {"psd raw, width 40", "psd", withBe(psdRaw, 18, 40, 4), {}},
         {"psd run-length, width 40", "psd", withBe(psdRuns, 18, 40, 4), {}},
