@@ -227,7 +227,8 @@ namespace {
 // Counts the pixels the LZW data of a GIF frame gives, from the code-size
 // byte at `at` up to its end code, its end or `wanted` pixels; leaves `at`
 // after the frame's data sub-blocks. -1 for a code no encoder writes or a
-// file that ends inside the data.
+// file that ends inside the data. The sub-blocks are gathered first, so that
+// the count runs over plain bytes about as fast as the file is read.
 std::int64_t gifFramePixels(const QByteArray& bytes, qsizetype& at, std::int64_t wanted)
 {
     const qsizetype size = bytes.size();
@@ -236,80 +237,64 @@ std::int64_t gifFramePixels(const QByteArray& bytes, qsizetype& at, std::int64_t
     const int minCodeSize = static_cast<int>(byteAt(bytes, at++));
     if (minCodeSize < 1 || minCodeSize > 11)
         return -1;
-    qsizetype blockLeft = 0;
-    bool ended = false; // the data's zero-length block was met
-    const auto nextByte = [&]() -> int {
-        while (blockLeft == 0) {
-            if (at >= size)
-                return -1;
-            blockLeft = byteAt(bytes, at++);
-            if (blockLeft == 0) {
-                ended = true;
-                return -1;
-            }
-        }
+    QByteArray data;
+    data.reserve(size - at); // no more than the rest of the file
+    for (;;) {
         if (at >= size)
             return -1;
-        --blockLeft;
-        return static_cast<int>(byteAt(bytes, at++));
-    };
+        const qsizetype length = byteAt(bytes, at++);
+        if (length == 0)
+            break;
+        if (at + length > size)
+            return -1;
+        data.append(bytes.constData() + at, length);
+        at += length;
+    }
+    const auto* in = reinterpret_cast<const unsigned char*>(data.constData());
+    const qsizetype inSize = data.size();
+    qsizetype next = 0; // next byte of `data`
     const int clear = 1 << minCodeSize;
     std::array<std::uint16_t, 4096> lengths{}; // of each code's string
     int codeSize = minCodeSize + 1;
-    int next = clear + 2;
-    int previous = 0; // length of the last string, 0 right after a clear
-    std::uint32_t accumulator = 0;
+    int free = clear + 2; // the next code to be defined
+    int previous = 0;     // length of the last string, 0 right after a clear
+    std::uint64_t accumulator = 0;
     int bits = 0;
     std::int64_t pixels = 0;
     while (pixels < wanted) {
-        bool dry = false;
-        while (bits < codeSize && !dry) {
-            const int byte = nextByte();
-            if (byte < 0) {
-                dry = true;
-            } else {
-                accumulator |= static_cast<std::uint32_t>(byte) << bits;
+        if (bits < codeSize) {
+            while (bits <= 56 && next < inSize) {
+                accumulator |= std::uint64_t{in[next++]} << bits;
                 bits += 8;
             }
+            if (bits < codeSize)
+                break; // the data ran out
         }
-        if (dry)
-            break;
         const int code = static_cast<int>(accumulator & ((1u << codeSize) - 1));
         accumulator >>= codeSize;
         bits -= codeSize;
         if (code == clear) {
             codeSize = minCodeSize + 1;
-            next = clear + 2;
+            free = clear + 2;
             previous = 0;
             continue;
         }
         if (code == clear + 1) // end of information
             break;
         int length = 1;
-        if (code > clear + 1 && code < next && previous > 0)
+        if (code > clear + 1 && code < free && previous > 0)
             length = lengths[static_cast<std::size_t>(code)];
-        else if (code == next && previous > 0)
+        else if (code == free && previous > 0)
             length = previous + 1;
         else if (code > clear)
             return -1; // a code not yet defined
-        if (previous > 0 && next < 4096) {
-            lengths[static_cast<std::size_t>(next++)] = static_cast<std::uint16_t>(previous + 1);
-            if (next == (1 << codeSize) && codeSize < 12)
+        if (previous > 0 && free < 4096) {
+            lengths[static_cast<std::size_t>(free++)] = static_cast<std::uint16_t>(previous + 1);
+            if (free == (1 << codeSize) && codeSize < 12)
                 ++codeSize;
         }
         pixels += length;
         previous = length;
-    }
-    // The rest of the data, up to its zero-length block.
-    if (!ended) {
-        at += blockLeft;
-        while (at < size) {
-            const std::uint32_t length = byteAt(bytes, at++);
-            if (length == 0)
-                return pixels;
-            at += length;
-        }
-        return -1;
     }
     return pixels;
 }

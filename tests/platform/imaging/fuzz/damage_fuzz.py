@@ -163,10 +163,17 @@ LINE = re.compile(r"file=(\S+) load=(\S+) frames=(\S+) control=(\S+) memory=(\S+
 SANITIZER = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "ERROR: UndefinedBehaviorSanitizer")
 
 
-def within_blocks(result, base):
-    """Whether a JPEG grew only into the blocks its data codes anyway (the
-    encoder fills the last 16 x 16 block out with copies of the edge)."""
-    return all((result[side] + 15) // 16 == (base[side] + 15) // 16 for side in ("width", "height"))
+def within_padding(result, base, seed):
+    """Whether a picture grew only into bytes its data holds anyway: a JPEG
+    into its last 16 x 16 blocks (which the encoder fills out with copies of
+    the edge), a plain 24-bit BMP into the padding of its rows. No check can
+    tell such a file from a sound one."""
+    if seed.endswith(".jpg"):
+        return all((result[side] + 15) // 16 == (base[side] + 15) // 16 for side in ("width", "height"))
+    if seed == "plain.bmp":
+        return result["height"] == base["height"] and \
+            (result["width"] * 24 + 31) // 32 == (base["width"] * 24 + 31) // 32
+    return False
 
 
 def run_batch(checker, paths, timeout):
@@ -261,7 +268,7 @@ def main():
         for batch_results in pool.map(lambda b: run_batch(args.checker, [m[1] for m in b], args.timeout), batches):
             results.update(batch_results)
 
-    counts = {k: 0 for k in ("files", "accepted", "refused", "crash", "sanitizer", "hang", "filler",
+    counts = {k: 0 for k in ("files", "accepted", "refused", "padding", "crash", "sanitizer", "hang", "filler",
                              "cut_accepted", "disagree", "peak", "unreported")}
     by_format = {}
     for number, path, seed, kind in made:
@@ -279,9 +286,12 @@ def main():
                     result["memory"] == "ok"]
             row["accepted" if ways[0] else "refused"] += 1
             counts["accepted" if ways[0] else "refused"] += 1
-            if ways[0] and result["width"] * result["height"] > base["width"] * base["height"] and not (
-                    suffix == "jpg" and within_blocks(result, base)):
-                problems.append("filler")
+            if ways[0] and result["width"] * result["height"] > base["width"] * base["height"]:
+                if within_padding(result, base, seed):
+                    row["padding"] += 1
+                    counts["padding"] += 1
+                else:
+                    problems.append("filler")
             if ways[0] and kind == "cut":
                 problems.append("cut_accepted")
             if len(set(ways)) > 1:
