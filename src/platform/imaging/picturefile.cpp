@@ -412,12 +412,18 @@ PictureFileInfo queryPictureFile(const QString& path)
         info.error = kNotAPicture;
         return info;
     }
-    // Pages are counted before anything is read (see decodeFrames).
+    // Pages are counted before anything is read (see decodeFrames). The file
+    // is looked at before its header is read: reading a PNG's header reads
+    // every chunk before the pixels, whatever length it claims.
     const int pageCount = reader.imageCount();
     const QByteArray format = reader.format();
+    if (!pictureLooksComplete(bytes, format)) {
+        info.error = kDamaged;
+        return info;
+    }
     MemoryReader header(bytes);
     const QSize size = header.reader.size();
-    if (!size.isValid() || size.isEmpty() || !pictureLooksComplete(bytes, format)) {
+    if (!size.isValid() || size.isEmpty()) {
         info.error = kDamaged;
         return info;
     }

@@ -6,6 +6,7 @@
 #include "platform/imaging/picturecheck.h"
 #include "platform/imaging/picturefile.h"
 #include "picturewriters.h"
+#include "residentpeak.h"
 #include "test_picturesupport.h"
 #include "testsupport.h"
 
@@ -15,6 +16,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -540,6 +542,26 @@ TEST(DamagedHeaders, APngChunkLongerThanTheFileIsFoundBeforeDecoding)
     // One byte too long is as wrong as a gigabyte.
     EXPECT_FALSE(pictureLooksComplete(pngWithTextClaiming(png, 13), "png"));
     EXPECT_TRUE(pictureLooksComplete(pngWithTextClaiming(png, 12), "png"));
+
+    // No way of reading the file lets libpng take what the chunk claims.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("claims.png"));
+    ASSERT_TRUE(writeFile(path, pngWithTextClaiming(png, 0x3FFFFFF0)));
+    const struct {
+        const char* name;
+        std::function<bool()> read;
+    } ways[] = {
+        {"load", [&] { return loadPicture(path).ok(); }},
+        {"query", [&] { return queryPictureFile(path).ok(); }},
+        {"memory", [&] { return decodePicture(readFile(path)).ok(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        marlo::test::resetResidentPeak();
+        const long before = marlo::test::residentPeakKb();
+        EXPECT_FALSE(way.read());
+        EXPECT_LT(marlo::test::residentPeakKb() - before, 64 * 1024);
+    }
 }
 
 } // namespace

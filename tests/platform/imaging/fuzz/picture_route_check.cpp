@@ -13,6 +13,7 @@
 #include "platform/imaging/imagingcontrol.h"
 #include "platform/imaging/picturefile.h"
 #include "picturewriters.h"
+#include "residentpeak.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +27,8 @@
 using namespace marlo::platform;
 using marlo::test::magickFile;
 using marlo::test::qtFile;
+using marlo::test::residentPeakKb;
+using marlo::test::resetResidentPeak;
 
 namespace {
 
@@ -127,29 +130,6 @@ int writeSeeds(const QString& folder)
         }
     }
     return 0;
-}
-
-// The resident peak is set back to the present size before each file, so
-// that each line tells what that file took.
-void resetResidentPeak()
-{
-    if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", refs);
-        std::fclose(refs);
-    }
-}
-
-long residentPeakKb()
-{
-    long peak = -1;
-    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status) != nullptr)
-            if (std::sscanf(line, "VmHWM: %ld", &peak) == 1)
-                break;
-        std::fclose(status);
-    }
-    return peak;
 }
 
 const char* verdict(bool ok)
