@@ -5,6 +5,7 @@ target_sources(marlo_platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/picture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturecheck.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturefile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/picturejpeg.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturemagick.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturequantize.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturetarga.cpp
@@ -14,4 +15,5 @@ target_sources(marlo_platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/imagingcontrol.cpp
     ${CMAKE_CURRENT_LIST_DIR}/imagingcontrol.h
 )
-target_link_libraries(marlo_platform PRIVATE PkgConfig::MAGICKXX)
+find_package(JPEG REQUIRED) # libjpeg, as Qt's own reader uses it
+target_link_libraries(marlo_platform PRIVATE PkgConfig::MAGICKXX JPEG::JPEG)

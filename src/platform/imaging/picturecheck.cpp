@@ -2,6 +2,8 @@
 
 #include "platform/imaging/picture.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace marlo::platform {
@@ -35,35 +37,46 @@ std::uint32_t be32(const QByteArray& bytes, qsizetype at)
     return (be16(bytes, at) << 16) | be16(bytes, at + 2);
 }
 
-// Walks run-length bitmap data from `at`, 8 or 4 bits a pixel: true when it
-// reaches its end-of-picture mark or ends `rows` lines before the file ends.
-// The runs themselves are not checked against the row width: the decoder
-// clips those.
-bool bmpRunsComplete(const QByteArray& bytes, qsizetype at, std::int64_t rows, bool fourBit)
+// Walks run-length bitmap data from `at`, 8 or 4 bits a pixel: true when
+// every line the header promises is there, each ended with `width` pixels or
+// more (a move counts as pixels given), before the end-of-picture mark or the
+// end of the file. A run past the width is clipped by the decoder.
+bool bmpRunsComplete(const QByteArray& bytes, qsizetype at, std::int64_t width, std::int64_t rows, bool fourBit)
 {
     const qsizetype size = bytes.size();
     std::int64_t row = 0;
+    std::int64_t x = 0; // pixels given in this line so far
     while (at + 2 <= size) {
         const std::uint32_t count = byteAt(bytes, at);
         const std::uint32_t code = byteAt(bytes, at + 1);
         at += 2;
-        if (count > 0) // a run of `count` pixels of one value
+        if (count > 0) { // a run of `count` pixels of one value
+            x += count;
             continue;
+        }
         if (code == 0) { // end of line
+            if (x < width)
+                return false;
+            x = 0;
             if (++row >= rows)
                 return true;
-        } else if (code == 1) { // end of picture
-            return true;
+        } else if (code == 1) { // end of picture: the last line may end here
+            return row + (x >= width ? 1 : 0) >= rows;
         } else if (code == 2) { // move right and down
             if (at + 2 > size)
                 return false;
-            row += byteAt(bytes, at + 1);
+            x += byteAt(bytes, at);
+            const std::uint32_t down = byteAt(bytes, at + 1);
             at += 2;
-            if (row >= rows)
-                return true;
+            if (down > 0) { // the lines passed are given as left blank
+                row += down;
+                if (row >= rows)
+                    return true;
+            }
         } else { // `code` pixels as they are, padded to a 16-bit boundary
             const qsizetype literal = fourBit ? (code + 1) / 2 : code;
             at += (literal + 1) / 2 * 2;
+            x += code;
         }
     }
     return false;
@@ -97,8 +110,9 @@ bool bmpLooksComplete(const QByteArray& bytes)
     // JPEG/PNG data is judged by the decoder.
     constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
     if (compression == kRle8 || compression == kRle4)
-        return height != 0 && offBits < bytes.size() &&
-               bmpRunsComplete(bytes, offBits, height < 0 ? -height : height, compression == kRle4);
+        return height != 0 && width > 0 && offBits < bytes.size() &&
+               bmpRunsComplete(bytes, offBits, width, height < 0 ? -height : height,
+                               compression == kRle4);
     if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields)
         return true;
     if (width <= 0 || height == 0 || bitCount == 0 || bitCount > 32)
@@ -118,6 +132,8 @@ bool jpegLooksComplete(const QByteArray& bytes)
         return false;
     qsizetype at = 2;
     qsizetype scan = -1;
+    std::int64_t blocks = 0; // 8 x 8 blocks of all components the frame holds
+    bool huffman = false;
     while (scan < 0) {
         if (at + 4 > size || byteAt(bytes, at) != 0xFF)
             return false;
@@ -129,25 +145,169 @@ bool jpegLooksComplete(const QByteArray& bytes)
         } else if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
             at += 2; // markers without a length
         } else {
-            at += 2 + ((byteAt(bytes, at + 2) << 8) | byteAt(bytes, at + 3));
+            const qsizetype length = be16(bytes, at + 2);
+            // A start of frame: C0-CF but for C4 (Huffman tables), C8 and CC.
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+                if (length < 8 || at + 2 + length > size)
+                    return false;
+                const std::int64_t height = be16(bytes, at + 5);
+                const std::int64_t width = be16(bytes, at + 7);
+                const qsizetype components = byteAt(bytes, at + 9);
+                if (length < 8 + 3 * components)
+                    return false;
+                std::uint32_t maxH = 1;
+                std::uint32_t maxV = 1;
+                for (qsizetype c = 0; c < components; ++c) {
+                    const std::uint32_t sampling = byteAt(bytes, at + 11 + 3 * c);
+                    maxH = std::max(maxH, sampling >> 4);
+                    maxV = std::max(maxV, sampling & 15);
+                }
+                for (qsizetype c = 0; c < components; ++c) {
+                    const std::uint32_t sampling = byteAt(bytes, at + 11 + 3 * c);
+                    const std::int64_t w = (width * (sampling >> 4) + maxH - 1) / maxH;
+                    const std::int64_t h = (height * (sampling & 15) + maxV - 1) / maxV;
+                    blocks += (w + 7) / 8 * ((h + 7) / 8);
+                }
+                // Huffman-coded DCT frames; arithmetic coding can pack a
+                // block in less than a bit.
+                huffman = marker <= 0xC2;
+            }
+            at += 2 + length;
         }
     }
+    // Every block of a Huffman-coded frame takes at least one bit of the
+    // scans (its DC code), so a header that promises more blocks than the
+    // rest of the file has bits is damage, found before anything is decoded.
+    if (huffman && (size - scan) * 8 < blocks)
+        return false;
     // Entropy-coded data never holds FF D9 (a data FF is followed by 00), so
-    // the end-of-image marker after the scan is proof of a whole file.
+    // the end-of-image marker after the scan is proof of a whole file. That
+    // the scans fill the picture is for the decoder to tell (picturejpeg.h).
     return bytes.indexOf(QByteArrayView("\xFF\xD9", 2), scan + 2) >= 0;
 }
 
 bool pngLooksComplete(const QByteArray& bytes)
 {
-    const qsizetype end = bytes.lastIndexOf("IEND");
-    return end >= 4 && end + 8 <= bytes.size(); // the chunk's CRC follows its type
+    // Walk the chunks: each length must stay within the file (a decoder would
+    // otherwise allocate what the length claims before it finds the file
+    // short), up to the end chunk.
+    const qsizetype size = bytes.size();
+    if (size < 8 || !bytes.startsWith("\x89PNG\r\n\x1A\n"))
+        return false;
+    qsizetype at = 8;
+    std::int64_t packed = 0; // bytes of compressed pixel data
+    double pixelBytes = 0; // as the header promises
+    while (at + 12 <= size) {
+        const std::int64_t length = be32(bytes, at);
+        if (length > 0x7FFFFFFF || at + 12 + length > size)
+            return false;
+        const QByteArrayView type(bytes.constData() + at + 4, 4);
+        if (type == "IHDR" && length >= 13) {
+            const std::int64_t width = be32(bytes, at + 8);
+            const std::int64_t height = be32(bytes, at + 12);
+            const std::int64_t depth = byteAt(bytes, at + 16);
+            const std::uint32_t colour = byteAt(bytes, at + 17);
+            const std::int64_t samples = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+            pixelBytes = double(width) * double(height) * double(samples * depth) / 8;
+        } else if (type == "IDAT") {
+            packed += length;
+        } else if (type == "IEND") {
+            // Deflate gives at most 258 bytes for two bits; pixel data that
+            // small cannot hold the picture the header promises.
+            constexpr std::int64_t kMostInflated = 1032;
+            return double(packed) * kMostInflated + 1024 >= pixelBytes;
+        }
+        at += 12 + length;
+    }
+    return false;
 }
+
+namespace {
+
+// Counts the pixels the LZW data of a GIF frame gives, from the code-size
+// byte at `at` up to its end code, its end or `wanted` pixels; leaves `at`
+// after the frame's data sub-blocks. -1 for a code no encoder writes or a
+// file that ends inside the data. The sub-blocks are gathered first, so that
+// the count runs over plain bytes about as fast as the file is read.
+std::int64_t gifFramePixels(const QByteArray& bytes, qsizetype& at, std::int64_t wanted)
+{
+    const qsizetype size = bytes.size();
+    if (at >= size)
+        return -1;
+    const int minCodeSize = static_cast<int>(byteAt(bytes, at++));
+    if (minCodeSize < 1 || minCodeSize > 11)
+        return -1;
+    QByteArray data;
+    data.reserve(size - at); // no more than the rest of the file
+    for (;;) {
+        if (at >= size)
+            return -1;
+        const qsizetype length = byteAt(bytes, at++);
+        if (length == 0)
+            break;
+        if (at + length > size)
+            return -1;
+        data.append(bytes.constData() + at, length);
+        at += length;
+    }
+    const auto* in = reinterpret_cast<const unsigned char*>(data.constData());
+    const qsizetype inSize = data.size();
+    qsizetype next = 0; // next byte of `data`
+    const int clear = 1 << minCodeSize;
+    std::array<std::uint16_t, 4096> lengths{}; // of each code's string
+    int codeSize = minCodeSize + 1;
+    int free = clear + 2; // the next code to be defined
+    int previous = 0;     // length of the last string, 0 right after a clear
+    std::uint64_t accumulator = 0;
+    int bits = 0;
+    std::int64_t pixels = 0;
+    while (pixels < wanted) {
+        if (bits < codeSize) {
+            while (bits <= 56 && next < inSize) {
+                accumulator |= std::uint64_t{in[next++]} << bits;
+                bits += 8;
+            }
+            if (bits < codeSize)
+                break; // the data ran out
+        }
+        const int code = static_cast<int>(accumulator & ((1u << codeSize) - 1));
+        accumulator >>= codeSize;
+        bits -= codeSize;
+        if (code == clear) {
+            codeSize = minCodeSize + 1;
+            free = clear + 2;
+            previous = 0;
+            continue;
+        }
+        if (code == clear + 1) // end of information
+            break;
+        int length = 1;
+        if (code > clear + 1 && code < free && previous > 0)
+            length = lengths[static_cast<std::size_t>(code)];
+        else if (code == free && previous > 0)
+            length = previous + 1;
+        else if (code > clear)
+            return -1; // a code not yet defined
+        if (previous > 0 && free < 4096) {
+            lengths[static_cast<std::size_t>(free++)] = static_cast<std::uint16_t>(previous + 1);
+            if (free == (1 << codeSize) && codeSize < 12)
+                ++codeSize;
+        }
+        pixels += length;
+        previous = length;
+    }
+    return pixels;
+}
+
+} // namespace
 
 bool gifLooksComplete(const QByteArray& bytes)
 {
     const qsizetype size = bytes.size();
     if (size < 13 || !(bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")))
         return false;
+    const std::int64_t screenWidth = le16(bytes, 6);
+    const std::int64_t screenHeight = le16(bytes, 8);
     qsizetype at = 13;
     const std::uint32_t screenFlags = byteAt(bytes, 10);
     if ((screenFlags & 0x80) != 0)
@@ -163,11 +323,14 @@ bool gifLooksComplete(const QByteArray& bytes)
         }
         return false;
     };
+    std::int64_t coveredWidth = 0; // the frames together reach this far
+    std::int64_t coveredHeight = 0;
+    bool atOrigin = false; // some frame starts at the top left
     while (at < size) {
         const std::uint32_t introducer = byteAt(bytes, at);
         ++at;
-        if (introducer == 0x3B) // trailer
-            return true;
+        if (introducer == 0x3B) // trailer: the frames must fill the screen
+            return atOrigin && coveredWidth >= screenWidth && coveredHeight >= screenHeight;
         if (introducer == 0x21) { // extension: label, then sub-blocks
             ++at;
             if (!skipSubBlocks())
@@ -175,16 +338,23 @@ bool gifLooksComplete(const QByteArray& bytes)
         } else if (introducer == 0x2C) { // image: descriptor, colour table, LZW data
             if (at + 9 > size)
                 return false;
+            const std::int64_t left = le16(bytes, at);
+            const std::int64_t top = le16(bytes, at + 2);
+            const std::int64_t width = le16(bytes, at + 4);
+            const std::int64_t height = le16(bytes, at + 6);
             // A frame no picture can hold; its data could only fill a sliver.
-            if (le16(bytes, at + 4) > kMaxPictureSide || le16(bytes, at + 6) > kMaxPictureSide)
+            if (width > kMaxPictureSide || height > kMaxPictureSide)
                 return false;
             const std::uint32_t imageFlags = byteAt(bytes, at + 8);
             at += 9;
             if ((imageFlags & 0x80) != 0)
                 at += 3 * (qsizetype{2} << (imageFlags & 7));
-            ++at; // LZW minimum code size
-            if (!skipSubBlocks())
+            // The data must give every pixel of the frame.
+            if (gifFramePixels(bytes, at, width * height) < width * height)
                 return false;
+            atOrigin = atOrigin || (left == 0 && top == 0);
+            coveredWidth = std::max(coveredWidth, left + width);
+            coveredHeight = std::max(coveredHeight, top + height);
         } else {
             return false;
         }
@@ -204,11 +374,23 @@ bool tgaLooksComplete(const QByteArray& bytes)
     const std::int64_t width = le16(bytes, 12);
     const std::int64_t height = le16(bytes, 14);
     const std::int64_t pixelBytes = (byteAt(bytes, 16) + 7) / 8;
-    if (imageType != 1 && imageType != 2 && imageType != 3)
-        return true; // run-length data: the decoder judges it
-    const std::int64_t needed =
-        18 + idLength + mapLength * mapEntryBytes + width * height * pixelBytes;
-    return needed <= bytes.size();
+    const std::int64_t start = 18 + idLength + mapLength * mapEntryBytes;
+    if (imageType == 1 || imageType == 2 || imageType == 3)
+        return start + width * height * pixelBytes <= bytes.size();
+    if (imageType != 9 && imageType != 10 && imageType != 11)
+        return true;
+    // Run-length packets: a count byte, then one pixel for all (top bit
+    // set) or that many pixels; they must give every pixel.
+    std::int64_t at = start;
+    for (std::int64_t pixels = 0; pixels < width * height;) {
+        if (at >= bytes.size())
+            return false;
+        const std::uint32_t packet = byteAt(bytes, at);
+        const std::int64_t count = (packet & 0x7F) + 1;
+        at += 1 + ((packet & 0x80) != 0 ? pixelBytes : count * pixelBytes);
+        pixels += count;
+    }
+    return at <= bytes.size();
 }
 
 bool psdLooksComplete(const QByteArray& bytes)
@@ -236,17 +418,189 @@ bool psdLooksComplete(const QByteArray& bytes)
     const std::uint32_t compression = be16(bytes, at);
     at += 2;
     const std::int64_t rows = channels * height;
+    const std::int64_t rowBytes = (width * depth + 7) / 8;
     if (compression == 0)
-        return at + rows * ((width * depth + 7) / 8) <= size;
+        return at + rows * rowBytes <= size;
     if (compression != 1)
         return true; // zip data: the decoder judges it
     const int countBytes = large ? 4 : 2;
     if (at + rows * countBytes > size)
         return false;
-    std::int64_t packed = 0;
-    for (std::int64_t row = 0; row < rows; ++row)
-        packed += large ? be32(bytes, at + row * 4) : be16(bytes, at + row * 2);
-    return at + rows * countBytes + packed <= size;
+    // Each row is PackBits data of the length its count gives, and must
+    // unpack to the whole row.
+    std::int64_t row = at + rows * countBytes;
+    for (std::int64_t index = 0; index < rows; ++index) {
+        const std::int64_t packed = large ? be32(bytes, at + index * 4) : be16(bytes, at + index * 2);
+        const std::int64_t end = row + packed;
+        if (end > size)
+            return false;
+        std::int64_t unpacked = 0;
+        std::int64_t in = row;
+        while (in < end && unpacked < rowBytes) {
+            const auto header = static_cast<std::int8_t>(byteAt(bytes, in));
+            if (header >= 0) { // header + 1 bytes as they are
+                unpacked += header + 1;
+                in += 2 + header;
+            } else if (header != -128) { // one byte, 1 - header times
+                unpacked += 1 - header;
+                in += 2;
+            } else {
+                ++in;
+            }
+        }
+        if (unpacked < rowBytes || in > end)
+            return false;
+        row = end;
+    }
+    return true;
+}
+
+namespace {
+
+// One directory of a TIFF file: its tags' values, read in the file's byte order.
+class TiffDirectory {
+public:
+    TiffDirectory(const QByteArray& bytes, bool bigEndian, std::int64_t at) : bytes_(bytes), big_(bigEndian), at_(at) {}
+
+    bool valid() const { return at_ + 2 <= bytes_.size() && at_ + 2 + 12 * entries() + 4 <= bytes_.size(); }
+    std::int64_t entries() const { return read(at_, 2); }
+    std::int64_t next() const { return read(at_ + 2 + 12 * entries(), 4); }
+
+    // Whether every tag's values lie within the file.
+    bool valuesWithin() const
+    {
+        for (std::int64_t i = 0; i < entries(); ++i) {
+            const std::int64_t entry = at_ + 2 + 12 * i;
+            const std::int64_t total = read(entry + 4, 4) * typeSize(read(entry + 2, 2));
+            if (total > 4 && read(entry + 8, 4) + total > bytes_.size())
+                return false;
+        }
+        return true;
+    }
+
+    // How many values the tag has; 0 when it is not there.
+    std::int64_t count(int tag) const
+    {
+        const std::int64_t entry = find(tag);
+        return entry < 0 ? 0 : read(entry + 4, 4);
+    }
+
+    // The tag's value at `index`, or `missing`; -1 when it lies outside the file.
+    std::int64_t value(int tag, std::int64_t index, std::int64_t missing) const
+    {
+        const std::int64_t entry = find(tag);
+        if (entry < 0 || index >= read(entry + 4, 4))
+            return missing;
+        const std::int64_t type = read(entry + 2, 2);
+        const int size = type == 1 || type == 3 || type == 4 ? typeSize(type) : 0;
+        if (size == 0)
+            return missing;
+        const std::int64_t total = read(entry + 4, 4) * size;
+        const std::int64_t start = total <= 4 ? entry + 8 : read(entry + 8, 4);
+        if (start + (index + 1) * size > bytes_.size())
+            return -1;
+        return read(start + index * size, size);
+    }
+
+private:
+    // Bytes of one value of a TIFF field type; 0 for types not known.
+    static int typeSize(std::int64_t type)
+    {
+        switch (type) {
+        case 1: case 2: case 6: case 7: return 1;  // bytes, text, signed, undefined
+        case 3: case 8: return 2;                   // 16-bit
+        case 4: case 9: case 11: case 13: return 4; // 32-bit, float, directory
+        case 5: case 10: case 12: return 8;         // fractions, double
+        default: return 0;
+        }
+    }
+
+    std::int64_t find(int tag) const
+    {
+        for (std::int64_t i = 0; i < entries(); ++i)
+            if (read(at_ + 2 + 12 * i, 2) == tag)
+                return at_ + 2 + 12 * i;
+        return -1;
+    }
+
+    std::int64_t read(std::int64_t at, int size) const
+    {
+        if (at < 0 || at + size > bytes_.size())
+            return -1;
+        std::int64_t value = 0;
+        for (int i = 0; i < size; ++i)
+            value |= std::int64_t{byteAt(bytes_, at + i)} << (8 * (big_ ? size - 1 - i : i));
+        return value;
+    }
+
+    const QByteArray& bytes_;
+    bool big_;
+    std::int64_t at_;
+};
+
+// Whether the strips or tiles of one TIFF page are as many as its size
+// needs (libtiff otherwise guesses where they lie, and reads whatever is
+// there), lie within the file, and, uncompressed, hold every row.
+bool tiffPageComplete(const TiffDirectory& page, std::int64_t size)
+{
+    const std::int64_t width = page.value(256, 0, 0);
+    const std::int64_t height = page.value(257, 0, 0);
+    const std::int64_t samples = std::max<std::int64_t>(page.value(277, 0, 1), 1);
+    const bool planes = page.value(284, 0, 1) == 2; // each sample in strips of its own
+    const bool raw = page.value(259, 0, 1) == 1;
+    if (width <= 0 || height <= 0)
+        return false;
+    // Bits per pixel in a strip; some writers give one size for all samples.
+    const std::int64_t sizes = std::max<std::int64_t>(page.count(258), 1);
+    std::int64_t pixelBits = 0;
+    for (std::int64_t sample = 0; sample < (planes ? 1 : samples); ++sample)
+        pixelBits += page.value(258, std::min(sample, sizes - 1), 1);
+    const bool tiled = page.count(324) > 0;
+    const std::int64_t pieceWidth = tiled ? page.value(322, 0, 0) : width;
+    const std::int64_t pieceRows = tiled ? page.value(323, 0, 0) : std::min(page.value(278, 0, height), height);
+    if (pieceWidth <= 0 || pieceRows <= 0)
+        return false;
+    const std::int64_t across = (width + pieceWidth - 1) / pieceWidth;
+    const std::int64_t down = (height + pieceRows - 1) / pieceRows;
+    const std::int64_t pieces = across * down * (planes ? samples : 1);
+    const int offsetsTag = tiled ? 324 : 273;
+    const int countsTag = tiled ? 325 : 279;
+    if (page.count(offsetsTag) != pieces || page.count(countsTag) != pieces)
+        return false;
+    for (std::int64_t piece = 0; piece < pieces; ++piece) {
+        const std::int64_t offset = page.value(offsetsTag, piece, -1);
+        const std::int64_t length = page.value(countsTag, piece, -1);
+        if (offset < 0 || length < 0 || offset + length > size)
+            return false;
+        // A strip may end short of the page; a tile is always whole.
+        const std::int64_t rows = tiled ? pieceRows : std::min(pieceRows, height - piece % down * pieceRows);
+        if (raw && length < rows * ((pieceWidth * pixelBits + 7) / 8))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool tiffLooksComplete(const QByteArray& bytes)
+{
+    if (bytes.size() < 8)
+        return false;
+    const bool big = bytes.startsWith("MM");
+    if (!big && !bytes.startsWith("II"))
+        return false;
+    if ((big ? be16(bytes, 2) : le16(bytes, 2)) != 42)
+        return true; // BigTIFF: the decoder judges it
+    std::int64_t at = big ? be32(bytes, 4) : le32(bytes, 4);
+    // Every page, as a multi-page file is read page by page.
+    for (int pages = 0; at != 0; ++pages) {
+        const TiffDirectory page(bytes, big, at);
+        if (at < 8 || pages > 4096 || !page.valid() || !page.valuesWithin() ||
+            !tiffPageComplete(page, bytes.size()))
+            return false;
+        at = page.next();
+    }
+    return true;
 }
 
 bool pictureLooksComplete(const QByteArray& bytes, const QByteArray& format)
@@ -263,6 +617,8 @@ bool pictureLooksComplete(const QByteArray& bytes, const QByteArray& format)
         return tgaLooksComplete(bytes);
     if (format == "psd")
         return psdLooksComplete(bytes);
+    if (format == "tiff" || format == "tif")
+        return tiffLooksComplete(bytes);
     return true;
 }
 

@@ -3,12 +3,19 @@
 #include <QByteArray>
 
 // Quick checks on the bytes of a picture file, made before decoding. Several
-// decoders hand back a half-grey or half-empty picture from a file that was cut
-// short instead of failing; these checks catch that case (run-length bitmaps
-// are walked to their end), and GIF frames larger than any picture we hold,
-// which their data could only fill a sliver of. Each one answers true when the
-// file looks whole (or when it cannot tell), false when the file surely ends
-// too early or cannot be right.
+// decoders hand back a picture filled with grey or nothing where the data
+// ran out instead of failing: from a file cut short, or from a header that
+// promises more pixels than the data holds (one changed byte of a size).
+// These checks find that before a decoder allocates: run-length data (BMP,
+// Targa, Photoshop) is walked to see that it gives every pixel of every row,
+// GIF frames are counted through their LZW codes and must fill the screen,
+// the strips or tiles of every TIFF page must be as many as its size needs,
+// PNG chunk lengths must stay within the file, and the compressed data of
+// PNG and JPEG can be no smaller than the least that holds the size its
+// header states. Each
+// answers true when the file looks whole (or when it cannot tell), false
+// when the file surely ends too early or cannot be right. Whether JPEG scans
+// fill the picture is told by decoding them (picturejpeg.h).
 
 namespace marlo::platform {
 
@@ -18,6 +25,7 @@ bool pngLooksComplete(const QByteArray& bytes);
 bool gifLooksComplete(const QByteArray& bytes);
 bool tgaLooksComplete(const QByteArray& bytes);
 bool psdLooksComplete(const QByteArray& bytes);
+bool tiffLooksComplete(const QByteArray& bytes);
 
 // By the format name ("bmp", "jpeg", "png", "gif", "tga", "psd", ...); true
 // for formats whose decoders report a short file themselves.

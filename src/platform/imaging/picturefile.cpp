@@ -3,6 +3,7 @@
 #include "platform/imaging/filecommit.h"
 #include "platform/imaging/picture.h"
 #include "platform/imaging/picturecheck.h"
+#include "platform/imaging/picturejpeg.h"
 #include "platform/imaging/picturemagick.h"
 #include "platform/imaging/picturequantize.h"
 #include "platform/imaging/picturetarga.h"
@@ -204,6 +205,16 @@ PictureFrames decodeFrames(const QByteArray& bytes, const QString& path, int fir
         result.error = kTooLarge;
         return result;
     }
+    // JPEG pixels come from our own decoding, which refuses scans that stop
+    // short of the picture; Qt's reader would fill the rest with grey.
+    bool damaged = false;
+    const auto readFrame = [&]() -> QImage {
+        if (format != "jpeg")
+            return reader.read();
+        QImage picture;
+        damaged = decodeJpeg(bytes, &picture) == JpegDecodeResult::Damaged;
+        return picture;
+    };
     std::int64_t totalBytes = 0;
     const bool animation = reader.supportsAnimation();
     for (int index = 0; pageCount <= 0 || static_cast<int>(result.frames.size()) < pageCount;
@@ -214,11 +225,12 @@ PictureFrames decodeFrames(const QByteArray& bytes, const QString& path, int fir
                 result.error = QStringLiteral("The file has no such page.");
             break;
         }
-        QImage frame = reader.read();
+        QImage frame = readFrame();
         if (frame.isNull()) {
             if (index == 0)
-                result.error = reader.error() == QImageReader::InvalidDataError ? kDamaged
-                                                                                : kNotAPicture;
+                result.error = damaged || reader.error() == QImageReader::InvalidDataError
+                                   ? kDamaged
+                                   : kNotAPicture;
             else if (index <= first)
                 result.error = QStringLiteral("The file has no such page.");
             break;
@@ -400,12 +412,18 @@ PictureFileInfo queryPictureFile(const QString& path)
         info.error = kNotAPicture;
         return info;
     }
-    // Pages are counted before anything is read (see decodeFrames).
+    // Pages are counted before anything is read (see decodeFrames). The file
+    // is looked at before its header is read: reading a PNG's header reads
+    // every chunk before the pixels, whatever length it claims.
     const int pageCount = reader.imageCount();
     const QByteArray format = reader.format();
+    if (!pictureLooksComplete(bytes, format)) {
+        info.error = kDamaged;
+        return info;
+    }
     MemoryReader header(bytes);
     const QSize size = header.reader.size();
-    if (!size.isValid() || size.isEmpty() || !pictureLooksComplete(bytes, format)) {
+    if (!size.isValid() || size.isEmpty()) {
         info.error = kDamaged;
         return info;
     }

@@ -8,3 +8,9 @@ marlo_add_test(test_imaging
         ${CMAKE_CURRENT_LIST_DIR}/test_textdraw.cpp
         ${CMAKE_CURRENT_LIST_DIR}/test_imagingcontrol.cpp
     LIBS marlo_platform PkgConfig::MAGICKXX)
+
+# The picture damage fuzz's checker (fuzz/damage_fuzz.py); built only when asked for:
+#   cmake --build --preset asan --target picture_route_check
+add_executable(picture_route_check EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/fuzz/picture_route_check.cpp)
+target_link_libraries(picture_route_check PRIVATE marlo_platform marlo_warnings PkgConfig::MAGICKXX Qt6::Widgets)
+target_include_directories(picture_route_check PRIVATE ${CMAKE_CURRENT_LIST_DIR})

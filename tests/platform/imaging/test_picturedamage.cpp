@@ -3,18 +3,27 @@
 // impossible. Each one either loads the right way up or fails with a text.
 
 #include "platform/imaging/imagingcontrol.h"
+#include "platform/imaging/picturecheck.h"
 #include "platform/imaging/picturefile.h"
+#include "picturewriters.h"
+#include "residentpeak.h"
 #include "test_picturesupport.h"
 #include "testsupport.h"
 
+#include <QColorSpace>
+#include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <vector>
 
 using namespace marlo::platform;
 using marlo::test::compareRgb;
+using marlo::test::magickFile;
+using marlo::test::qtFile;
 using marlo::test::readFile;
 using marlo::test::samplePicture;
 using marlo::test::writeFile;
@@ -326,4 +335,234 @@ TEST(DamagedFiles, AQuerySucceedsOnlyWithARealSize)
     }
 }
 
+// Small files of every format the program reads, written here by Qt's and
+// ImageMagick's own writers, whole and with one header field changed so that
+// it promises more than the data holds.
+
+QByteArray withLe16(QByteArray bytes, qsizetype at, int value)
+{
+    if (at < 0 || at + 2 > bytes.size())
+        return {};
+    putLe16(bytes, at, value);
+    return bytes;
+}
+
+QByteArray withBe(QByteArray bytes, qsizetype at, quint32 value, int size)
+{
+    if (at < 0 || at + size > bytes.size())
+        return {};
+    for (int i = 0; i < size; ++i)
+        bytes[at + i] = char(value >> (8 * (size - 1 - i)));
+    return bytes;
+}
+
+// The width field of a JPEG's frame header.
+qsizetype jpegWidthAt(const QByteArray& bytes)
+{
+    for (const char* marker : {"\xFF\xC0", "\xFF\xC2"})
+        if (const qsizetype at = bytes.indexOf(QByteArrayView(marker, 2)); at >= 0)
+            return at + 7;
+    return -1;
+}
+
+// The first image descriptor of a GIF whose frames are 7 x 5.
+qsizetype gifFrameAt(const QByteArray& bytes)
+{
+    return bytes.indexOf(QByteArrayView("\x2C\0\0\0\0\x07\0\x05\0", 9));
+}
+
+// The value of a TIFF tag in the first directory (little-endian files).
+qsizetype tiffTagAt(const QByteArray& bytes, int tag)
+{
+    if (bytes.size() < 8)
+        return -1;
+    const qsizetype directory = qFromLittleEndian<quint32>(bytes.constData() + 4);
+    if (directory + 2 > bytes.size())
+        return -1;
+    const int entries = qFromLittleEndian<quint16>(bytes.constData() + directory);
+    for (int i = 0; i < entries && directory + 2 + 12 * (i + 1) <= bytes.size(); ++i) {
+        const qsizetype entry = directory + 2 + 12 * i;
+        if (qFromLittleEndian<quint16>(bytes.constData() + entry) == tag)
+            return entry + 8;
+    }
+    return -1;
+}
+
+// A PNG with a text chunk after its header that claims `length` bytes.
+QByteArray pngWithTextClaiming(const QByteArray& png, quint32 length)
+{
+    const QByteArray chunk =
+        withBe(QByteArray(4, '\0'), 0, length, 4) + QByteArray("tEXtComment\0Note", 16) + QByteArray(4, '\0');
+    return png.left(33) + chunk + png.mid(33); // signature 8, header chunk 25
+}
+
+struct ReadCase {
+    std::string name;
+    QString suffix;
+    QByteArray bytes;
+    QImage shows; // null: damaged, refused everywhere
+    bool lossy = false;
+};
+
+// A 7 x 5 picture of gentle gradients, which JPEG keeps closely too.
+QImage tinyPicture()
+{
+    QImage picture(7, 5, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(60 + 20 * x, 80 + 25 * y, 160 - 10 * x));
+    return picture;
+}
+
+std::vector<ReadCase> readCases()
+{
+    const QImage tiny = tinyPicture();
+    const QImage grey = tiny.convertToFormat(QImage::Format_Grayscale8);
+    const std::vector<QImage> frames = {tiny, tiny.mirrored(true, false), tiny.mirrored(false, true)};
+    QImage runsShown;
+    const QByteArray runs = runLengthBmp(40, 30, false, &runsShown);
+    const QByteArray jpeg = qtFile(tiny, "jpeg");
+    const QByteArray progressive = qtFile(tiny, "jpeg", true);
+    const QByteArray gif = magickFile({tiny}, "GIF");
+    const QByteArray png = qtFile(tiny, "png");
+    const QByteArray tiff = qtFile(tiny, "tiff");
+    const QByteArray tiffTwoPages = tiffPages({tiny, tiny.mirrored(true, false)});
+    const QByteArray targaRuns = targaFrom(tiny, 0, true);
+    const QByteArray psdRaw = magickFile({tiny}, "PSD", Magick::NoInterlace, Magick::NoCompression);
+    const QByteArray psdRuns = magickFile({tiny}, "PSD", Magick::NoInterlace, Magick::RLECompression);
+    return {
+        // Sound files of every kind read on every route.
+        {"bmp", "bmp", qtFile(tiny, "bmp"), tiny},
+        {"bmp run-length 8", "bmp", runs, runsShown},
+        {"jpg", "jpg", jpeg, tiny, true},
+        {"jpg grey", "jpg", qtFile(grey, "jpeg"), grey, true},
+        {"jpg progressive", "jpg", progressive, tiny, true},
+        {"tga", "tga", targaFrom(tiny, 0), tiny},
+        {"tga run-length", "tga", targaRuns, tiny},
+        {"gif", "gif", gif, tiny},
+        {"gif interlaced", "gif", magickFile({tiny}, "GIF", Magick::LineInterlace), tiny},
+        {"gif animated", "gif", magickFile(frames, "GIF"), tiny},
+        {"tif", "tif", tiff, tiny},
+        {"tif two pages", "tif", tiffTwoPages, tiny},
+        {"png", "png", png, tiny},
+        {"png interlaced", "png", magickFile({tiny}, "PNG", Magick::LineInterlace), tiny},
+        {"psd raw", "psd", psdRaw, tiny},
+        {"psd run-length", "psd", psdRuns, tiny},
+        // One header field enlarged: the data holds a sliver of what it promises.
+        {"bmp run-length 8, width 400", "bmp", withLe16(runs, 18, 400), {}},
+        {"jpg, width 5895", "jpg", withBe(jpeg, jpegWidthAt(jpeg), 5895, 2), {}},
+        {"jpg, width 40", "jpg", withBe(jpeg, jpegWidthAt(jpeg), 40, 2), {}},
+        {"jpg, height 40", "jpg", withBe(jpeg, jpegWidthAt(jpeg) - 2, 40, 2), {}},
+        {"jpg progressive, width 5895", "jpg", withBe(progressive, jpegWidthAt(progressive), 5895, 2), {}},
+        {"jpg progressive, width 40", "jpg", withBe(progressive, jpegWidthAt(progressive), 40, 2), {}},
+        {"tga run-length, width 40", "tga", withLe16(targaRuns, 12, 40), {}},
+        {"gif, screen height 773", "gif", withLe16(gif, 8, 773), {}},
+        {"gif, frame height 773", "gif", withLe16(gif, gifFrameAt(gif) + 7, 773), {}},
+        {"gif, frame width 40", "gif", withLe16(gif, gifFrameAt(gif) + 5, 40), {}},
+        {"tif, width 40", "tif", withLe16(tiff, tiffTagAt(tiff, 256), 40), {}},
+        {"tif, resolution's values past the end", "tif", withLe16(tiff, tiffTagAt(tiff, 283), int(tiff.size())), {}},
+        // libtiff would guess where the strips of the taller page lie.
+        {"tif two pages, height 10", "tif", withLe16(tiffTwoPages, tiffTagAt(tiffTwoPages, 257), 10), {}},
+        {"png, text chunk of 1 GB", "png", pngWithTextClaiming(png, 0x3FFFFFF0), {}},
+        {"psd raw, width 40", "psd", withBe(psdRaw, 18, 40, 4), {}},
+        {"psd run-length, width 40", "psd", withBe(psdRuns, 18, 40, 4), {}},
+    };
+}
+
+TEST(DamagedHeaders, EveryRouteReadsSoundFilesAndRefusesOnesThatPromiseMore)
+{
+    QTemporaryDir dir;
+    for (const ReadCase& c : readCases()) {
+        SCOPED_TRACE(c.name);
+        const marlo::test::PictureFileCase file{c.name, c.suffix, QStringLiteral("image/") + c.suffix, c.bytes,
+                                                !c.shows.isNull()};
+        const marlo::test::EveryRoute seen = marlo::test::readOnEveryRoute(dir.path(), file);
+        ASSERT_TRUE(seen.written);
+        for (std::size_t route = 0; route < seen.pictures.size(); ++route) {
+            SCOPED_TRACE(route);
+            const QImage& picture = seen.pictures[route];
+            if (c.shows.isNull()) {
+                EXPECT_TRUE(picture.isNull()) << picture.width() << "x" << picture.height();
+                continue;
+            }
+            ASSERT_FALSE(picture.isNull()) << seen.errors[route].toStdString();
+            const marlo::test::PixelDifference difference = compareRgb(picture, c.shows);
+            if (c.lossy)
+                EXPECT_LT(difference.mean, 12.0);
+            else
+                EXPECT_EQ(difference.max, 0);
+        }
+    }
+    QGuiApplication::clipboard()->clear();
+}
+
+TEST(SoundJpeg, ReadsAsQtsOwnReaderReadsIt)
+{
+    // JPEG pixels come from our own decoding; a sound file gives Qt's picture.
+    const QImage picture = samplePicture(61, 37);
+    Magick::InitializeMagick(nullptr);
+    Magick::Image cmyk(61, 37, "BGRP", Magick::CharPixel, picture.constBits());
+    cmyk.colorSpace(Magick::CMYKColorspace);
+    cmyk.magick("JPEG");
+    Magick::Blob cmykBlob;
+    cmyk.write(&cmykBlob);
+    QImage withDensity = picture;
+    withDensity.setDotsPerMeterX(11811); // 300 per inch
+    withDensity.setDotsPerMeterY(5906);
+    withDensity.setColorSpace(QColorSpace::DisplayP3); // written as an ICC profile
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        {"colour", qtFile(withDensity, "jpeg")},
+        {"grey", qtFile(picture.convertToFormat(QImage::Format_Grayscale8), "jpeg")},
+        {"progressive", qtFile(picture, "jpeg", true)},
+        {"cmyk", QByteArray(static_cast<const char*>(cmykBlob.data()), qsizetype(cmykBlob.length()))},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const QImage qt = QImage::fromData(file.bytes);
+        ASSERT_FALSE(qt.isNull());
+        const PictureLoad ours = decodePicture(file.bytes);
+        ASSERT_TRUE(ours.ok()) << ours.error.toStdString();
+        EXPECT_EQ(ours.picture, qt);
+        EXPECT_EQ(ours.picture.format(), qt.format());
+        EXPECT_EQ(ours.picture.dotsPerMeterX(), qt.dotsPerMeterX());
+        EXPECT_EQ(ours.picture.dotsPerMeterY(), qt.dotsPerMeterY());
+        EXPECT_EQ(ours.picture.colorSpace(), qt.colorSpace());
+        EXPECT_EQ(qt.colorSpace().isValid(), file.name == std::string("colour"));
+    }
+}
+
+TEST(DamagedHeaders, APngChunkLongerThanTheFileIsFoundBeforeDecoding)
+{
+    const QByteArray png = qtFile(tinyPicture(), "png");
+    ASSERT_TRUE(pictureLooksComplete(png, "png"));
+    EXPECT_FALSE(pictureLooksComplete(pngWithTextClaiming(png, 0x3FFFFFF0), "png"));
+    // One byte too long is as wrong as a gigabyte.
+    EXPECT_FALSE(pictureLooksComplete(pngWithTextClaiming(png, 13), "png"));
+    EXPECT_TRUE(pictureLooksComplete(pngWithTextClaiming(png, 12), "png"));
+
+    // No way of reading the file lets libpng take what the chunk claims.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("claims.png"));
+    ASSERT_TRUE(writeFile(path, pngWithTextClaiming(png, 0x3FFFFFF0)));
+    const struct {
+        const char* name;
+        std::function<bool()> read;
+    } ways[] = {
+        {"load", [&] { return loadPicture(path).ok(); }},
+        {"query", [&] { return queryPictureFile(path).ok(); }},
+        {"memory", [&] { return decodePicture(readFile(path)).ok(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        marlo::test::resetResidentPeak();
+        const long before = marlo::test::residentPeakKb();
+        EXPECT_FALSE(way.read());
+        EXPECT_LT(marlo::test::residentPeakKb() - before, 64 * 1024);
+    }
+}
+
 } // namespace
+

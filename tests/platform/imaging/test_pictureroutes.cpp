@@ -5,6 +5,7 @@
 #include "platform/imaging/clipboard.h"
 #include "platform/imaging/imagingcontrol.h"
 #include "platform/imaging/picturefile.h"
+#include "test_picturesupport.h"
 #include "testsupport.h"
 
 #include <QClipboard>
@@ -16,7 +17,6 @@
 
 using namespace marlo::platform;
 using marlo::test::isBlockPicture;
-using marlo::test::offerOnClipboard;
 using marlo::test::PictureFileCase;
 using marlo::test::pictureFileCases;
 
@@ -27,44 +27,17 @@ TEST(PictureRoutes, EveryFormatSavedReadsBackAndEveryCutFileIsRefused)
     QTemporaryDir dir;
     for (const PictureFileCase& file : pictureFileCases()) {
         SCOPED_TRACE(file.name);
-        ASSERT_FALSE(file.bytes.isEmpty());
-        const QString path = dir.filePath(QStringLiteral("picture.") + file.suffix);
-        ASSERT_TRUE(marlo::test::writeFile(path, file.bytes));
-
-        const PictureLoad loaded = loadPicture(path);
-        const PictureFrames frames = loadPictureFrames(path, 1, 0);
-        ImagingControl control;
-        const bool controlLoaded = control.load(path, 0, 0, 1);
-        const PictureLoad decoded = decodePicture(file.bytes, path);
-        offerOnClipboard(file);
+        const marlo::test::EveryRoute seen = marlo::test::readOnEveryRoute(dir.path(), file);
+        ASSERT_TRUE(seen.written);
         EXPECT_TRUE(clipboardHasPicture());
-        const QImage clipboard = pictureFromClipboard();
-        ImagingControl pasted;
-        const int pasteResult = pasted.paste(0);
-
-        if (file.whole) {
-            EXPECT_TRUE(loaded.ok()) << loaded.error.toStdString();
-            EXPECT_TRUE(isBlockPicture(loaded.picture, file.suffix));
-            ASSERT_EQ(frames.frames.size(), 1u) << frames.error.toStdString();
-            EXPECT_TRUE(isBlockPicture(frames.frames[0], file.suffix));
-            EXPECT_TRUE(controlLoaded) << control.errorText().toStdString();
-            EXPECT_TRUE(isBlockPicture(control.bitmap(), file.suffix));
-            EXPECT_TRUE(isBlockPicture(decoded.picture, file.suffix)) << decoded.error.toStdString();
-            EXPECT_TRUE(isBlockPicture(clipboard, file.suffix));
-            EXPECT_EQ(pasteResult, 1);
-            EXPECT_TRUE(isBlockPicture(pasted.bitmap(), file.suffix));
-        } else {
-            EXPECT_FALSE(loaded.ok());
-            EXPECT_FALSE(loaded.error.isEmpty());
-            EXPECT_TRUE(loaded.picture.isNull());
-            EXPECT_FALSE(frames.ok());
-            EXPECT_TRUE(frames.frames.empty());
-            EXPECT_FALSE(controlLoaded);
-            EXPECT_TRUE(control.bitmap().isNull());
-            EXPECT_FALSE(decoded.ok());
-            EXPECT_TRUE(clipboard.isNull());
-            EXPECT_EQ(pasteResult, 0);
-            EXPECT_TRUE(pasted.bitmap().isNull());
+        for (std::size_t route = 0; route < seen.pictures.size(); ++route) {
+            SCOPED_TRACE(route);
+            if (file.whole) {
+                EXPECT_TRUE(isBlockPicture(seen.pictures[route], file.suffix)) << seen.errors[route].toStdString();
+            } else {
+                EXPECT_TRUE(seen.pictures[route].isNull());
+                EXPECT_FALSE(seen.errors[route].isEmpty());
+            }
         }
     }
     QGuiApplication::clipboard()->clear();

@@ -1,7 +1,16 @@
 #pragma once
 
+#include "picturefiles.h"
+#include "testsupport.h"
+#include "platform/imaging/clipboard.h"
+#include "platform/imaging/imagingcontrol.h"
+#include "platform/imaging/picturefile.h"
+
 #include <QColor>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
+#include <QString>
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,6 +55,51 @@ inline PixelDifference compareRgb(const QImage& a, const QImage& b)
         }
     result.mean = double(total) / (3.0 * a.width() * a.height());
     return result;
+}
+
+// What every way of reading a picture made of one file: the picture class's
+// load, all its frames, the imaging control's load and paste, the decoding
+// of bytes in memory and the clipboard's picture. The file is written into
+// `folder` first (named picture.<suffix>). On
+// the clipboard the file comes with a 1 x 1 stand-in for the window system's
+// own picture of it, which no route may show in the file's place.
+struct EveryRoute {
+    bool written = false;
+    std::vector<QImage> pictures; // one per route, null where it refused
+    std::vector<QString> errors;  // empty where it read
+};
+
+inline EveryRoute readOnEveryRoute(const QString& folder, const PictureFileCase& file)
+{
+    using namespace marlo::platform;
+    EveryRoute seen;
+    const QString path = folder + QStringLiteral("/picture.") + file.suffix;
+    seen.written = !file.bytes.isEmpty() && writeFile(path, file.bytes);
+    if (!seen.written)
+        return seen;
+    const auto add = [&](const QImage& picture, const QString& error) {
+        seen.pictures.push_back(picture);
+        seen.errors.push_back(picture.isNull() && error.isEmpty() ? QStringLiteral("no picture") : error);
+    };
+    const PictureLoad loaded = loadPicture(path);
+    add(loaded.picture, loaded.error);
+    const PictureFrames frames = loadPictureFrames(path, 1, 0);
+    add(frames.frames.empty() ? QImage() : frames.frames.front(), frames.error);
+    ImagingControl control;
+    control.load(path, 0, 0, 1);
+    add(control.bitmap(), control.errorText());
+    const PictureLoad decoded = decodePicture(file.bytes, path);
+    add(decoded.picture, decoded.error);
+    auto* offer = new QMimeData;
+    offer->setData(file.mimeType, file.bytes);
+    QImage standIn(1, 1, QImage::Format_RGB32);
+    standIn.fill(Qt::magenta);
+    offer->setImageData(standIn);
+    QGuiApplication::clipboard()->setMimeData(offer);
+    add(pictureFromClipboard(), {});
+    ImagingControl pasted;
+    add(pasted.paste(0) == 1 ? pasted.bitmap() : QImage(), {});
+    return seen;
 }
 
 } // namespace marlo::test

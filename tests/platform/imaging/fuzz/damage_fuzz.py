@@ -1,0 +1,328 @@
+#!/usr/bin/env python3
+"""Damage fuzz for picture files: a picture is read whole or refused, on every way.
+
+Has the checker (picture_route_check, best from the sanitizer build) write
+small sound files in the seven formats the program saves (BMP plain and
+run-length, baseline, progressive and grey JPEG, Targa plain and run-length,
+GIF plain, interlaced and animated, TIFF plain, LZW and two pages, PNG plain
+and interlaced, Photoshop raw and run-length), damages copies of them, one
+kind of damage each, and runs the checker on them in batches:
+
+    python3 tests/platform/imaging/fuzz/damage_fuzz.py \\
+        --checker build-asan/tests/platform/picture_route_check --files 3000 --seed 1
+
+Damage kinds: cut (the file cut short), bytes (1-4 bytes anywhere changed),
+header (1-2 bytes of the first 64 changed), size (a width or height field
+enlarged or changed, the PNG header's CRC made right again), length (a chunk,
+segment, section or run count length changed) and splice (a block of bytes
+taken out or doubled).
+
+Counted for each file: a crash, a sanitizer report, a hang (--timeout seconds
+a file), a picture accepted larger than the sound file's (filler where a
+header promises more than the data holds), a cut file accepted, the ways
+disagreeing (one reads, another refuses) and a resident peak above
+--peak-mb. Such files are kept in the "kept" folder of --work (default
+/tmp/marlo_picture_fuzz). Prints the counts at the end.
+"""
+
+import argparse
+import concurrent.futures
+import os
+import random
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import zlib
+
+KINDS = ["cut", "bytes", "header", "size", "length", "splice"]
+
+
+def be(data, at, size):
+    return int.from_bytes(data[at:at + size], "big")
+
+
+def size_fields(data, suffix):
+    """(offset, size in bytes, big-endian) of the width and height fields."""
+    fields = []
+    if suffix == "bmp":
+        fields = [(18, 4, False), (22, 4, False)]
+    elif suffix == "tga":
+        fields = [(12, 2, False), (14, 2, False)]
+    elif suffix == "psd":
+        fields = [(14, 4, True), (18, 4, True)]
+    elif suffix == "png":
+        fields = [(16, 4, True), (20, 4, True)]
+    elif suffix == "jpg":
+        for marker in (b"\xff\xc0", b"\xff\xc2"):
+            at = data.find(marker)
+            if at >= 0:
+                fields = [(at + 5, 2, True), (at + 7, 2, True)]
+                break
+    elif suffix == "gif":
+        fields = [(6, 2, False), (8, 2, False)]
+        at = data.find(b"\x2c\x00\x00\x00\x00", 13)
+        if at >= 0:
+            fields += [(at + 5, 2, False), (at + 7, 2, False)]
+    elif suffix == "tif":
+        big = data[:2] == b"MM"
+        order = ">" if big else "<"
+        directory = struct.unpack(order + "I", data[4:8])[0]
+        count = struct.unpack(order + "H", data[directory:directory + 2])[0]
+        for i in range(count):
+            entry = directory + 2 + 12 * i
+            tag, kind = struct.unpack(order + "HH", data[entry:entry + 4])
+            if tag in (256, 257):
+                fields.append((entry + 8, 2 if kind == 3 else 4, big))
+    return fields
+
+
+def length_fields(data, suffix):
+    """(offset, size, big-endian) of length fields: PNG chunks, JPEG segments,
+    Photoshop sections and run counts, GIF sub-blocks, Targa's ID length."""
+    fields = []
+    if suffix == "png":
+        at = 8
+        while at + 12 <= len(data):
+            fields.append((at, 4, True))
+            at += 12 + be(data, at, 4)
+    elif suffix == "jpg":
+        at = 2
+        while at + 4 <= len(data) and data[at] == 0xFF and data[at + 1] != 0xDA:
+            fields.append((at + 2, 2, True))
+            at += 2 + be(data, at + 2, 2)
+    elif suffix == "psd":
+        at = 26
+        for _ in range(3):
+            if at + 4 > len(data):
+                break
+            fields.append((at, 4, True))
+            at += 4 + be(data, at, 4)
+        if at + 2 <= len(data) and be(data, at, 2) == 1:
+            rows = be(data, 12, 2) * be(data, 14, 4)
+            fields += [(at + 2 + 2 * row, 2, True) for row in range(min(rows, 64))]
+    elif suffix == "gif":
+        # Sub-block lengths of the first frame's data.
+        at = data.find(b"\x2c\x00\x00\x00\x00", 13)
+        if at >= 0:
+            at += 10
+            if data[at - 1] & 0x80:
+                at += 3 * (2 << (data[at - 1] & 7))
+            at += 1
+            while at < len(data) and data[at] != 0:
+                fields.append((at, 1, False))
+                at += 1 + data[at]
+    elif suffix == "tga":
+        fields = [(0, 1, False)]
+    return fields
+
+
+def set_field(data, field, value):
+    at, size, big = field
+    value = max(0, min(value, (1 << (8 * size)) - 1))
+    data[at:at + size] = value.to_bytes(size, "big" if big else "little")
+
+
+def changed_value(rng, value):
+    return rng.choice([value + 1, value * 2, value * 10, value * 100, rng.randint(1, 65535),
+                       max(value - 1, 0), rng.randint(0, 1 << 31)])
+
+
+def damage(base, suffix, kind, rng):
+    data = bytearray(base)
+    if kind == "cut":
+        return bytes(data[:rng.randint(1, len(data) - 1)])
+    if kind == "bytes":
+        for _ in range(rng.randint(1, 4)):
+            data[rng.randrange(len(data))] = rng.randrange(256)
+    elif kind == "header":
+        for _ in range(rng.randint(1, 2)):
+            data[rng.randrange(min(64, len(data)))] = rng.randrange(256)
+    elif kind in ("size", "length"):
+        fields = size_fields(data, suffix) if kind == "size" else length_fields(data, suffix)
+        if not fields:
+            return damage(base, suffix, "header", rng)
+        field = rng.choice(fields)
+        at, size, big = field
+        set_field(data, field, changed_value(rng, int.from_bytes(data[at:at + size], "big" if big else "little")))
+        if suffix == "png" and kind == "size":  # the header chunk's CRC, so that only the size is wrong
+            data[29:33] = struct.pack(">I", zlib.crc32(bytes(data[12:29])) & 0xFFFFFFFF)
+    elif kind == "splice":
+        start = rng.randrange(len(data))
+        length = rng.randint(1, max(1, len(data) // 8))
+        if rng.random() < 0.5:
+            del data[start:start + length]
+        else:
+            data[start:start] = data[start:start + length]
+    return bytes(data)
+
+
+LINE = re.compile(r"file=(\S+) load=(\S+) frames=(\S+) control=(\S+) memory=(\S+) query=(\S+) "
+                  r"size=(\d+)x(\d+) peak_kb=(-?\d+)")
+SANITIZER = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "ERROR: UndefinedBehaviorSanitizer")
+
+
+def within_padding(result, base, seed):
+    """Whether a picture grew only into bytes its data holds anyway: a JPEG
+    into its last 16 x 16 blocks (which the encoder fills out with copies of
+    the edge), a plain 24-bit BMP into the padding of its rows. No check can
+    tell such a file from a sound one."""
+    if seed.endswith(".jpg"):
+        return all((result[side] + 15) // 16 == (base[side] + 15) // 16 for side in ("width", "height"))
+    if seed == "plain.bmp":
+        return result["height"] == base["height"] and \
+            (result["width"] * 24 + 31) // 32 == (base["width"] * 24 + 31) // 32
+    return False
+
+
+def run_batch(checker, paths, timeout):
+    """Runs the checker over the files; returns {path: result} where a result
+    is a dict of the line's fields, or {"fault": "crash"|"sanitizer"|"hang", "report": text}."""
+    results = {}
+    pending = list(paths)
+    env = dict(os.environ)
+    env.setdefault("QT_QPA_PLATFORM", "offscreen")
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0:allocator_may_return_null=0:"
+                                   "max_allocation_size_mb=512")
+    env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
+    while pending:
+        try:
+            done = subprocess.run([checker] + pending, capture_output=True, text=True, errors="replace",
+                                  env=env, timeout=timeout * len(pending))
+            out, err, code, hung = done.stdout, done.stderr, done.returncode, False
+        except subprocess.TimeoutExpired as expired:
+            out = expired.stdout.decode(errors="replace") if isinstance(expired.stdout, bytes) else (expired.stdout or "")
+            err = expired.stderr.decode(errors="replace") if isinstance(expired.stderr, bytes) else (expired.stderr or "")
+            code, hung = -9, True
+        begun = None
+        for line in out.splitlines():
+            if line.startswith("begin "):
+                begun = line[6:]
+                continue
+            match = LINE.match(line)
+            if match:
+                results[match.group(1)] = {
+                    "load": match.group(2), "frames": match.group(3), "control": match.group(4),
+                    "memory": match.group(5), "query": match.group(6),
+                    "width": int(match.group(7)), "height": int(match.group(8)), "peak_kb": int(match.group(9))}
+                begun = None
+        if code == 0 and not hung:
+            break
+        if begun is None:  # died between files: nothing to blame
+            break
+        fault = "hang" if hung else ("sanitizer" if any(s in err for s in SANITIZER) else "crash")
+        results[begun] = {"fault": fault, "report": err[-4000:]}
+        pending = pending[pending.index(begun) + 1:]
+    return results
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--checker", required=True)
+    parser.add_argument("--files", type=int, default=3000)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--work", default="/tmp/marlo_picture_fuzz")
+    parser.add_argument("--jobs", type=int, default=3)
+    parser.add_argument("--batch", type=int, default=40)
+    parser.add_argument("--timeout", type=float, default=20.0, help="seconds a file may take")
+    parser.add_argument("--peak-mb", type=int, default=300)
+    parser.add_argument("--only", default="", help="numbers of the files to make and check again, e.g. 87,156")
+    args = parser.parse_args()
+
+    shutil.rmtree(args.work, ignore_errors=True)
+    seeds_dir = os.path.join(args.work, "seeds")
+    files_dir = os.path.join(args.work, "files")
+    kept_dir = os.path.join(args.work, "kept")
+    for folder in (files_dir, kept_dir):
+        os.makedirs(folder)
+    if subprocess.run([args.checker, "--seeds", seeds_dir], env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).returncode:
+        sys.exit("the checker could not write the sound files")
+    seeds = sorted(os.listdir(seeds_dir))
+    sound = run_batch(args.checker, [os.path.join(seeds_dir, s) for s in seeds], args.timeout)
+    for name in seeds:
+        result = sound.get(os.path.join(seeds_dir, name), {})
+        if result.get("load") != "ok" or result.get("memory") != "ok" or result.get("control") != "ok":
+            sys.exit("a sound file is not read: %s %s" % (name, result))
+
+    rng = random.Random(args.seed)
+    only = {int(n) for n in args.only.split(",") if n}
+    made = []  # (number, path, seed name, kind)
+    for number in range(args.files):
+        seed = rng.choice(seeds)
+        kind = rng.choice(KINDS)
+        file_rng = random.Random(args.seed * 1000003 + number)
+        if only and number not in only:
+            continue
+        with open(os.path.join(seeds_dir, seed), "rb") as f:
+            base = f.read()
+        suffix = seed.rsplit(".", 1)[1]
+        path = os.path.join(files_dir, "%05d_%s_%s" % (number, kind, seed))
+        with open(path, "wb") as f:
+            f.write(damage(base, suffix, kind, file_rng))
+        made.append((number, path, seed, kind))
+
+    results = {}
+    batches = [made[i:i + args.batch] for i in range(0, len(made), args.batch)]
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        for batch_results in pool.map(lambda b: run_batch(args.checker, [m[1] for m in b], args.timeout), batches):
+            results.update(batch_results)
+
+    counts = {k: 0 for k in ("files", "accepted", "refused", "padding", "crash", "sanitizer", "hang", "filler",
+                             "cut_accepted", "disagree", "peak", "unreported")}
+    by_format = {}
+    for number, path, seed, kind in made:
+        suffix = seed.rsplit(".", 1)[1]
+        row = by_format.setdefault(suffix, {k: 0 for k in counts})
+        result = results.get(path)
+        problems = []
+        if result is None:
+            problems.append("unreported")
+        elif "fault" in result:
+            problems.append(result["fault"])
+        else:
+            base = sound[os.path.join(seeds_dir, seed)]
+            ways = [result["load"] == "ok", result["frames"] != "refused", result["control"] == "ok",
+                    result["memory"] == "ok"]
+            row["accepted" if ways[0] else "refused"] += 1
+            counts["accepted" if ways[0] else "refused"] += 1
+            if ways[0] and result["width"] * result["height"] > base["width"] * base["height"]:
+                if within_padding(result, base, seed):
+                    row["padding"] += 1
+                    counts["padding"] += 1
+                else:
+                    problems.append("filler")
+            if ways[0] and kind == "cut":
+                problems.append("cut_accepted")
+            if len(set(ways)) > 1:
+                problems.append("disagree")
+            if result["peak_kb"] > args.peak_mb * 1024:
+                problems.append("peak")
+        counts["files"] += 1
+        row["files"] += 1
+        for problem in problems:
+            counts[problem] += 1
+            row[problem] += 1
+        line = "%05d %-6s %-16s %s" % (number, kind, seed, " ".join(problems) or "fine")
+        if result is not None and "fault" not in result:
+            line += " load=%s frames=%s control=%s memory=%s query=%s size=%dx%d peak_kb=%d" % (
+                result["load"], result["frames"], result["control"], result["memory"], result["query"],
+                result["width"], result["height"], result["peak_kb"])
+        print(line)
+        if problems:
+            shutil.copy(path, kept_dir)
+            if result is not None and "report" in result:
+                with open(os.path.join(kept_dir, os.path.basename(path) + ".report"), "w") as f:
+                    f.write(result["report"])
+    print()
+    print("%-6s %s" % ("format", " ".join("%9s" % k for k in counts)))
+    for suffix in sorted(by_format):
+        print("%-6s %s" % (suffix, " ".join("%9d" % by_format[suffix][k] for k in counts)))
+    print("%-6s %s" % ("all", " ".join("%9d" % counts[k] for k in counts)))
+    faults = sum(counts[k] for k in ("crash", "sanitizer", "hang", "filler", "cut_accepted", "disagree", "peak",
+                                     "unreported"))
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
