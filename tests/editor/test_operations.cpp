@@ -5,6 +5,7 @@
 
 #include <QRandomGenerator>
 #include <QSet>
+#include <QThreadPool>
 
 #include <sys/resource.h>
 
@@ -734,9 +735,16 @@ TEST(EditorColours, OptimizedPaletteKeepsFewColoursExactly)
     EXPECT_NEAR(white, 64 * 64 / 2, 64);
 }
 
-TEST(EditorAll, EveryOperationTakesThinAndTinyPictures)
+namespace {
+
+using Operation = std::function<EditResult(const QImage&)>;
+
+// Every operation once, with values that take each through its main path. The
+// tiled under-picture is held here as well, as a caller's would be.
+std::vector<std::pair<const char*, Operation>> everyOperation()
 {
-    const std::vector<std::pair<const char*, std::function<EditResult(const QImage&)>>> ops = {
+    static const QImage tile = noisy(257, 193, 3);
+    return {
         {"flip", [](const QImage& p) { return flip(p); }},
         {"reverse", [](const QImage& p) { return reverse(p); }},
         {"invert", [](const QImage& p) { return invert(p); }},
@@ -766,7 +774,27 @@ TEST(EditorAll, EveryOperationTakesThinAndTinyPictures)
         {"colours 4", [](const QImage& p) { return setColorResolution(p, 4, 1, 7, 16); }},
         {"colours 8", [](const QImage& p) { return setColorResolution(p, 8, 2, 6, 256); }},
         {"colours 16", [](const QImage& p) { return setColorResolution(p, 16, 0, 0, 0); }},
+        {"underlay tile", [](const QImage& p) { return underlay(p, tile, 0); }},
     };
+}
+
+// Sets how many threads the operations spread their bands over, for one test.
+class ThreadCount {
+public:
+    explicit ThreadCount(int threads) { QThreadPool::globalInstance()->setMaxThreadCount(threads); }
+    ~ThreadCount() { QThreadPool::globalInstance()->setMaxThreadCount(before_); }
+    ThreadCount(const ThreadCount&) = delete;
+    ThreadCount& operator=(const ThreadCount&) = delete;
+
+private:
+    const int before_ = QThreadPool::globalInstance()->maxThreadCount();
+};
+
+} // namespace
+
+TEST(EditorAll, EveryOperationTakesThinAndTinyPictures)
+{
+    const std::vector<std::pair<const char*, Operation>> ops = everyOperation();
     for (QSize size : {QSize(1, 1), QSize(1, 9), QSize(9, 1)}) {
         const QImage in = noisy(size.width(), size.height());
         for (const auto& [name, op] : ops) {
@@ -777,6 +805,23 @@ TEST(EditorAll, EveryOperationTakesThinAndTinyPictures)
     }
     for (const auto& [name, op] : ops)
         EXPECT_EQ(op(QImage()).error, EditError::NoPicture) << name;
+}
+
+// Bands on many threads give the picture one thread gives: no band writes to,
+// or detaches, a picture that another band or the caller reads.
+TEST(EditorAll, EveryOperationGivesOnEightThreadsWhatItGivesOnOne)
+{
+    const QImage in = noisy(47, 600, 9).convertToFormat(QImage::Format_ARGB32);
+    for (const auto& [name, op] : everyOperation()) {
+        QImage one;
+        {
+            const ThreadCount threads(1);
+            one = run(op(in));
+        }
+        const ThreadCount threads(8);
+        for (int round = 0; round < 12; ++round)
+            ASSERT_TRUE(samePixels(run(op(in)), one)) << name << " round " << round;
+    }
 }
 
 TEST(EditorAll, AlphaIsCarriedThroughColourOperations)
