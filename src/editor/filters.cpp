@@ -254,14 +254,16 @@ MARLO_PIXEL_LOOP void blurDown(const std::uint16_t* const rows[7], std::uint32_t
 }
 
 // c + (c - blur) * amount / 1000 for every byte, the product truncated
-// toward zero as whole numbers would: it is exact in a double, and a
-// millionth towards its sign keeps a whole quotient whole.
+// toward zero as whole numbers would: it is near exact in a double, and a
+// millionth towards the product's own sign (not the detail's: a negative
+// amount turns it) keeps a whole quotient whole.
 MARLO_PIXEL_LOOP void unsharpRow(const std::uint8_t* source, const std::uint32_t* blurred, std::uint8_t* out, int bytes, double gain)
 {
     for (int i = 0; i < bytes; ++i) {
         const int c = source[i] << 16;
         const int detail = c - static_cast<int>(blurred[i]);
-        const int added = static_cast<int>(detail * gain + (detail < 0 ? -1e-6 : 1e-6));
+        const double product = detail * gain;
+        const int added = static_cast<int>(product + (product < 0 ? -1e-6 : 1e-6));
         const int v = (c + added + 32768) >> 16;
         out[i] = static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
     }

@@ -438,11 +438,18 @@ QImage plainSharpen(const QImage& in, int value)
 
 TEST(EditorFilters, SharpenIsTheUnsharpMaskExactly)
 {
-    for (QSize size : {QSize(1, 1), QSize(5, 9), QSize(37, 23)}) {
-        const QImage in = noisy(size.width(), size.height(), 21);
-        for (int value : {-1000, -337, 0, 1, 100, 499, 500, 1000})
+    // Noise of seed 303 has pixels whose product (c - blur) * amount / 1000
+    // is whole at -500 and at -1000 and whose result lies on a half, where a
+    // rounding nudge the wrong way changes the byte.
+    const struct {
+        QSize size;
+        quint32 seed;
+    } pictures[] = {{QSize(1, 1), 21}, {QSize(5, 9), 21}, {QSize(37, 23), 21}, {QSize(37, 23), 303}};
+    for (const auto& [size, seed] : pictures) {
+        const QImage in = noisy(size.width(), size.height(), seed);
+        for (int value : {-1000, -500, -337, 0, 1, 100, 499, 500, 1000})
             ASSERT_TRUE(samePixels(run(sharpen(in, value)), plainSharpen(in, value)))
-                << value << " on " << size.width() << "x" << size.height();
+                << value << " on " << size.width() << "x" << size.height() << " seed " << seed;
     }
 }
 
