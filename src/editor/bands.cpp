@@ -2,6 +2,7 @@
 
 #include "platform/imaging/picture.h"
 
+#include <QRunnable>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -11,6 +12,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
 #endif
 
 namespace marlo::editor {
@@ -129,6 +133,35 @@ int cores()
     return std::clamp(QThreadPool::globalInstance()->maxThreadCount(), 1, 16);
 }
 
+// A helper of forBands as a task of Qt's pool. The pool hands a task to its
+// thread behind locks that are not built with the thread sanitizer, which
+// then sees no order between what the starting thread wrote and what the
+// task reads; under it the hand-over is told to it, before the task reads
+// anything of its own.
+class BandHelper : public QRunnable {
+public:
+    explicit BandHelper(std::function<void()> work) : work_(std::move(work))
+    {
+#if defined(__SANITIZE_THREAD__)
+        __tsan_release(&handOver);
+#endif
+    }
+
+    void run() override
+    {
+#if defined(__SANITIZE_THREAD__)
+        __tsan_acquire(&handOver);
+#endif
+        work_();
+    }
+
+private:
+#if defined(__SANITIZE_THREAD__)
+    static inline char handOver = 0;
+#endif
+    std::function<void()> work_;
+};
+
 } // namespace
 
 int bandCount(int rows, int minRows)
@@ -173,10 +206,10 @@ void forBands(int rows, int minRows, const std::function<void(int first, int las
     QThreadPool* pool = QThreadPool::globalInstance();
     const int helpers = std::min(bands, cores()) - 1;
     for (int i = 0; i < helpers; ++i)
-        pool->start([shared, bands, work] {
+        pool->start(new BandHelper([shared, bands, work] {
             if (shared->next.load() < bands)
                 work();
-        });
+        }));
     work();
     // The last bands are usually a moment from done: wait for them awake for
     // a little while, since a sleeping thread on a busy machine can take
@@ -212,9 +245,10 @@ EditResult mapRows(const QImage& picture, const Progress& progress,
     if (canvas.error != EditError::None)
         return canvas.failed();
     ProgressMeter meter(progress, canvas.in.height());
+    const OutRows out = canvas.outRows();
     forBands(canvas.in.height(), minRows, [&](int first, int last) {
         for (int y = first; y < last; ++y) {
-            body(rowOf(canvas.in, y), rowOf(canvas.out, y), y);
+            body(rowOf(canvas.in, y), out[y], y);
             if ((y & 63) == 63)
                 meter.advance(64);
         }

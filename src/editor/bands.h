@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -54,8 +55,10 @@ int bandCount(int rows, int minRows);
 void forBands(int rows, int minRows, const std::function<void(int first, int last)>& body);
 
 // Marks a pixel loop to be built twice, for the plain x86-64 instruction set
-// and for AVX2, the processor's own choice taken when the program loads.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// and for AVX2, the processor's own choice taken when the program loads. Not
+// under ThreadSanitizer, whose checks in the choosing code would run before
+// it has started.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define MARLO_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define MARLO_PIXEL_LOOP
@@ -63,11 +66,28 @@ void forBands(int rows, int minRows, const std::function<void(int first, int las
 
 inline int clampByte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
-inline std::uint32_t* rowOf(QImage& image, int y) { return reinterpret_cast<std::uint32_t*>(image.scanLine(y)); }
+// A row to read. There is no writing twin: a non-const row access detaches
+// the picture, which on another thread's shared picture frees what that
+// thread still reads (bands write through OutRows).
 inline const std::uint32_t* rowOf(const QImage& image, int y)
 {
     return reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
 }
+
+// The rows of a new picture that bands write. The picture is detached once,
+// here, on the calling thread before the bands start; a band then only works
+// out row addresses and never detaches a picture other bands use.
+class OutRows {
+public:
+    explicit OutRows(QImage& picture) : first_(picture.bits()), bytesPerLine_(picture.bytesPerLine()) {}
+
+    std::uint8_t* bytes(int y) const { return first_ + static_cast<std::ptrdiff_t>(y) * bytesPerLine_; }
+    std::uint32_t* operator[](int y) const { return reinterpret_cast<std::uint32_t*>(bytes(y)); }
+
+private:
+    std::uint8_t* first_;
+    std::ptrdiff_t bytesPerLine_;
+};
 
 // Applies one table per channel (R, G, B) to every pixel; alpha is kept.
 EditResult mapChannels(const QImage& picture, const std::uint8_t (&red)[256],
@@ -102,6 +122,8 @@ struct Canvas {
 
     EditResult failed() const { return {QImage(), error}; }
     EditResult result() { return {std::move(out), EditError::None}; }
+    // The rows of `out` for the bands to write; taken before they start.
+    OutRows outRows() { return OutRows(out); }
 };
 Canvas canvasFor(const QImage& picture);
 

@@ -468,16 +468,17 @@ EditResult directColour(const QImage& in, int bits, const Progress& progress)
         return noMemory();
     const bool keepAlpha = bits == 32 && in.hasAlphaChannel();
     ProgressMeter meter(progress, h);
+    const OutRows rows(*out);
     forBands(h, 64, [&](int first, int last) {
         for (int y = first; y < last; ++y) {
             const std::uint32_t* src = rowOf(in, y);
             if (bits == 16) {
-                auto* dst = reinterpret_cast<std::uint16_t*>(out->scanLine(y));
+                auto* dst = reinterpret_cast<std::uint16_t*>(rows.bytes(y));
                 for (int x = 0; x < w; ++x)
                     dst[x] = static_cast<std::uint16_t>(((qRed(src[x]) >> 3) << 10) | ((qGreen(src[x]) >> 3) << 5)
                                                         | (qBlue(src[x]) >> 3));
             } else {
-                std::uint32_t* dst = rowOf(*out, y);
+                std::uint32_t* dst = rows[y];
                 for (int x = 0; x < w; ++x)
                     dst[x] = keepAlpha ? src[x] : (src[x] | 0xff000000u);
             }

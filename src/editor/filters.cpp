@@ -47,6 +47,7 @@ EditResult withNeighbourRows(const QImage& picture, const Progress& progress, Ro
     const int w = in.width();
     const int h = in.height();
     ProgressMeter meter(progress, h);
+    const OutRows out = canvas.outRows();
     forBands(h, 32, [&](int first, int last) {
         std::array<PlanarRow, 3> ring;
         auto load = [&](int y) { ring[static_cast<std::size_t>((y + 3) % 3)].load(rowOf(in, std::clamp(y, 0, h - 1)), w); };
@@ -57,7 +58,7 @@ EditResult withNeighbourRows(const QImage& picture, const Progress& progress, Ro
             const PlanarRow* rows[3] = {&ring[static_cast<std::size_t>((y + 2) % 3)],
                                         &ring[static_cast<std::size_t>((y + 3) % 3)],
                                         &ring[static_cast<std::size_t>((y + 4) % 3)]};
-            rowBody(rows, rowOf(in, y), rowOf(canvas.out, y), w);
+            rowBody(rows, rowOf(in, y), out[y], w);
             meter.advance(1);
         }
     });
@@ -202,6 +203,7 @@ EditResult emboss(const QImage& picture, int direction, int depth, const Progres
     const int w = in.width();
     const int h = in.height();
     ProgressMeter meter(progress, h);
+    const OutRows out = canvas.outRows();
     forBands(h, 32, [&](int first, int last) {
         const auto padded = static_cast<std::size_t>(w) + 2;
         std::vector<int> ring(3 * padded);
@@ -215,7 +217,7 @@ EditResult emboss(const QImage& picture, int direction, int depth, const Progres
             embossRow(ring.data() + static_cast<std::size_t>((y + 2) % 3) * padded,
                       ring.data() + static_cast<std::size_t>((y + 3) % 3) * padded,
                       ring.data() + static_cast<std::size_t>((y + 4) % 3) * padded, kernel, gain, rowOf(in, y),
-                      rowOf(canvas.out, y), w);
+                      out[y], w);
             meter.advance(1);
         }
     });
@@ -252,14 +254,16 @@ MARLO_PIXEL_LOOP void blurDown(const std::uint16_t* const rows[7], std::uint32_t
 }
 
 // c + (c - blur) * amount / 1000 for every byte, the product truncated
-// toward zero as whole numbers would: it is exact in a double, and a
-// millionth towards its sign keeps a whole quotient whole.
+// toward zero as whole numbers would: it is near exact in a double, and a
+// millionth towards the product's own sign (not the detail's: a negative
+// amount turns it) keeps a whole quotient whole.
 MARLO_PIXEL_LOOP void unsharpRow(const std::uint8_t* source, const std::uint32_t* blurred, std::uint8_t* out, int bytes, double gain)
 {
     for (int i = 0; i < bytes; ++i) {
         const int c = source[i] << 16;
         const int detail = c - static_cast<int>(blurred[i]);
-        const int added = static_cast<int>(detail * gain + (detail < 0 ? -1e-6 : 1e-6));
+        const double product = detail * gain;
+        const int added = static_cast<int>(product + (product < 0 ? -1e-6 : 1e-6));
         const int v = (c + added + 32768) >> 16;
         out[i] = static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
     }
@@ -284,6 +288,7 @@ EditResult sharpen(const QImage& picture, int value, const Progress& progress)
     const int bytes = 4 * w;
     const auto plane = static_cast<std::size_t>(bytes);
     ProgressMeter meter(progress, h);
+    const OutRows out = canvas.outRows();
     forBands(h, 32, [&](int first, int last) {
         // Seven rows blurred across (all four channels, in 1/256), and the
         // source row with its border pixels repeated.
@@ -307,7 +312,7 @@ EditResult sharpen(const QImage& picture, int value, const Progress& progress)
                 rows[k] = ring.data() + static_cast<std::size_t>((y - 3 + k + 7) % 7) * plane;
             blurDown(rows, blurred.data(), bytes, taps);
             const std::uint32_t* src = rowOf(in, y);
-            std::uint32_t* dst = rowOf(canvas.out, y);
+            std::uint32_t* dst = out[y];
             unsharpRow(reinterpret_cast<const std::uint8_t*>(src), blurred.data(), reinterpret_cast<std::uint8_t*>(dst),
                        bytes, gain);
             for (int x = 0; x < w; ++x) // alpha as it was

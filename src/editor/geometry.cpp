@@ -69,6 +69,7 @@ EditResult quarterTurn(const QImage& in, int quarters, const Progress& progress)
     const int ow = out->width();
     const int oh = out->height();
     ProgressMeter meter(progress, oh);
+    const OutRows rows(*out);
     // Source pixel of destination (x, y) = origin + x * stepX + y * stepY, in pixels.
     const auto stride = static_cast<std::ptrdiff_t>(in.bytesPerLine() / 4);
     const auto* source = reinterpret_cast<const std::uint32_t*>(in.constBits());
@@ -92,7 +93,7 @@ EditResult quarterTurn(const QImage& in, int quarters, const Progress& progress)
         forBands(oh, kMoveRows, [&](int first, int last) {
             for (int y = first; y < last; ++y) {
                 const std::uint32_t* src = source + (h - 1 - y) * stride;
-                std::reverse_copy(src, src + w, rowOf(*out, y));
+                std::reverse_copy(src, src + w, rows[y]);
             }
             meter.advance(last - first);
         });
@@ -107,7 +108,7 @@ EditResult quarterTurn(const QImage& in, int quarters, const Progress& progress)
     const int blockColumns = ow / 4 * 4;
     forBands(blockRows / 4, 8, [&](int firstBlock, int lastBlock) {
         for (int y = 4 * firstBlock; y < 4 * lastBlock; y += 4) {
-            std::uint32_t* dst[4] = {rowOf(*out, y), rowOf(*out, y + 1), rowOf(*out, y + 2), rowOf(*out, y + 3)};
+            std::uint32_t* dst[4] = {rows[y], rows[y + 1], rows[y + 2], rows[y + 3]};
             for (int x = 0; x < blockColumns; x += 4) {
                 // The four source rows this block reads, for pixel 0 of each
                 // (quarter 1: its column y down from row h-1-x; quarter 3:
@@ -131,7 +132,7 @@ EditResult quarterTurn(const QImage& in, int quarters, const Progress& progress)
         }
     });
     auto single = [&](int y, int x0, int x1) {
-        std::uint32_t* dst = rowOf(*out, y);
+        std::uint32_t* dst = rows[y];
         const std::uint32_t* src = source + origin + y * stepY;
         for (int x = x0; x < x1; ++x)
             dst[x] = src[x * stepX];
@@ -152,7 +153,7 @@ EditResult quarterTurn(const QImage& in, int quarters, const Progress& progress)
             for (int x0 = 0; x0 < ow; x0 += kBlock) {
                 const int x1 = std::min(x0 + kBlock, ow);
                 for (int y = y0; y < y1; ++y) {
-                    std::uint32_t* dst = rowOf(*out, y);
+                    std::uint32_t* dst = rows[y];
                     const std::uint32_t* src = source + origin + y * stepY;
                     for (int x = x0; x < x1; ++x)
                         dst[x] = src[x * stepX];
@@ -174,9 +175,10 @@ EditResult centred(const QImage& picture, int width, int height, QRgb fill)
     const int left = (width - picture.width()) / 2;
     const int top = (height - picture.height()) / 2;
     const std::uint32_t fillPixel = fill | 0xff000000u;
+    const OutRows rows(*out);
     forBands(height, 64, [&](int first, int last) {
         for (int y = first; y < last; ++y) {
-            std::uint32_t* dst = rowOf(*out, y);
+            std::uint32_t* dst = rows[y];
             const int sy = y - top;
             for (int x = 0; x < width; ++x) {
                 const int sx = x - left;
@@ -248,6 +250,7 @@ EditResult freeRotate(const QImage& in, double radians, bool resize, QRgb fill, 
     const auto stepX = static_cast<std::int64_t>(std::llround(c * kOne));
     const auto stepY = static_cast<std::int64_t>(std::llround(-s * kOne));
     ProgressMeter meter(progress, oh);
+    const OutRows rows(*out);
     forBands(oh, 32, [&](int first, int last) {
         for (int y = first; y < last; ++y) {
             const double dy = y + 0.5 - oh / 2.0;
@@ -256,7 +259,7 @@ EditResult freeRotate(const QImage& in, double radians, bool resize, QRgb fill, 
             const double py = h / 2.0 - dx0 * s + dy * c - 0.5;
             std::int64_t fxp = std::llround(px * kOne);
             std::int64_t fyp = std::llround(py * kOne);
-            std::uint32_t* dst = rowOf(*out, y);
+            std::uint32_t* dst = rows[y];
             for (int x = 0; x < ow; ++x, fxp += stepX, fyp += stepY) {
                 const std::int64_t x0 = fxp >> 16;
                 const std::int64_t y0 = fyp >> 16;
@@ -387,9 +390,10 @@ std::optional<QImage> resampleRows(const QImage& in, int width, ProgressMeter& m
     std::optional<QImage> out = newPicture(width, in.height(), in.format());
     if (!out)
         return out;
+    const OutRows rows(*out);
     forBands(in.height(), 16, [&](int first, int last) {
         for (int y = first; y < last; ++y) {
-            resampleRow(reinterpret_cast<const std::uint8_t*>(in.constScanLine(y)), across, rowOf(*out, y), width);
+            resampleRow(reinterpret_cast<const std::uint8_t*>(in.constScanLine(y)), across, rows[y], width);
             meter.advance(1);
         }
     });
@@ -404,6 +408,7 @@ std::optional<QImage> resampleColumns(const QImage& in, int height, ProgressMete
     std::optional<QImage> out = newPicture(width, height, in.format());
     if (!out)
         return out;
+    const OutRows rows(*out);
     forBands(height, 16, [&](int first, int last) {
         std::vector<int> acc(static_cast<std::size_t>(width) * 4);
         for (int y = first; y < last; ++y) {
@@ -413,7 +418,7 @@ std::optional<QImage> resampleColumns(const QImage& in, int height, ProgressMete
             for (int k = 0; k < down.count[i]; ++k)
                 accumulate(reinterpret_cast<const std::uint8_t*>(in.constScanLine(down.first[i] + k)), wgt[k], acc.data(),
                            static_cast<int>(acc.size()));
-            packRow(acc.data(), rowOf(*out, y), width);
+            packRow(acc.data(), rows[y], width);
             meter.advance(1);
         }
     });
@@ -446,14 +451,15 @@ EditResult nearest(const QImage& in, int width, int height, const Progress& prog
         columns[static_cast<std::size_t>(x)] =
             static_cast<int>((std::int64_t{2} * x + 1) * in.width() / (std::int64_t{2} * width));
     ProgressMeter meter(progress, height);
+    const OutRows rows(*out);
     // Bands of a quarter megapixel at least: a smaller picture is made
     // sooner than helper threads wake up to share it.
     forBands(height, std::max(kMoveRows, (1 << 18) / width), [&](int first, int last) {
         for (int y = first; y < last; ++y) {
             const auto sy = static_cast<int>((std::int64_t{2} * y + 1) * in.height() / (std::int64_t{2} * height));
-            std::uint32_t* dst = rowOf(*out, y);
+            std::uint32_t* dst = rows[y];
             if (y > first && sy == static_cast<int>((std::int64_t{2} * (y - 1) + 1) * in.height() / (std::int64_t{2} * height))) {
-                std::memcpy(dst, rowOf(std::as_const(*out), y - 1), static_cast<std::size_t>(width) * 4); // the same source row
+                std::memcpy(dst, rows[y - 1], static_cast<std::size_t>(width) * 4); // the same source row
             } else {
                 pickColumns(rowOf(in, sy), columns.data(), dst, width);
             }
@@ -531,7 +537,7 @@ EditResult mosaic(const QImage& picture, int size, const Progress& progress)
         return {canvas.in, EditError::None};
     }
     const QImage& in = canvas.in;
-    QImage& out = canvas.out;
+    const OutRows out = canvas.outRows();
     const int w = in.width();
     const int h = in.height();
     const int tileRows = (h + size - 1) / size;
@@ -545,7 +551,7 @@ EditResult mosaic(const QImage& picture, int size, const Progress& progress)
             std::fill(columnSums.begin(), columnSums.end(), 0);
             for (int y = y0; y < y1; ++y)
                 addBytes(reinterpret_cast<const std::uint8_t*>(rowOf(in, y)), columnSums.data(), 4 * w);
-            std::uint32_t* top = rowOf(out, y0);
+            std::uint32_t* top = out[y0];
             for (int t = 0; t < tileColumns; ++t) {
                 const int x0 = t * size;
                 const int x1 = std::min(w, x0 + size);
@@ -560,7 +566,7 @@ EditResult mosaic(const QImage& picture, int size, const Progress& progress)
                 std::fill(top + x0, top + x1, mean);
             }
             for (int y = y0 + 1; y < y1; ++y)
-                std::memcpy(rowOf(out, y), top, static_cast<std::size_t>(w) * 4);
+                std::memcpy(out[y], top, static_cast<std::size_t>(w) * 4);
             meter.advance(1);
         }
     });
@@ -574,17 +580,16 @@ EditResult underlay(const QImage& picture, const QImage& under, int mode, const 
         return {QImage(), EditError::NoPicture};
     if (under.isNull() || (mode != 0 && mode != 1))
         return {QImage(), EditError::BadArgument};
-    QImage laid;
-    if (mode == static_cast<int>(UnderlayMode::Stretch)) {
-        EditResult stretched = resizeBitmap(under, picture.width(), picture.height(), true);
-        if (!stretched.ok())
-            return stretched;
-        laid = stretched.picture;
-    } else {
-        laid = detail::working(under);
-        if (laid.isNull())
-            return noMemory();
-    }
+    const EditResult stretched = mode == static_cast<int>(UnderlayMode::Stretch)
+        ? resizeBitmap(under, picture.width(), picture.height(), true)
+        : EditResult{detail::working(under), EditError::None};
+    if (!stretched.ok())
+        return stretched;
+    // Read by every band at once; a tile is usually still the caller's
+    // picture too. Const: no row access detaches it under another band.
+    const QImage& laid = stretched.picture;
+    if (laid.isNull())
+        return noMemory();
     const int uw = laid.width();
     const int uh = laid.height();
     const int w = picture.width();

@@ -2,9 +2,9 @@
 
 namespace marlo::editor::detail {
 
-void smallMedianBandBase(const QImage& in, QImage& out, int size, int first, int last, ProgressMeter& meter);
+void smallMedianBandBase(const QImage& in, const OutRows& out, int size, int first, int last, ProgressMeter& meter);
 #if defined(MARLO_KERNELS_AVX2)
-void smallMedianBandAvx2(const QImage& in, QImage& out, int size, int first, int last, ProgressMeter& meter);
+void smallMedianBandAvx2(const QImage& in, const OutRows& out, int size, int first, int last, ProgressMeter& meter);
 #endif
 
 namespace {
@@ -21,7 +21,7 @@ bool hasAvx2()
 
 } // namespace
 
-void smallMedianBand(const QImage& in, QImage& out, int size, int first, int last, ProgressMeter& meter)
+void smallMedianBand(const QImage& in, const OutRows& out, int size, int first, int last, ProgressMeter& meter)
 {
 #if defined(MARLO_KERNELS_AVX2)
     if (hasAvx2())

@@ -14,7 +14,7 @@ inline constexpr int kSmallMedianLimit = 9;
 
 // The median of size 2..kSmallMedianLimit over rows [first, last) of `in`
 // into the same rows of `out` (both 32 bits a pixel, the same size).
-void smallMedianBand(const QImage& in, QImage& out, int size, int first, int last, ProgressMeter& meter);
+void smallMedianBand(const QImage& in, const OutRows& out, int size, int first, int last, ProgressMeter& meter);
 
 // The median of any size 2..25 by the constant-time histograms (what
 // median() uses above kSmallMedianLimit); the same pixels as the network.

@@ -241,7 +241,7 @@ inline void storeVector(std::uint8_t* p, V v)
 // goes in segments of kSegment pixels, so that a segment's sorted columns
 // are still in the first-level cache when its windows read them.
 template <typename V, int n>
-void medianBand(const QImage& in, QImage& out, int first, int last, ProgressMeter& meter)
+void medianBand(const QImage& in, const OutRows& out, int first, int last, ProgressMeter& meter)
 {
     constexpr int kBytes = sizeof(V);
     constexpr int kSegment = 256;
@@ -274,7 +274,7 @@ void medianBand(const QImage& in, QImage& out, int first, int last, ProgressMete
         for (int k = 0; k < n; ++k)
             rows[k] = slot(y + lo + k);
         const auto* src = reinterpret_cast<const std::uint8_t*>(rowOf(in, y));
-        auto* dst = reinterpret_cast<std::uint8_t*>(rowOf(out, y));
+        std::uint8_t* dst = out.bytes(y);
         for (int x0 = 0; x0 < w; x0 += kSegment) {
             const auto base = static_cast<std::size_t>(x0) * 4;
             const auto bytes = static_cast<std::size_t>(std::min(kSegment, w - x0)) * 4;
@@ -311,7 +311,7 @@ void medianBand(const QImage& in, QImage& out, int first, int last, ProgressMete
 }
 
 template <typename V>
-void networkMedianBand(const QImage& in, QImage& out, int size, int first, int last, ProgressMeter& meter)
+void networkMedianBand(const QImage& in, const OutRows& out, int size, int first, int last, ProgressMeter& meter)
 {
     switch (size) {
     case 2: medianBand<V, 2>(in, out, first, last, meter); break;

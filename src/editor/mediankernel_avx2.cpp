@@ -8,7 +8,7 @@ namespace marlo::editor::detail {
 
 using Bytes32 = std::uint8_t __attribute__((vector_size(32)));
 
-void smallMedianBandAvx2(const QImage& in, QImage& out, int size, int first, int last, ProgressMeter& meter)
+void smallMedianBandAvx2(const QImage& in, const OutRows& out, int size, int first, int last, ProgressMeter& meter)
 {
     networkMedianBand<Bytes32>(in, out, size, first, last, meter);
 }

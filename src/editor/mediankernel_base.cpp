@@ -8,7 +8,7 @@ namespace marlo::editor::detail {
 
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 
-void smallMedianBandBase(const QImage& in, QImage& out, int size, int first, int last, ProgressMeter& meter)
+void smallMedianBandBase(const QImage& in, const OutRows& out, int size, int first, int last, ProgressMeter& meter)
 {
     networkMedianBand<Bytes16>(in, out, size, first, last, meter);
 }

@@ -145,7 +145,16 @@ QImage loadGraphicFile(const QString& path, QString* error)
             *error = QString::fromLatin1(kNotEnoughMemoryText);
         return {};
     }
-    return loaded.picture.convertToFormat(QImage::Format_RGB32);
+    QImage picture = loaded.picture;
+    // A GIF is an 8-bit file whatever its palette, and our 8-bit pictures keep
+    // 256 palette entries (a short palette tells 4 bits).
+    if (bitmapBits(picture) == 4 && platform::queryPictureFile(path).format == QLatin1String("gif")) {
+        QList<QRgb> table = picture.colorTable();
+        while (table.size() < 256)
+            table.append(qRgb(0, 0, 0));
+        picture.setColorTable(table);
+    }
+    return picture;
 }
 
 } // namespace marlo::editor

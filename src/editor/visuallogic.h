@@ -175,9 +175,11 @@ inline constexpr char kOpenGraphicFilter[] =
     "*.BMP;*.JPG;*.JPEG;*.GIF;*.TGA;*.TIF;*.TIFF;*.PNG;*.PSD";
 inline constexpr char kOpenGraphicError[] = "Error Opening Graphic File.";
 
-// Loads a picture file into a new picture (32-bit, as the operations take
-// it) through the program's one picture reader: only a regular file, read
-// whole; on failure the picture is empty and `error` says why.
+// Loads a picture file into a new picture at the file's own depth
+// (bitmapBits: 1-bit, 4- or 8-bit palette, 24 or 32 bits; a GIF is 8 bits),
+// through the program's one picture reader: only a regular file, read whole;
+// on failure the picture is empty and `error` says why. The operations take
+// a picture of any depth.
 QImage loadGraphicFile(const QString& path, QString* error);
 
 } // namespace marlo::editor

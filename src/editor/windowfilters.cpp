@@ -112,7 +112,7 @@ inline int binHolding(const std::uint16_t* counts, int rank, int& seen)
 class ChannelMedian {
 public:
     // Output columns [x0, x1).
-    ChannelMedian(const QImage& in, QImage& out, int size, int x0, int x1)
+    ChannelMedian(const QImage& in, const OutRows& out, int size, int x0, int x1)
         : in_(in), out_(out), h_(in.height()), size_(size), x0_(x0), width_(x1 - x0),
           lo_(-(size / 2)), hi_(size - 1 - size / 2), rank_((size * size - 1) / 2),
           columns_(static_cast<std::size_t>(width_ + size - 1)),
@@ -180,7 +180,7 @@ private:
         lastUpdate.fill(-2 * size_); // never: the first use sums the window
         for (int c = 0; c < size_; ++c)
             addCounts(coarse.data(), coarse_.data() + static_cast<std::size_t>(c) * 16);
-        std::uint8_t* row = out_.scanLine(y) + std::size_t{4} * static_cast<std::size_t>(x0_);
+        std::uint8_t* row = out_.bytes(y) + std::size_t{4} * static_cast<std::size_t>(x0_);
         for (int t = 0; t < width_; ++t) {
             int seen = 0;
             const int bin = binHolding(coarse.data(), rank_, seen);
@@ -194,7 +194,7 @@ private:
     }
 
     const QImage& in_;
-    QImage& out_;
+    const OutRows& out_;
     int h_;
     int size_;
     int x0_;
@@ -248,7 +248,7 @@ EditResult windowFilter(const QImage& picture, int size, int minSize, int maxSiz
     if (canvas.error != EditError::None)
         return canvas.failed();
     ProgressMeter meter(progress, work);
-    body(canvas.in, canvas.out, meter);
+    body(canvas.in, canvas.outRows(), meter);
     meter.finish();
     return canvas.result();
 }
@@ -265,7 +265,7 @@ EditResult histogramMedian(const QImage& picture, int size, const Progress& prog
     // Progress in row-stripe-channels; each band sets up its histograms over
     // `size` rows first, so bands are kept a good deal taller than that.
     return windowFilter(picture, size, 2, 25, progress, std::int64_t{3} * h * stripes,
-                        [size, w, stripes](const QImage& in, QImage& out, ProgressMeter& meter) {
+                        [size, w, stripes](const QImage& in, const OutRows& out, ProgressMeter& meter) {
         forBands(in.height(), std::max(16, 2 * size), [&](int first, int last) {
             for (int stripe = 0; stripe < stripes; ++stripe) {
                 ChannelMedian filter(in, out, size, static_cast<int>(std::int64_t{w} * stripe / stripes),
@@ -275,7 +275,7 @@ EditResult histogramMedian(const QImage& picture, int size, const Progress& prog
             }
             for (int y = first; y < last; ++y) {
                 const std::uint32_t* src = rowOf(in, y);
-                std::uint32_t* dst = rowOf(out, y);
+                std::uint32_t* dst = out[y];
                 for (int x = 0; x < in.width(); ++x)
                     dst[x] = (dst[x] & 0x00ffffffu) | (src[x] & 0xff000000u);
             }
@@ -290,7 +290,7 @@ EditResult median(const QImage& picture, int size, const Progress& progress)
     if (size > kSmallMedianLimit)
         return histogramMedian(picture, size, progress);
     return windowFilter(picture, size, 2, 25, progress, picture.height(),
-                        [size](const QImage& in, QImage& out, ProgressMeter& meter) {
+                        [size](const QImage& in, const OutRows& out, ProgressMeter& meter) {
         forBands(in.height(), 16, [&](int first, int last) { smallMedianBand(in, out, size, first, last, meter); });
     });
 }
@@ -298,7 +298,7 @@ EditResult median(const QImage& picture, int size, const Progress& progress)
 EditResult oilPaint(const QImage& picture, int size, const Progress& progress)
 {
     return windowFilter(picture, size, 2, 20, progress, picture.height(),
-                        [size](const QImage& in, QImage& out, ProgressMeter& meter) {
+                        [size](const QImage& in, const OutRows& out, ProgressMeter& meter) {
         const int w = in.width();
         const int h = in.height();
         const int lo = -(size / 2);
@@ -345,7 +345,7 @@ EditResult oilPaint(const QImage& picture, int size, const Progress& progress)
                 for (int dx = lo; dx <= hi; ++dx)
                     column(columns[static_cast<std::size_t>(dx + size)], 1);
                 const std::uint32_t* src = rowOf(in, y);
-                std::uint32_t* dst = rowOf(out, y);
+                std::uint32_t* dst = out[y];
                 for (int x = 0; x < w; ++x) {
                     const std::size_t best = commonestLevel(count); // the lowest level of the most pixels
                     const Tally t = sums[best];

@@ -5,6 +5,7 @@
 
 #include <QRandomGenerator>
 #include <QSet>
+#include <QThreadPool>
 
 #include <sys/resource.h>
 
@@ -437,11 +438,18 @@ QImage plainSharpen(const QImage& in, int value)
 
 TEST(EditorFilters, SharpenIsTheUnsharpMaskExactly)
 {
-    for (QSize size : {QSize(1, 1), QSize(5, 9), QSize(37, 23)}) {
-        const QImage in = noisy(size.width(), size.height(), 21);
-        for (int value : {-1000, -337, 0, 1, 100, 499, 500, 1000})
+    // Noise of seed 303 has pixels whose product (c - blur) * amount / 1000
+    // is whole at -500 and at -1000 and whose result lies on a half, where a
+    // rounding nudge the wrong way changes the byte.
+    const struct {
+        QSize size;
+        quint32 seed;
+    } pictures[] = {{QSize(1, 1), 21}, {QSize(5, 9), 21}, {QSize(37, 23), 21}, {QSize(37, 23), 303}};
+    for (const auto& [size, seed] : pictures) {
+        const QImage in = noisy(size.width(), size.height(), seed);
+        for (int value : {-1000, -500, -337, 0, 1, 100, 499, 500, 1000})
             ASSERT_TRUE(samePixels(run(sharpen(in, value)), plainSharpen(in, value)))
-                << value << " on " << size.width() << "x" << size.height();
+                << value << " on " << size.width() << "x" << size.height() << " seed " << seed;
     }
 }
 
@@ -734,9 +742,16 @@ TEST(EditorColours, OptimizedPaletteKeepsFewColoursExactly)
     EXPECT_NEAR(white, 64 * 64 / 2, 64);
 }
 
-TEST(EditorAll, EveryOperationTakesThinAndTinyPictures)
+namespace {
+
+using Operation = std::function<EditResult(const QImage&)>;
+
+// Every operation once, with values that take each through its main path. The
+// tiled under-picture is held here as well, as a caller's would be.
+std::vector<std::pair<const char*, Operation>> everyOperation()
 {
-    const std::vector<std::pair<const char*, std::function<EditResult(const QImage&)>>> ops = {
+    static const QImage tile = noisy(257, 193, 3);
+    return {
         {"flip", [](const QImage& p) { return flip(p); }},
         {"reverse", [](const QImage& p) { return reverse(p); }},
         {"invert", [](const QImage& p) { return invert(p); }},
@@ -766,7 +781,27 @@ TEST(EditorAll, EveryOperationTakesThinAndTinyPictures)
         {"colours 4", [](const QImage& p) { return setColorResolution(p, 4, 1, 7, 16); }},
         {"colours 8", [](const QImage& p) { return setColorResolution(p, 8, 2, 6, 256); }},
         {"colours 16", [](const QImage& p) { return setColorResolution(p, 16, 0, 0, 0); }},
+        {"underlay tile", [](const QImage& p) { return underlay(p, tile, 0); }},
     };
+}
+
+// Sets how many threads the operations spread their bands over, for one test.
+class ThreadCount {
+public:
+    explicit ThreadCount(int threads) { QThreadPool::globalInstance()->setMaxThreadCount(threads); }
+    ~ThreadCount() { QThreadPool::globalInstance()->setMaxThreadCount(before_); }
+    ThreadCount(const ThreadCount&) = delete;
+    ThreadCount& operator=(const ThreadCount&) = delete;
+
+private:
+    const int before_ = QThreadPool::globalInstance()->maxThreadCount();
+};
+
+} // namespace
+
+TEST(EditorAll, EveryOperationTakesThinAndTinyPictures)
+{
+    const std::vector<std::pair<const char*, Operation>> ops = everyOperation();
     for (QSize size : {QSize(1, 1), QSize(1, 9), QSize(9, 1)}) {
         const QImage in = noisy(size.width(), size.height());
         for (const auto& [name, op] : ops) {
@@ -777,6 +812,23 @@ TEST(EditorAll, EveryOperationTakesThinAndTinyPictures)
     }
     for (const auto& [name, op] : ops)
         EXPECT_EQ(op(QImage()).error, EditError::NoPicture) << name;
+}
+
+// Bands on many threads give the picture one thread gives: no band writes to,
+// or detaches, a picture that another band or the caller reads.
+TEST(EditorAll, EveryOperationGivesOnEightThreadsWhatItGivesOnOne)
+{
+    const QImage in = noisy(47, 600, 9).convertToFormat(QImage::Format_ARGB32);
+    for (const auto& [name, op] : everyOperation()) {
+        QImage one;
+        {
+            const ThreadCount threads(1);
+            one = run(op(in));
+        }
+        const ThreadCount threads(8);
+        for (int round = 0; round < 12; ++round)
+            ASSERT_TRUE(samePixels(run(op(in)), one)) << name << " round " << round;
+    }
 }
 
 TEST(EditorAll, AlphaIsCarriedThroughColourOperations)
