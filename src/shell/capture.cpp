@@ -2,12 +2,18 @@
 
 #include "platform/cursors.h"
 #include "platform/imaging/clipboard.h"
+#include "platform/player/playererror.h"
 #include "platform/player/videoplayer.h"
 #include "shell/settingsvalues.h"
 
 #include <QTimer>
 
 namespace marlo::shell {
+
+namespace {
+// How often a capture looks again for the still of a source still opening.
+constexpr int kStillPollMs = 20;
+} // namespace
 
 PlayerFrameSource::PlayerFrameSource(Lookup lookup)
     : lookup_(std::move(lookup))
@@ -26,6 +32,12 @@ QImage PlayerFrameSource::stillAsPicture(int timeoutMs)
     return player != nullptr ? player->stillAsPicture(timeoutMs) : QImage();
 }
 
+bool PlayerFrameSource::stillPending() const
+{
+    platform::VideoPlayer* player = lookup_ ? lookup_() : nullptr;
+    return player != nullptr && (player->isOpening() || player->lastError() == platform::PlayerErrorTimeout);
+}
+
 ManualCapture::ManualCapture(AppState& state, CaptureServices& services)
     : state_(state)
     , services_(services)
@@ -40,21 +52,33 @@ bool ManualCapture::CaptureStill()
         return false;
     busy_ = true;
     platform::HourglassCursor();
+    waited_.start();
+    grab();
+    return true;
+}
 
-    const QImage frame = services_.frames != nullptr ? services_.frames->stillAsPicture(kStillTimeoutMs) : QImage();
+void ManualCapture::grab()
+{
+    // The frame already on screen is taken without waiting: a source still
+    // opening (an address, a slow disk) is looked at again shortly.
+    FrameSource* frames = services_.frames;
+    const QImage frame = frames != nullptr ? frames->stillAsPicture(0) : QImage();
+    if (frame.isNull() && frames != nullptr && frames->stillPending() && waited_.elapsed() < kStillTimeoutMs) {
+        QTimer::singleShot(kStillPollMs, &guard_, [this] { grab(); });
+        return;
+    }
     if (frame.isNull()) {
         fail();
-        return true;
+        return;
     }
     if (!put_(frame)) {
         // The clipboard refused the frame: drop it quietly.
         if (MainHost* main = state_.services.main)
             main->setCmdsEnabled(kCmdSaveCapture, false);
         finish();
-        return true;
+        return;
     }
     post_([this, frame] { place(frame); });
-    return true;
 }
 
 int placeNewPicture(AppState& state, CaptureServices& services, const QImage& picture, CaptureOrigin origin)

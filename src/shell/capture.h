@@ -3,6 +3,7 @@
 #include "shell/appstate.h"
 #include "shell/capturehost.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -26,6 +27,7 @@ public:
     // One fixed player (kept until it is destroyed).
     void setPlayer(platform::VideoPlayer* player);
     QImage stillAsPicture(int timeoutMs) override;
+    bool stillPending() const override;
 
 private:
     Lookup lookup_;
@@ -49,9 +51,11 @@ public:
 
     ManualCapture(AppState& state, CaptureServices& services);
 
-    // Starts a capture. The frame is taken and put on the clipboard at once;
-    // the rest runs after queued events have had their turn. False (and
-    // nothing happens) while a capture is still under way.
+    // Starts a capture. The frame on screen is taken and put on the
+    // clipboard at once; the rest runs after queued events have had their
+    // turn. A source still opening is never waited for here: the capture
+    // looks again while the window goes on, up to the still time-out. False
+    // (and nothing happens) while a capture is still under way.
     bool CaptureStill();
     bool busy() const { return busy_; }
 
@@ -65,6 +69,7 @@ public:
     void setPutOnClipboard(PutOnClipboard put) { put_ = std::move(put); }
 
 private:
+    void grab();
     void place(const QImage& frame);
     void fail();
     void finish();
@@ -75,6 +80,7 @@ private:
     Post post_;
     PutOnClipboard put_;
     QImage thumbHold_;
+    QElapsedTimer waited_; // since the capture began
     bool busy_ = false;
 };
 

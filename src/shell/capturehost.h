@@ -24,6 +24,9 @@ public:
     // The frame on screen at its video size; a null picture when the player
     // has none (no video, a format without stills, a time-out).
     virtual QImage stillAsPicture(int timeoutMs) = 0;
+    // After a null still: the source is still opening or counting its
+    // frames, so a still may come later.
+    virtual bool stillPending() const { return false; }
 };
 
 // Where a new capture window's picture comes from.

@@ -10,6 +10,7 @@
 #include "shell/services.h"
 #include "shell/settingsvalues.h"
 #include "shell/timeformat.h"
+#include "video/playercommands.h"
 
 #include <QDir>
 
@@ -39,7 +40,7 @@ QString totalText(std::int64_t captureCount)
 
 } // namespace
 
-bool VideoPlayerCapture::setSource(const QString& path) { return player_.setSource(path); }
+bool VideoPlayerCapture::setSource(const QString& path) { return setVideoSource(player_, path); }
 void VideoPlayerCapture::setAutoStart(bool on)
 {
     player_.setAutoStart(on);

@@ -1,7 +1,10 @@
 #include "video/playercommands.h"
 
 #include "platform/cursors.h"
+#include "platform/player/asxplaylist.h"
+#include "platform/player/sourceaddress.h"
 #include "platform/player/videoplayer.h"
+#include "platform/regularfile.h"
 #include "platform/textconv.h"
 #include "shell/marlobas.h"
 #include "shell/services.h"
@@ -9,6 +12,7 @@
 #include "video/videowindowlogic.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace marlo::video {
@@ -175,9 +179,26 @@ void PlayerCommands::dropped(const QList<QUrl>& urls)
     if (path.isEmpty())
         return;
     windows_.showVideoWindow();
-    player().setSource(path);
+    setVideoSource(player(), path);
     // It plays by itself, also after a frame-step run left auto start off.
     player().setAutoStart(true);
+}
+
+bool setVideoSource(platform::VideoPlayer& player, const QString& source, QString* refusal)
+{
+    const platform::SourceAddress address = platform::classifySourceAddress(source);
+    // A playlist is read by the player, through the same guard.
+    if (address.kind == platform::SourceAddressKind::LocalFile && !platform::isAsxPlaylist(address.text)) {
+        QFile file;
+        const platform::RegularFileOpen opened = platform::openRegularFile(file, address.text);
+        if (opened.result == platform::FileOpenResult::NotRegular) {
+            player.resetSource();
+            if (refusal != nullptr)
+                *refusal = opened.reason;
+            return false;
+        }
+    }
+    return player.setSource(source);
 }
 
 QList<QUrl> commandLineFiles(const QStringList& arguments, const QString& workingFolder)

@@ -50,13 +50,20 @@ QString Str(double value);
 // marks by the player's seeking capabilities.
 void enableEditButtons(shell::MainHost& host, bool enabled, int capabilities);
 
+// Gives the player a video the user named (a path, an address or a
+// playlist). A local video is read only when it is a regular file: a FIFO, a
+// device or a folder is refused at once, with its reason in `refusal`, and
+// the player keeps nothing open. Otherwise as the player's setSource (false
+// with its lastErrorDetail).
+bool setVideoSource(platform::VideoPlayer& player, const QString& source, QString* refusal = nullptr);
+
 // "hh:mm:ss  -  hh:mm:ss": the player's position and duration.
 QString positionAndDuration(const platform::VideoPlayer& player);
 
 // The files named on the program's command line, as a drop would hand them
 // over: paths (relative ones from `workingFolder`) and file:// URLs of files
 // that exist, and of anything else that exists under a video's name (a FIFO,
-// a device, a folder), which the player then plays or refuses with its reason;
+// a device, a folder), which the opening then refuses with its reason;
 // everything else is left out.
 QList<QUrl> commandLineFiles(const QStringList& arguments, const QString& workingFolder);
 

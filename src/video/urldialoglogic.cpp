@@ -67,7 +67,7 @@ void URLDialogLogic::Download(const QString& address, QWidget* owner, std::funct
     ltmmPlay.stop();
     ltmmPlay.resetSource();
     platform::ArrowHourglassCursor();
-    if (!ltmmPlay.setSource(address)) {
+    if (!setVideoSource(ltmmPlay, address)) {
         failed(state_, commands_, owner);
         done(false);
         return;

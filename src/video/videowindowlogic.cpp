@@ -173,34 +173,51 @@ void VideoWindowLogic::playerKeyDown(int keyCode)
         ltmmPlay_.setFullScreenMode(!ltmmPlay_.fullScreenMode());
 }
 
-void VideoWindowLogic::playerStateChanged() { commands_.host().setStatus(1, positionAndDuration(ltmmPlay_)); }
+void VideoWindowLogic::playerStateChanged()
+{
+    if (closed_)
+        return;
+    commands_.host().setStatus(1, positionAndDuration(ltmmPlay_));
+}
 
 void VideoWindowLogic::trackingPositionChanged(int position)
 {
+    // The player stopped by the closing tells where it stopped: the main
+    // window no longer shows this window's video.
+    if (closed_)
+        return;
     shell::MainHost& host = commands_.host();
     // The range grows once the frames are counted (and shrinks when a
-    // damaged file ends early): the slider follows it.
+    // damaged file ends early): the slider follows it. A stream of unknown
+    // length has no end for the slider to reach.
     const int range = ltmmPlay_.trackingRange();
+    const bool lengthKnown = ltmmPlay_.lengthKnown();
     host.setSliderMaximum(range);
-    host.setSliderValue(position);
+    host.setSliderValue(lengthKnown ? position : 0);
     bool havePercent = false;
     long percent = 0;
     if (range > 0) {
-        // Rounded to the nearest whole number, halves to the even one.
-        percent = std::lrint(static_cast<double>(position) / range * 100.0);
-        havePercent = true;
-        host.setStatus(3, QString::number(percent) + QLatin1Char('%'));
-        if (state_.CaptureTime) {
-            host.setLabel2Visible(true);
-            // A timed run ends its video and goes on with the next one.
-            if (capture_->running())
-                capture_->onTrackingPosition(percent);
-            else
-                capture_->EndReached = percent == 100;
-            if (percent == 100) {
-                host.setLabel3Visible(false);
-                timer3_.stop();
+        if (lengthKnown) {
+            // Rounded to the nearest whole number, halves to the even one.
+            percent = std::lrint(static_cast<double>(position) / range * 100.0);
+            havePercent = true;
+            host.setStatus(3, QString::number(percent) + QLatin1Char('%'));
+            if (state_.CaptureTime) {
+                host.setLabel2Visible(true);
+                // A timed run ends its video and goes on with the next one.
+                if (capture_->running())
+                    capture_->onTrackingPosition(percent);
+                else
+                    capture_->EndReached = percent == 100;
+                if (percent == 100) {
+                    host.setLabel3Visible(false);
+                    timer3_.stop();
+                }
             }
+        } else {
+            // A stream of unknown length has no percentage and no end:
+            // nothing here ends it, and the toolbar's Cancel stays usable.
+            host.setStatus(3, QString());
         }
         host.setStatus(1, positionAndDuration(ltmmPlay_) + QStringLiteral("  Time"));
     }
@@ -337,10 +354,10 @@ void VideoWindowLogic::OpenVideo()
         openFailed(fromList ? QStringLiteral("No video was chosen.") : noVideoChosen(state_));
         return;
     }
-    if (!ltmmPlay_.setSource(state_.CurrentVideo)) {
-        // With its particulars: what is wrong with a playlist, which address
-        // is refused.
-        openFailed(ltmmPlay_.lastErrorDetail());
+    if (QString refusal; !setVideoSource(ltmmPlay_, state_.CurrentVideo, &refusal)) {
+        // With its particulars: a FIFO or a device named as a video, what is
+        // wrong with a playlist, which address is refused.
+        openFailed(refusal.isEmpty() ? ltmmPlay_.lastErrorDetail() : refusal);
         return;
     }
     // With "load videos into memory" on, an MPEG file plays from memory.
@@ -491,6 +508,7 @@ void VideoWindowLogic::titleButtonDown(int index)
 void VideoWindowLogic::closing()
 {
     shell::MainHost& host = commands_.host();
+    closed_ = true;
     timer1_.stop();
     // A running automatic capture stops after the capture in progress.
     capture_->requestStop();
@@ -504,6 +522,11 @@ void VideoWindowLogic::closing()
     timer3_.stop();
     state_.OpenFromList = false;
     ltmmPlay_.stop();
+    // The progress line, the play-mode label and the percentage belong to
+    // the video and the run that end here.
+    host.setLabel2Visible(false);
+    host.setLabel3Visible(false);
+    host.setStatus(3, QString());
 }
 
 } // namespace marlo::video

@@ -145,6 +145,9 @@ private:
     // The main window's video buttons are on (EnableVideoButtons).
     bool videoButtons_ = false;
     std::function<void(int)> openHandler_;
+    // The window is closing: the player's last events no longer reach the
+    // main window.
+    bool closed_ = false;
     // A failed open was reported; the error abort that follows it is not.
     bool openFailureReported_ = false;
     // An error message is up (shared with its close continuation).

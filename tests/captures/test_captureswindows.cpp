@@ -104,6 +104,33 @@ TEST_F(CaptureWindowsTest, CaptureOpensAWindowAndAThumbnail)
     EXPECT_EQ(gallery->thumb(1)->geometry().topLeft(), QPoint(122, 8));
 }
 
+// The capture that first makes the gallery leaves it behind the video window
+// and the older capture windows, also when the main window is activated again
+// afterwards (the area then activates the child it last counted as active).
+TEST_F(CaptureWindowsTest, TheCaptureThatMakesTheGalleryLeavesItBehindEveryWindow)
+{
+    auto* video = new QWidget;
+    video->resize(400, 300);
+    QMdiSubWindow* videoSub = area.addSubWindow(video, Qt::FramelessWindowHint);
+    videoSub->show();
+    area.setActiveSubWindow(videoSub);
+    Viewer* older = captureWith("2");
+    ASSERT_NE(older, nullptr);
+    ASSERT_EQ(desk.gallery(), nullptr);
+    Viewer* viewer = captureWith("1");
+    ASSERT_NE(desk.gallery(), nullptr);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&area, &deactivate);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&area, &activate);
+    QApplication::processEvents();
+    const QList<QMdiSubWindow*> order = area.subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(order.size(), 4);
+    EXPECT_EQ(order.front(), subWindow(desk.gallery()));
+    EXPECT_EQ(order.back(), subWindow(viewer));
+    EXPECT_EQ(desk.activeCapture(), viewer);
+}
+
 TEST_F(CaptureWindowsTest, SaveButtonWritesTheWatermarkedFrameInTheAutoSaveFolder)
 {
     f.state.AutoSave = true;

@@ -65,11 +65,15 @@ struct RecordingMainHost : shell::MainHost {
 struct FakeFrames : shell::FrameSource {
     QImage frame;
     int calls = 0;
-    QImage stillAsPicture(int) override
+    int lastTimeoutMs = -1;
+    bool pending = false; // a null frame may still come
+    QImage stillAsPicture(int timeoutMs) override
     {
         ++calls;
+        lastTimeoutMs = timeoutMs;
         return frame;
     }
+    bool stillPending() const override { return pending; }
 };
 
 // A picture with a few colour bands, so saved files can be told apart.

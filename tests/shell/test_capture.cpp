@@ -6,6 +6,7 @@
 #include "shell/watermark.h"
 
 #include <QCoreApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace marlo;
@@ -144,6 +145,36 @@ TEST_F(CaptureStillTest, PlayerWithoutAFrameShowsTheCaptureError)
     f.services.frames = nullptr;
     capture.CaptureStill();
     EXPECT_EQ(f.messages.shown.size(), 2u);
+}
+
+// A source still opening is not waited for: the capture looks again while
+// the window goes on, and gives up with the capture error at the time-out.
+TEST_F(CaptureStillTest, ASourceStillOpeningIsLookedAtAgainWithoutHoldingTheWindow)
+{
+    f.store("OpThumb", QStringLiteral("2"));
+    f.frames.frame = QImage();
+    f.frames.pending = true;
+    EXPECT_TRUE(capture.CaptureStill());
+    EXPECT_EQ(f.frames.lastTimeoutMs, 0);
+    EXPECT_TRUE(f.messages.shown.empty());
+    EXPECT_TRUE(capture.busy());
+    EXPECT_FALSE(capture.CaptureStill());
+
+    f.frames.frame = test::testFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queued.empty(); }, 5000));
+    runQueued();
+    EXPECT_EQ(windows.views.size(), 1u);
+    EXPECT_EQ(clipboard, f.frames.frame);
+    EXPECT_TRUE(f.messages.shown.empty());
+    EXPECT_FALSE(capture.busy());
+
+    f.frames.frame = QImage();
+    EXPECT_TRUE(capture.CaptureStill());
+    EXPECT_TRUE(f.messages.shown.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.messages.shown.empty(); }, 3 * kStillTimeoutMs));
+    EXPECT_EQ(f.messages.shown[0].text, "Capture Error. Restart video, then pause, then try to capture again.");
+    EXPECT_EQ(f.frames.lastTimeoutMs, 0);
+    EXPECT_FALSE(capture.busy());
 }
 
 TEST_F(CaptureStillTest, ClipboardThatRefusesDropsTheFrameQuietly)

@@ -182,4 +182,38 @@ TEST_F(CaptureRun, ATimedVideoEndsAtTheRoundedHundredPercent)
     ASSERT_TRUE(QTest::qWaitFor([&] { return h.state.CurrentVideo.endsWith("b.avi"); }, 10000));
 }
 
+// However the video window closes during a timed run, the run's progress
+// line, its play-mode label and the video's percentage leave the main window
+// with it, also when the stopped player tells where it stopped.
+TEST_F(CaptureRun, ClosingTheWindowDuringATimedRunTakesItsProgressFromTheMainWindow)
+{
+    h.place(test::longVideo(), QStringLiteral("long.avi"));
+    h.state.CaptureTime = true;
+    h.store("UsersCaptureTime", "7200");
+    for (const bool closeButton : {true, false}) {
+        SCOPED_TRACE(closeButton ? "close button" : "window closed");
+        h.open({QStringLiteral("long.avi")});
+        ASSERT_TRUE(run().running());
+        ASSERT_TRUE(test::waitCounted(h.player()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return h.player().state() == platform::VideoPlayer::StateRunning; }, 10000));
+        run().captureTick();
+        ASSERT_EQ(run().CaptureCount, 1);
+        ASSERT_TRUE(h.host.label2Shown);
+        ASSERT_FALSE(h.host.label2.isEmpty());
+        h.ui->videoWindowWidget()->logic().trackingPositionChanged(h.player().trackingRange() * 36 / 100);
+        ASSERT_EQ(h.host.statusText[3], "36%");
+
+        if (closeButton)
+            h.ui->videoWindowWidget()->logic().titleButtonDown(0);
+        else
+            h.ui->videoWindowWidget()->frame()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(h.ui->videoWindowWidget(), nullptr);
+        EXPECT_FALSE(h.host.label2Shown);
+        EXPECT_FALSE(h.host.label3Shown);
+        EXPECT_EQ(h.host.statusText[3], "");
+    }
+}
+
 } // namespace

@@ -23,14 +23,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 using namespace marlo;
 using marlo::test::VideoHarness;
@@ -195,40 +192,6 @@ TEST_F(Opening, AFileThePlayerCannotOpenShowsTheErrorWithTheFileAndDisablesTheBu
             EXPECT_FALSE(on);
         EXPECT_FALSE(h.host.cmds[8]); // Capture
     }
-}
-
-// A FIFO opens on the worker: the open command comes back at once, and a
-// stream that turns out unplayable is reported once, as a failed opening.
-TEST_F(Opening, AFifoThatCannotBePlayedIsReportedOnceWhenItsOpenFails)
-{
-    const QString fifo = QDir(h.folder).filePath(QStringLiteral("pipe.mpg"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    std::thread writer([path = QFile::encodeName(fifo)] {
-        // Waits (at most ten seconds) for the player to open the reading end.
-        for (int i = 0; i < 1000; ++i) {
-            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                const QByteArray junk(8192, 'x');
-                [[maybe_unused]] const auto written = ::write(fd, junk.constData(), static_cast<size_t>(junk.size()));
-                ::close(fd);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
-    h.open({QStringLiteral("pipe.mpg")});
-    EXPECT_TRUE(h.player().isOpening());
-    EXPECT_TRUE(h.messages.shown.empty());
-    const bool reported = QTest::qWaitFor([&] { return !h.messages.shown.empty(); }, 20000);
-    writer.join();
-    ASSERT_TRUE(reported);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(h.messages.shown.size(), 1U);
-    EXPECT_EQ(h.messages.shown[0].title, "Error");
-    EXPECT_TRUE(h.messages.shown[0].text.startsWith("Error Opening Video File.    "));
-    for (bool on : h.host.cmd2)
-        EXPECT_FALSE(on);
-    EXPECT_FALSE(h.host.cmds[8]); // Capture
 }
 
 TEST_F(Opening, VidWinOnlyShowsTheWindowWithoutADialogButCtrlOStillAsks)
@@ -396,39 +359,50 @@ TEST_F(Opening, CommandLineVideosOpenAsIfChosenAndNothingHappensWithoutOne)
         EXPECT_TRUE(h.host.cmds[static_cast<std::size_t>(i)]) << "Cmds " << i;
 }
 
-// A playlist that is a FIFO, a device or a folder reaches the player, which
-// refuses it with its reason: named on the command line it gets the same
-// message as chosen in the open dialog, and the message says what is wrong.
-TEST_F(Opening, APlaylistThatIsNoRegularFileIsRefusedAloudHoweverItIsNamed)
+// A FIFO, a device or a folder named as a video or as a playlist is not read:
+// the opening refuses it at once with the opening error, which names the file
+// and the real reason, named on the command line as chosen in the open
+// dialog, and nothing is left to capture.
+TEST_F(Opening, AVideoOrPlaylistThatIsNoRegularFileIsRefusedAtOnceHoweverItIsNamed)
 {
-    const QString fifo = QDir(h.folder).filePath(QStringLiteral("pipe.asx"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString device = QDir(h.folder).filePath(QStringLiteral("device.asx"));
-    ASSERT_EQ(::symlink("/dev/null", QFile::encodeName(device).constData()), 0);
-    const QString folder = QDir(h.folder).filePath(QStringLiteral("folder.asx"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    for (const QString& path : {fifo, device, folder}) {
-        SCOPED_TRACE(path.toStdString());
-        QStringList texts;
+    const QDir folder(h.folder);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe.mpg"))).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe.asx"))).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(folder.filePath(QStringLiteral("device.mpg"))).constData()), 0);
+    ASSERT_EQ(::symlink("/dev/null", QFile::encodeName(folder.filePath(QStringLiteral("device.asx"))).constData()), 0);
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("folder.mpg")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("folder.asx")));
+    const QString notRegular = QStringLiteral("It is not a regular file.");
+    const QString playlist = QStringLiteral("The playlist cannot be read: ") + notRegular;
+    const struct {
+        const char* name;
+        QString reason;
+    } cases[] = {{"pipe.mpg", notRegular}, {"device.mpg", notRegular}, {"folder.mpg", notRegular},
+                 {"pipe.asx", playlist},   {"device.asx", playlist},   {"folder.asx", playlist}};
+    for (const auto& c : cases) {
+        const QString path = folder.filePath(QString::fromLatin1(c.name));
         for (const bool commandLine : {false, true}) {
-            SCOPED_TRACE(commandLine ? "command line" : "open dialog");
+            SCOPED_TRACE(std::string(c.name) + (commandLine ? " command line" : " open dialog"));
             h.messages.shown.clear();
+            h.host.cmds[8] = true;
             if (commandLine)
-                h.commands().openCommandLine({QFileInfo(path).fileName()}, h.folder);
+                h.commands().openCommandLine({QString::fromLatin1(c.name)}, h.folder);
             else
-                h.open({QFileInfo(path).fileName()});
+                h.open({QString::fromLatin1(c.name)});
             ASSERT_TRUE(QTest::qWaitFor([&] { return !h.messages.shown.empty(); }, 20000));
             while (h.messages.open() > 0)
                 h.messages.close();
-            EXPECT_EQ(h.messages.shown.size(), 1U);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(h.messages.shown.size(), 1U);
             EXPECT_EQ(h.messages.shown[0].title, "Error");
-            texts << h.messages.shown[0].text;
+            EXPECT_EQ(h.messages.shown[0].text.toStdString(),
+                      ("Error Opening Video File.    " + path + ": " + c.reason).toStdString());
+            EXPECT_FALSE(h.player().isOpening());
+            EXPECT_EQ(h.player().source(), "");
+            for (bool on : h.host.cmd2)
+                EXPECT_FALSE(on);
+            EXPECT_FALSE(h.host.cmds[8]); // Capture
         }
-        // The message names the file and the real reason.
-        EXPECT_EQ(texts[0].toStdString(), ("Error Opening Video File.    " + path
-                                           + ": The playlist cannot be read: It is not a regular file.")
-                                              .toStdString());
-        EXPECT_EQ(texts[1], texts[0]);
     }
 }
 

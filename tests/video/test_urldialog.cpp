@@ -29,10 +29,11 @@ using marlo::test::VideoHarness;
 namespace {
 
 // Serves one file over HTTP on the loopback address, on its own thread (the
-// player opens the address while the test's thread waits).
+// player opens the address while the test's thread waits). Without its length
+// it answers as a live stream does: no length, no ranges.
 class LoopbackServer : public QThread {
 public:
-    explicit LoopbackServer(QByteArray body) : body_(std::move(body)) {}
+    explicit LoopbackServer(QByteArray body, bool withLength = true) : body_(std::move(body)), withLength_(withLength) {}
     ~LoopbackServer() override
     {
         stop_ = true;
@@ -72,6 +73,11 @@ private:
         const QRegularExpressionMatch range =
             QRegularExpression(QStringLiteral("Range: bytes=(\\d+)-"), QRegularExpression::CaseInsensitiveOption)
                 .match(QString::fromLatin1(request));
+        if (!withLength_) {
+            socket.write("HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nConnection: close\r\n\r\n" + body_);
+            finish(socket);
+            return;
+        }
         if (range.hasMatch())
             from = std::min<qint64>(range.captured(1).toLongLong(), body_.size());
         QByteArray head = range.hasMatch() ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
@@ -83,6 +89,10 @@ private:
         }
         socket.write(head + "\r\n");
         socket.write(body_.mid(from));
+        finish(socket);
+    }
+    static void finish(QTcpSocket& socket)
+    {
         while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(2000)) {
         }
         socket.disconnectFromHost();
@@ -91,6 +101,7 @@ private:
     }
 
     QByteArray body_;
+    bool withLength_;
     std::atomic<bool> stop_{false};
     std::atomic<quint16> port_{0};
 };
@@ -174,6 +185,50 @@ TEST(UrlDialog, ALoopbackStreamPlaysInTheVideoWindow)
     EXPECT_TRUE(h.commands().toolbarDown(5));
     EXPECT_EQ(player.source(), "");
     EXPECT_FALSE(h.host.cmds[5]);
+}
+
+// A stream that does not tell its length (a server that gives none, a live
+// stream whose container only knows its first fragment) has no percentage and
+// no end while it plays: the toolbar's Cancel stays usable and stops it.
+TEST(UrlDialog, AStreamOfUnknownLengthHasNoPercentageAndCancelStopsIt)
+{
+    const struct {
+        const char* name;
+        QString fixture;
+    } cases[] = {
+        {"mpeg", test::mpgVideo()},
+        {"fragmented mp4",
+         test::numberedVideo({".mp4", {"-c:v", "mpeg4", "-q:v", "2", "-movflags", "frag_keyframe+empty_moov"}, "_live"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(c.fixture);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "ffmpeg could not make the fixture";
+        LoopbackServer server(file.readAll(), false);
+        server.start();
+        ASSERT_NE(server.port(), 0);
+
+        VideoHarness h;
+        video::URLfrm dialog(h.state, h.commands());
+        dialog.edtURL()->setText(QStringLiteral("http://127.0.0.1:%1/live/clip").arg(server.port()));
+        dialog.download();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.result() == QDialog::Accepted; }, 15000));
+        platform::VideoPlayer& player = h.player();
+        EXPECT_FALSE(player.lengthKnown());
+        EXPECT_EQ(player.duration(), 0.0);
+        // Past its first second (or at its end), it still has no percentage.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return player.position() > 1.0 || player.state() == platform::VideoPlayer::StateStopped; }, 15000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(h.host.statusText[3], "");
+        EXPECT_TRUE(h.host.statusText[1].endsWith("00:00:00  Time")) << h.host.statusText[1].toStdString();
+        EXPECT_LT(h.host.sliderValue, h.host.sliderMaximum);
+        EXPECT_TRUE(h.host.cmds[5]);
+
+        EXPECT_TRUE(h.commands().toolbarDown(5));
+        EXPECT_EQ(player.source(), "");
+        EXPECT_EQ(h.host.statusText[0], "");
+    }
 }
 
 // Every text of the address dialog can be read whole with the fonts the

@@ -136,14 +136,22 @@ void CaptureDesk::sendGalleryToBack()
 void CaptureDesk::addToGallery(const QImage& picture)
 {
     QMdiSubWindow* active = area_->currentSubWindow();
+    const bool made = gallery() == nullptr;
     QuickShots* gallery = loadGallery();
     gallery->mnuControlsAdd2(picture);
     if (QMdiSubWindow* sub = subWindow(gallery))
         sub->show();
-    sendGalleryToBack();
     // The gallery stays behind: the window that was active stays active.
-    if (active != nullptr && active != subWindow(gallery))
+    if (active != nullptr && active != subWindow(gallery)) {
+        // The area counts a child it has just taken as the one active last,
+        // and activates it (bringing it to the front) when the main window is
+        // activated again: the window that was active is made the last one
+        // active once more.
+        if (made)
+            area_->setActiveSubWindow(nullptr);
         area_->setActiveSubWindow(active);
+    }
+    sendGalleryToBack();
 }
 
 void CaptureDesk::askWatermarkText(std::function<void()> done)

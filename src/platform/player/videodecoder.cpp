@@ -1959,6 +1959,15 @@ double VideoDecoder::duration() const
     return 0.0;
 }
 
+bool VideoDecoder::lengthKnown() const
+{
+    if (counted_)
+        return true;
+    if (!format_ || format_->pb == nullptr)
+        return static_cast<bool>(format_);
+    return (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0 || avio_size(format_->pb) > 0;
+}
+
 double VideoDecoder::nominalFrameRate() const
 {
     if (!format_ || stream_ < 0)

@@ -104,6 +104,10 @@ public:
     // Picture size with the sample aspect ratio applied.
     QSize displaySize() const { return displaySize_; }
     double duration() const;
+    // The source tells its length: a file, a block in memory, or a stream of
+    // known size. Of a stream without one (a server that gives no length, a
+    // live stream) duration() is only a guess from its first packets.
+    bool lengthKnown() const;
     // Frames per second the video stream declares; 0 when it declares none.
     double nominalFrameRate() const;
     std::int64_t frameCount() const { return index_.count(); }

@@ -313,6 +313,7 @@ struct OpenFacts {
     bool scanPending = false;
     QSize size;
     double duration = 0.0;
+    bool lengthKnown = true;
     double frameRate = 0.0;
     MediaSource source;
     int stream = -1;
@@ -332,7 +333,10 @@ OpenFacts openOnWorker(VideoDecoder& decoder, const MediaSource& source)
     facts.hasVideo = decoder.hasVideo();
     facts.scanPending = facts.hasVideo && decoder.scanPending();
     facts.size = facts.hasVideo ? decoder.displaySize() : QSize(0, 0);
-    facts.duration = decoder.duration();
+    // A stream of unknown length has no duration, whatever its first
+    // packets suggest.
+    facts.lengthKnown = decoder.lengthKnown();
+    facts.duration = facts.lengthKnown ? decoder.duration() : 0.0;
     facts.frameRate = facts.hasVideo ? decoder.nominalFrameRate() : 0.0;
     facts.first = decoder.currentImage();
     facts.source = decoder.source();
@@ -428,6 +432,7 @@ void VideoPlayer::closeQuietly()
     deferred_.clear();
     videoSize_ = QSize();
     duration_ = 0.0;
+    lengthKnown_ = true;
     frameRate_ = 0.0;
     frameCount_ = 0;
     shown_ = QImage();
@@ -496,6 +501,7 @@ bool VideoPlayer::applyOpen(const QString& source, const MediaSource& media, int
     counted_ = false;
     videoSize_ = facts.size;
     duration_ = facts.duration;
+    lengthKnown_ = facts.lengthKnown;
     frameRate_ = facts.frameRate;
     frameCount_ = 0;
     shown_ = facts.first;

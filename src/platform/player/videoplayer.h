@@ -103,6 +103,9 @@ public:
     double position() const;
     bool setPosition(double seconds);
     double duration() const;
+    // False for a stream that does not tell its length (a server that gives
+    // none, a live stream): its duration() is 0 and it has no end to track.
+    bool lengthKnown() const { return lengthKnown_; }
 
     // -1 when the frames cannot be counted or are still being counted (see
     // lastError and framesCounted).
@@ -272,6 +275,7 @@ private:
     std::vector<std::function<bool()>> deferred_;
     QSize videoSize_;
     double duration_ = 0.0;
+    bool lengthKnown_ = true;
     double frameRate_ = 0.0; // declared by the video stream, 0 unknown
     qint64 frameCount_ = 0;
     qint64 shownFrame_ = -1;
