@@ -1,23 +1,49 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Marlo need,
-# skipping the ones already present. Runs as root or through sudo.
+# Installs the Debian packages that the named groups need, skipping the ones
+# already present. Runs as root or through sudo.
+#     program  building and running Marlo (scripts/start.sh)
+#     test     what the tests add: GoogleTest, a CUPS scheduler with the
+#              cups-pdf printer, the X server, window manager and tools the
+#              end-to-end test drives the program with, the session bus and
+#              dconf of the wallpaper test, the tools that make and read the
+#              fixtures (scripts/test.sh)
+#     bench    what the benchmarks add: OpenCV and the reference tools
+#              (scripts/bench.sh)
 set -euo pipefail
 
-packages=(
-    cmake g++ make pkg-config git
-    qt6-base-dev qt6-multimedia-dev qt6-image-formats-plugins libqt6svg6
-    libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-    libmagick++-6.q16-dev libcups2-dev libxcb1-dev
-    libopencv-dev
-    libgtest-dev libgmock-dev
-    ffmpeg imagemagick file xvfb xauth fonts-dejavu-core desktop-file-utils
-    openbox xdotool x11-utils python3
-    libglib2.0-dev gsettings-desktop-schemas dconf-gsettings-backend dconf-service dbus
-    cups printer-driver-cups-pdf poppler-utils
+declare -A groups=(
+    [program]="cmake g++ make pkg-config
+        qt6-base-dev qt6-multimedia-dev qt6-image-formats-plugins libqt6svg6
+        libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+        libmagick++-6.q16-dev libcups2-dev libxcb1-dev libglib2.0-dev
+        fonts-dejavu-core gsettings-desktop-schemas dconf-gsettings-backend xdg-utils"
+    [test]="libgtest-dev libgmock-dev python3
+        ffmpeg imagemagick poppler-utils desktop-file-utils
+        xvfb openbox xdotool x11-utils
+        dbus dconf-service
+        cups printer-driver-cups-pdf"
+    [bench]="libopencv-dev
+        ffmpeg imagemagick
+        dbus dconf-service
+        cups printer-driver-cups-pdf"
 )
 
+if [ $# -eq 0 ]; then
+    echo "usage: $0 program|test|bench ..." >&2
+    exit 2
+fi
+packages=()
+for group in "$@"; do
+    if [ -z "${groups[$group]+set}" ]; then
+        echo "install-deps: no group named $group (program, test, bench)" >&2
+        exit 2
+    fi
+    read -r -a listed <<<"$(echo ${groups[$group]})"
+    packages+=("${listed[@]}")
+done
+
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
         missing+=("$p")
     fi

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Marlo and starts it.
+# Installs what building and running Marlo needs and is missing, builds the
+# program alone (the "app" preset: no tests, no benchmarks) and starts it with
+# the arguments given. `--build-only` stops after the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j"$(nproc)" --target marlo
+bash scripts/install-deps.sh program
+cmake --preset app >/dev/null
+cmake --build --preset app -j"$(nproc)" --target marlo
+if [ "${1:-}" = "--build-only" ]; then
+    exit 0
+fi
 exec ./build/src/marlo "$@"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Marlo twice (plain and with the address and
-# undefined-behaviour sanitizers) and runs every test in both builds.
+# Installs what is missing (the program's packages and the tests' own), builds
+# Marlo twice (plain and with the address and undefined-behaviour sanitizers)
+# and runs every test in both builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh program test
 bash scripts/print-queues.sh
 
 export QT_QPA_PLATFORM=offscreen

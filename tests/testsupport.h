@@ -34,6 +34,11 @@ void tap(QWidget* widget, QPoint global, Qt::MouseButton button = Qt::LeftButton
 
 namespace marlo::test {
 
+// How long finishesWithin gives work before it counts as blocked (a read of a
+// FIFO or a device, which never ends by itself): far longer than the work
+// takes on the busiest machine, so that only a block fails, never slowness.
+inline constexpr std::chrono::seconds kBlockedAfter{60};
+
 // Runs work on a thread of its own and waits at most limit for it. When it is
 // still running then, release is called (to let a blocked read end) and the
 // answer is false; a run that still does not end ends the test program with a

@@ -4,11 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QThread>
 #include <QTextStream>
 
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -92,9 +94,13 @@ QString silence(Clock::duration limit)
 // over. Then the print system counts as not answering and the work is left to
 // end by itself (libcups gives up in the end). T carries the reason in
 // `error`.
+std::atomic<int> interfaceThreadCalls{0};
+
 template <typename T>
 T within(Clock::duration limit, std::function<T()> work)
 {
+    if (const QCoreApplication* app = QCoreApplication::instance(); app != nullptr && QThread::currentThread() == app->thread())
+        ++interfaceThreadCalls;
     auto task = std::make_shared<std::packaged_task<T()>>([work = std::move(work)] {
         freshServer();
         T silent{};
@@ -392,6 +398,11 @@ std::optional<PrinterPage> printerPage(const QString& printer, QSizeF paperMm, Q
 PrintResult submitPrintJob(const PrintJob& job)
 {
     return within<PrintResult>(kJobWithin, [job] { return askSubmit(job); });
+}
+
+int callsOnInterfaceThread()
+{
+    return interfaceThreadCalls.load();
 }
 
 std::shared_future<void> detail::runOffInterfaceThread(QObject* context, std::function<std::function<void()>()> work)

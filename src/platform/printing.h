@@ -101,6 +101,11 @@ struct PrintResult {
 // taken it. Never writes a file anywhere else on failure.
 PrintResult submitPrintJob(const PrintJob& job);
 
+// How many of the calls above that ask the server the interface thread has
+// made. It makes none, so this stays 0 (the tests hold it to that): each would
+// stop the interface for as long as the print system takes.
+int callsOnInterfaceThread();
+
 namespace detail {
 // Runs `work` on a thread of its own; the delivery it returns runs on the
 // interface thread, unless `context` (when given) has gone by then. The

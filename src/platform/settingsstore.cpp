@@ -258,6 +258,7 @@ std::shared_ptr<const Document> RegistryFile::current() const
     if (parsed_ == nullptr || parsedVersion_ != opened.version) {
         parsed_ = std::make_shared<const Document>(parse(file.readAll()));
         parsedVersion_ = opened.version;
+        ++parses_;
     }
     return parsed_;
 }

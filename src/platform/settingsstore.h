@@ -41,6 +41,10 @@ public:
     // so the file holds either all of them or none.
     bool writeMany(const QString& keyPath, const std::vector<std::pair<QString, QString>>& values);
 
+    // How many times the file has been parsed: once for each version of it
+    // that was read.
+    int parses() const { return parses_; }
+
     struct Document;
 
 private:
@@ -53,6 +57,7 @@ private:
     // thread at a time, like the store itself.
     mutable std::shared_ptr<const Document> parsed_;
     mutable FileVersion parsedVersion_;
+    mutable int parses_ = 0;
 };
 
 // The settings store of the program: key path "Software\<Company>\<AppName>"

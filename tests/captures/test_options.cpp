@@ -369,7 +369,7 @@ TEST(OptionsCommands, BackgroundIsTakenOnlyWhenItReadsWhole)
     f.messages.shown.clear();
     f.dialogs.answer = {fifo.path()};
     EXPECT_TRUE(test::finishesWithin(
-        std::chrono::seconds(5), [&] { form->ChooseBackgroundPicture(nullptr); }, [&] { fifo.release(); }));
+        test::kBlockedAfter, [&] { form->ChooseBackgroundPicture(nullptr); }, [&] { fifo.release(); }));
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_EQ(f.messages.shown[0].title, "Error");
     EXPECT_EQ(f.stored("PicFolder"), QStringLiteral("before"));

@@ -4,6 +4,7 @@
 #include "captures/ui/getfontswindow.h"
 #include "captures/ui/optionswindow.h"
 #include "controls/buttonxp.h"
+#include "platform/printing.h"
 #include "platform/twips.h"
 #include "shell/startup.h"
 #include "textfit.h"
@@ -12,17 +13,15 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <optional>
 
 using namespace marlo;
 using namespace marlo::captures;
@@ -100,25 +99,16 @@ TEST_F(OptionsWindowTest, OpensAtOnceAndSaysWhenThePrintSystemDoesNotAnswer)
 {
     test::SilentPrintServer silent;
     ASSERT_TRUE(silent.listening());
-    // The interface thread's heartbeat, and the longest it stopped.
-    QElapsedTimer sinceBeat;
-    sinceBeat.start();
-    qint64 longestGap = 0;
-    QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceBeat.restart()); });
-    beat.start(20);
-
-    QElapsedTimer clock;
-    clock.start();
+    const int interfaceCalls = platform::callsOnInterfaceThread();
     // One dialog closed while its questions are still out, one left open.
     QPointer<Options> closedAtOnce = new Options(state, &owner);
     closedAtOnce->close();
     QPointer<Options> dialog = new Options(state, &owner);
     dialog->show();
-    EXPECT_LT(clock.elapsed(), 5000) << "opening does not wait for the print system";
     // The printer list says why it stays empty.
     auto* note = dialog->findChild<QLabel*>(QStringLiteral("List1Note"));
     ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->text().contains(QLatin1String("does not answer"))) << "opening does not wait for the answer";
     ASSERT_TRUE(QTest::qWaitFor([&] { return note->text().contains(QLatin1String("does not answer")); }, 60000))
         << note->text().toStdString();
     EXPECT_EQ(note->text(), QStringLiteral("The print system (CUPS at %1) does not answer.").arg(silent.path()));
@@ -127,8 +117,7 @@ TEST_F(OptionsWindowTest, OpensAtOnceAndSaysWhenThePrintSystemDoesNotAnswer)
     dialog->tabs()->setCurrentIndex(5); // "Print": the note can be read whole
     QApplication::processEvents();
     EXPECT_TRUE(test::allTextsFit(dialog));
-    sinceBeat.restart();
-    EXPECT_LT(longestGap, 3000) << "the event loop kept running";
+    EXPECT_EQ(platform::callsOnInterfaceThread(), interfaceCalls) << "the print system is asked off the interface thread";
     EXPECT_TRUE(closedAtOnce.isNull());
     dialog->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));

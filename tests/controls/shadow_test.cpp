@@ -6,13 +6,13 @@
 #include "helpercount.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace marlo::controls {
 namespace {
@@ -332,7 +332,14 @@ TEST(ShadowControl, AFadeOutReplacesAFadeInAndRaisesOnlyItsOwnEvent)
 TEST(ShadowControl, ShortFadesEndAtTheFirstTick)
 {
     auto form = makeForm();
-    auto* shadow = new ucShadow(form.get(), desktop(true));
+    // A clock that stands still and counts its readings: one per tick.
+    ShadowEnvironment env = desktop(true);
+    int readings = 0;
+    env.tickCount = [&readings] {
+        ++readings;
+        return 1000U;
+    };
+    auto* shadow = new ucShadow(form.get(), env);
     ucShadowStored stored;
     stored.FadeIn = false;
     shadow->load(stored);
@@ -340,12 +347,11 @@ TEST(ShadowControl, ShortFadesEndAtTheFirstTick)
     for (const int ms : {0, 15}) {
         form->show();
         QSignalSpy fadedOut(shadow, &ucShadow::FadedOut);
-        QElapsedTimer clock;
-        clock.start();
         shadow->FadeOut(ms, false);
+        const int started = readings;
         EXPECT_EQ(shadow->fadeAlpha(), 255);
-        EXPECT_TRUE(fadedOut.wait(2000));
-        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_TRUE(fadedOut.wait(60000));
+        EXPECT_EQ(readings, started + 1) << "ended at the first tick";
         EXPECT_EQ(fadedOut.count(), 1);
     }
 }
@@ -354,9 +360,9 @@ TEST(ShadowControl, AFadeAcrossTheTickWrapRunsItsCourse)
 {
     auto form = makeForm();
     ShadowEnvironment env = desktop(true);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    env.tickCount = [clock] { return 0xFFFFFFC0U + static_cast<std::uint32_t>(clock->elapsed()); };
+    // The tick counter 64 ms before it wraps, moving on one tick per reading.
+    std::uint32_t now = 0xFFFFFFC0U;
+    env.tickCount = [&now] { return std::exchange(now, now + kFadeIntervalMs); };
     auto* shadow = new ucShadow(form.get(), env);
     ucShadowStored stored;
     stored.FadeIn = false;
@@ -364,9 +370,10 @@ TEST(ShadowControl, AFadeAcrossTheTickWrapRunsItsCourse)
     form->show();
     QSignalSpy fadedOut(shadow, &ucShadow::FadedOut);
     shadow->FadeOut(200, false);
-    QTRY_VERIFY_WITH_TIMEOUT(shadow->fadeAlpha() < 255, 1000);  // steps, not an early end
-    EXPECT_TRUE(fadedOut.wait(2000));
-    EXPECT_GE(clock->elapsed(), 150);
+    const std::uint32_t start = now;
+    QTRY_VERIFY_WITH_TIMEOUT(shadow->fadeAlpha() < 255, 60000);  // steps, not an early end
+    EXPECT_TRUE(fadedOut.wait(60000));
+    EXPECT_GE(now - start, 200U - kFadeIntervalMs) << "ran its course across the wrap";
 }
 
 TEST(ShadowControl, BlockingCloseGoesOnAfterTheFadeAndLeavesNothingBehind)

@@ -11,8 +11,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -22,8 +20,6 @@ using marlo::test::NotAFile;
 using marlo::test::NotAFilePath;
 
 namespace {
-
-using namespace std::chrono_literals;
 
 TEST(OpenGraphic, EveryFormatSavedOpensAndEveryCutFileIsRefused)
 {
@@ -145,9 +141,9 @@ TEST(EditorFiles, AFifoOrADeviceIsNeverWaitedOn)
         QImage picture(1, 1, QImage::Format_RGB32);
         QString error;
         std::optional<std::array<QString, kAdjustmentRows>> read = std::array<QString, kAdjustmentRows>{};
-        EXPECT_TRUE(finishesWithin(5s, [&] { picture = loadGraphicFile(odd.path(), &error); }, [&] { odd.release(); }))
+        EXPECT_TRUE(finishesWithin(marlo::test::kBlockedAfter, [&] { picture = loadGraphicFile(odd.path(), &error); }, [&] { odd.release(); }))
             << "opening a graphic file";
-        EXPECT_TRUE(finishesWithin(5s, [&] { read = readAdjustmentSettings(odd.path()); }, [&] { odd.release(); }))
+        EXPECT_TRUE(finishesWithin(marlo::test::kBlockedAfter, [&] { read = readAdjustmentSettings(odd.path()); }, [&] { odd.release(); }))
             << "loading the settings";
         EXPECT_TRUE(picture.isNull());
         EXPECT_FALSE(error.isEmpty());

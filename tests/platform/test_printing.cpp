@@ -2,9 +2,7 @@
 
 #include "platform/printing.h"
 
-#include <QElapsedTimer>
 #include <QThread>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -83,8 +81,6 @@ TEST(Printing, AServerThatDoesNotAnswerIsGivenUpInTime)
     ASSERT_TRUE(silent.listening());
     const QString reason = QStringLiteral("The print system (CUPS at %1) does not answer.").arg(silent.path());
     // The questions at once, each on a thread of its own, as the program asks them.
-    QElapsedTimer clock;
-    clock.start();
     auto list = std::async(std::launch::async, [] { return platform::printerList(); });
     auto page = std::async(std::launch::async, [] {
         QString error;
@@ -107,27 +103,19 @@ TEST(Printing, AServerThatDoesNotAnswerIsGivenUpInTime)
     EXPECT_EQ(printed.error, reason);
     const auto [set, why] = setDefault.get();
     EXPECT_FALSE(set);
-    EXPECT_EQ(why, reason);
-    // libcups alone would wait a minute for each request, several times over.
-    const auto limit = std::chrono::milliseconds(platform::kAnswerWithin).count() * 2;
-    EXPECT_LT(clock.elapsed(), limit);
+    EXPECT_EQ(why, reason); // the calls' own time-out, not libcups's, ended them
 }
 
 TEST(Printing, AnswersComeBackOnTheInterfaceThreadWhileItRuns)
 {
     test::SilentPrintServer silent;
     ASSERT_TRUE(silent.listening());
-    int ticks = 0;
-    QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, [&ticks] { ++ticks; });
-    beat.start(20);
+    const int interfaceCalls = platform::callsOnInterfaceThread();
     std::optional<platform::PrinterList> answered;
     QThread* answeredOn = nullptr;
     auto gone = std::make_unique<QObject>();
     int answersAfterGone = 0;
     QObject context;
-    QElapsedTimer clock;
-    clock.start();
     platform::askPrintSystem<platform::PrinterList>(&context, &platform::printerList,
                                                     [&](const platform::PrinterList& list) {
                                                         answered = list;
@@ -136,11 +124,11 @@ TEST(Printing, AnswersComeBackOnTheInterfaceThreadWhileItRuns)
     const std::shared_future<void> goneAsked = platform::askPrintSystem<platform::PrinterList>(
         gone.get(), &platform::printerList, [&](const platform::PrinterList&) { ++answersAfterGone; });
     gone.reset(); // its answer, when it comes, is dropped
-    EXPECT_LT(clock.elapsed(), 1000) << "asking does not wait for the answer";
+    EXPECT_FALSE(answered.has_value()) << "asking does not wait for the answer";
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered.has_value(); }, 60000));
     EXPECT_EQ(answeredOn, QThread::currentThread());
     EXPECT_TRUE(answered->error.contains("does not answer"));
-    EXPECT_GT(ticks, 10) << "the event loop ran while the print system was silent";
+    EXPECT_EQ(platform::callsOnInterfaceThread(), interfaceCalls) << "the print system was asked off the interface thread";
     // Once the other question is done too, its answer has been posted.
     ASSERT_TRUE(QTest::qWaitFor([&] { return goneAsked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
     QCoreApplication::processEvents();

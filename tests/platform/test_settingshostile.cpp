@@ -6,16 +6,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 using marlo::platform::CRegSettings;
 using marlo::test::finishesWithin;
 using marlo::test::NotAFile;
 using marlo::test::NotAFilePath;
 
 namespace {
-
-using namespace std::chrono_literals;
 
 CRegSettings storeAt(const QString& file)
 {
@@ -41,7 +37,7 @@ TEST_P(SettingsFileNotAFile, ReadsAsNoFileAtOnceAndIsNotWritten)
     QString ext;
     bool saved = true;
     EXPECT_TRUE(finishesWithin(
-        5s,
+        marlo::test::kBlockedAfter,
         [&] {
             ext = s.GetSetting("Options", "Ext", ".bmp");
             saved = s.SaveSetting("Options", "Ext", ".png");
@@ -71,14 +67,12 @@ TEST(SettingsFileLarge, TwoHundredThousandValuesAreParsedOnce)
     ASSERT_TRUE(marlo::test::writeFile(file, text));
     const CRegSettings s = storeAt(file);
     QString ext;
-    QString again;
-    EXPECT_TRUE(finishesWithin(30s, [&] {
-        for (int i = 0; i < kStartupReads; ++i)
-            ext = s.GetSetting("Options", "Ext", ".bmp");
-        again = s.GetSetting("Options", "filler7");
-    }));
+    for (int i = 0; i < kStartupReads; ++i)
+        ext = s.GetSetting("Options", "Ext", ".bmp");
+    const QString again = s.GetSetting("Options", "filler7");
     EXPECT_EQ(ext, ".png");
     EXPECT_EQ(again, "again"); // a later line for the same name still wins
+    EXPECT_EQ(s.file().parses(), 1);
 }
 
 TEST(SettingsFileLarge, MegabyteValuesAreParsedOnce)
@@ -93,14 +87,11 @@ TEST(SettingsFileLarge, MegabyteValuesAreParsedOnce)
     ASSERT_TRUE(marlo::test::writeFile(file, text));
     const CRegSettings s = storeAt(file);
     QString ext;
-    qsizetype hugeSize = 0;
-    EXPECT_TRUE(finishesWithin(30s, [&] {
-        for (int i = 0; i < 10 * kStartupReads; ++i)
-            ext = s.GetSetting("Options", "Ext", ".bmp");
-        hugeSize = s.GetSetting("Options", "Huge15").size();
-    }));
+    for (int i = 0; i < 10 * kStartupReads; ++i)
+        ext = s.GetSetting("Options", "Ext", ".bmp");
     EXPECT_EQ(ext, ".jpg");
-    EXPECT_EQ(hugeSize, huge.size());
+    EXPECT_EQ(s.GetSetting("Options", "Huge15").size(), huge.size());
+    EXPECT_EQ(s.file().parses(), 1);
 }
 
 TEST(SettingsFileChanges, AChangedFileIsReadAgainEvenAtTheSameSize)

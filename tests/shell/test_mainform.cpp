@@ -427,7 +427,7 @@ TEST_P(BackgroundNotAFile, IsAWallpaperErrorAtOnce)
     setSetting("PicFolder", odd.path());
     const int before = view.backgrounds;
     EXPECT_TRUE(marlo::test::finishesWithin(
-        std::chrono::seconds(5), [&] { form->ShowBackgroundPicture(); }, [&] { odd.release(); }));
+        marlo::test::kBlockedAfter, [&] { form->ShowBackgroundPicture(); }, [&] { odd.release(); }));
     EXPECT_EQ(wallpaperErrors(), 1);
     EXPECT_EQ(view.backgrounds, before);
 }

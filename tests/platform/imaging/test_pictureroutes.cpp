@@ -61,7 +61,7 @@ TEST(PictureRoutes, AFifoOrADeviceIsRefusedAtOnce)
         ASSERT_TRUE(odd.made());
         PictureLoad loaded;
         EXPECT_TRUE(marlo::test::finishesWithin(
-            std::chrono::seconds(5), [&] { loaded = loadPicture(odd.path()); }, [&] { odd.release(); }));
+            marlo::test::kBlockedAfter, [&] { loaded = loadPicture(odd.path()); }, [&] { odd.release(); }));
         EXPECT_FALSE(loaded.ok());
         EXPECT_EQ(loaded.error, QStringLiteral("The name is not that of a file."));
     }

@@ -127,7 +127,7 @@ TEST(MemorySource, AFifoOrDeviceNamedAsAVideoIsRefusedAtOnce)
         mp::FileReadResult read;
         read.ok = true;
         EXPECT_TRUE(finishesWithin(
-            std::chrono::seconds(5), [&] { read = mp::readFileIntoMemory(odd.path(), 4096); }, [&] { odd.release(); }));
+            marlo::test::kBlockedAfter, [&] { read = mp::readFileIntoMemory(odd.path(), 4096); }, [&] { odd.release(); }));
         EXPECT_FALSE(read.ok);
     }
 }

@@ -5,8 +5,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 namespace mp = marlo::platform;
 using marlo::test::finishesWithin;
 using marlo::test::NotAFile;
@@ -14,8 +12,6 @@ using marlo::test::NotAFilePath;
 using marlo::test::writeTestFile;
 
 namespace {
-
-using namespace std::chrono_literals;
 
 class AsxPlaylistNotAFile : public ::testing::TestWithParam<NotAFile> {};
 
@@ -25,7 +21,7 @@ TEST_P(AsxPlaylistNotAFile, IsRefusedAtOnceWithoutReading)
     NotAFilePath odd(folder.filePath(QStringLiteral("list.asx")), GetParam());
     ASSERT_TRUE(odd.made());
     mp::AsxChoice choice;
-    EXPECT_TRUE(finishesWithin(5s, [&] { choice = mp::readAsxPlaylist(odd.path()); }, [&] { odd.release(); }))
+    EXPECT_TRUE(finishesWithin(marlo::test::kBlockedAfter, [&] { choice = mp::readAsxPlaylist(odd.path()); }, [&] { odd.release(); }))
         << "only a regular file is read as a playlist";
     EXPECT_FALSE(choice.ok());
     EXPECT_TRUE(choice.error.startsWith(QStringLiteral("The playlist cannot be read: "))) << choice.error.toStdString();
@@ -68,10 +64,10 @@ protected:
         ASSERT_TRUE(folder.isValid());
         video = writeTestFile(folder.path(), QStringLiteral("clip.mpg"), QByteArray(64, 'v'));
     }
-    mp::AsxChoice chooseWithin(const QByteArray& xml, std::chrono::milliseconds limit)
+    mp::AsxChoice choose(const QByteArray& xml)
     {
         mp::AsxChoice choice;
-        EXPECT_TRUE(finishesWithin(limit, [&] { choice = mp::chooseAsxEntry(xml, folder.path()); }));
+        EXPECT_TRUE(finishesWithin(marlo::test::kBlockedAfter, [&] { choice = mp::chooseAsxEntry(xml, folder.path()); }));
         return choice;
     }
 
@@ -84,12 +80,12 @@ TEST_F(AsxPlaylistSize, AttributesAreCountedInOnePassBeforeTheXmlIsRead)
     // The element that holds one attribute more than allowed is refused, the
     // one at the limit is read; "=" and ">" inside values, comments and
     // character data are not attributes.
-    EXPECT_EQ(chooseWithin(playlistWithEntryAttributes(mp::kAsxMaxAttributes), 5s).address, video);
-    EXPECT_FALSE(chooseWithin(playlistWithEntryAttributes(mp::kAsxMaxAttributes + 1), 5s).ok());
+    EXPECT_EQ(choose(playlistWithEntryAttributes(mp::kAsxMaxAttributes)).address, video);
+    EXPECT_FALSE(choose(playlistWithEntryAttributes(mp::kAsxMaxAttributes + 1)).ok());
     const QByteArray quiet = "<asx><!--" + QByteArray(1000, '=') + "--><entry a='=>=' b=\"'='\"><![CDATA[" +
                              QByteArray(1000, '=') + "]]><?pi " + QByteArray(1000, '=') + "?>" +
                              QByteArray(1000, '=') + "<ref href=\"clip.mpg\"/></entry></asx>";
-    EXPECT_EQ(chooseWithin(quiet, 5s).address, video);
+    EXPECT_EQ(choose(quiet).address, video);
 }
 
 TEST_F(AsxPlaylistSize, AMegabyteOfAttributesTakesAMomentWhateverTheirShape)
@@ -119,14 +115,14 @@ TEST_F(AsxPlaylistSize, AMegabyteOfAttributesTakesAMomentWhateverTheirShape)
 
     for (const QByteArray* xml : {&onOneEntry, &atTheLimit, &namespaces})
         ASSERT_LE(xml->size(), mp::kAsxMaxBytes);
-    EXPECT_FALSE(chooseWithin(onOneEntry, 15s).ok());
-    EXPECT_EQ(chooseWithin(atTheLimit, 15s).address, video);
-    EXPECT_EQ(chooseWithin(namespaces, 15s).address, video);
+    EXPECT_FALSE(choose(onOneEntry).ok());
+    EXPECT_EQ(choose(atTheLimit).address, video);
+    EXPECT_EQ(choose(namespaces).address, video);
 
     // And from a file, the way the player reads it.
     const QString path = writeTestFile(folder.path(), QStringLiteral("wide.asx"), onOneEntry);
     mp::AsxChoice fromFile;
-    EXPECT_TRUE(finishesWithin(15s, [&] { fromFile = mp::readAsxPlaylist(path); }));
+    EXPECT_TRUE(finishesWithin(marlo::test::kBlockedAfter, [&] { fromFile = mp::readAsxPlaylist(path); }));
     EXPECT_FALSE(fromFile.ok());
 }
 
