@@ -243,7 +243,11 @@ std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int 
     if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     file.size = status.st_size;
-    if (!movTablesFit(file.fd, file.size))
+    const ByteReader bytes = [&file](std::int64_t at, std::uint8_t* out, std::int64_t length) {
+        return readAt(file.fd, out, at, length);
+    };
+    // A table of sync samples out of order: the full scan decides.
+    if (!movTablesFit(bytes, file.size) || !movSyncSamplesInOrder(bytes, file.size))
         return std::nullopt;
 
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBufferSize));
@@ -315,10 +319,7 @@ std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int 
     }
     if (isMovFamily(format->iformat)) {
         // Samples lie in the media data, not in the tables or past the end.
-        const ByteReader read = [&file](std::int64_t at, std::uint8_t* out, std::int64_t length) {
-            return readAt(file.fd, out, at, length);
-        };
-        const std::vector<MediaData> data = movMediaData(read, file.size);
+        const std::vector<MediaData> data = movMediaData(bytes, file.size);
         for (const Span& picture : pictures) {
             if (!insideMediaData(data, picture.begin, picture.end))
                 return std::nullopt;

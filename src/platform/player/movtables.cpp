@@ -106,6 +106,8 @@ public:
             return true; // nesting this deep is nothing FFmpeg follows to a table
         std::int64_t at = begin;
         while (const std::optional<Box> box = readBox(read_, at, end)) {
+            if (depth == 0)
+                topEnd_ = box->end;
             if (isContainer(box->type)) {
                 if (!walk(box->body, box->end, depth + 1))
                     return false;
@@ -126,7 +128,11 @@ private:
         return wanted < 8 || read_(begin, out, wanted) >= std::min<std::int64_t>(wanted, 8);
     }
 
-    // Count entries of `entryBytes` each after a body header of `headerBytes`.
+    // Count entries of `entryBytes` each after a body header of `headerBytes`
+    // in `room` bytes: those from the table's body to the end of the box at
+    // the top (the movie or fragment box), which the demuxer reads on into
+    // when a table claims more than its own box (it warns, and goes on at
+    // that box's end). Further on lies the media data, not tables.
     static bool holds(std::uint64_t count, std::uint64_t entryBytes, std::int64_t headerBytes, std::int64_t room)
     {
         const std::int64_t tableRoom = room - headerBytes;
@@ -144,27 +150,28 @@ private:
         if (!body(begin, end, b.data(), static_cast<std::int64_t>(b.size())))
             return true;
         const std::int64_t room = end - begin;
+        const std::int64_t reach = topEnd_ - begin; // see holds
         const std::uint8_t version = b[0];
         const std::uint32_t flags = be32(b.data()) & 0xffffff;
         switch (type) {
         case tag("stts"):
         case tag("ctts"):
-            return room < 8 || (holds(be32(b.data() + 4), 8, 8, room) && countsFit(begin + 8, end, be32(b.data() + 4)));
+            return room < 8 || holds(be32(b.data() + 4), 8, 8, reach);
         case tag("stco"):
         case tag("stss"):
         case tag("stps"):
-            return room < 8 || holds(be32(b.data() + 4), 4, 8, room);
+            return room < 8 || holds(be32(b.data() + 4), 4, 8, reach);
         case tag("co64"):
-            return room < 8 || holds(be32(b.data() + 4), 8, 8, room);
+            return room < 8 || holds(be32(b.data() + 4), 8, 8, reach);
         case tag("sbgp"): {
             // Version 1 carries a parameter before the count.
             const std::int64_t header = version == 1 ? 16 : 12;
-            return room < header || holds(be32(b.data() + header - 4), 8, header, room);
+            return room < header || holds(be32(b.data() + header - 4), 8, header, reach);
         }
         case tag("stsc"):
-            return room < 8 || holds(be32(b.data() + 4), 12, 8, room);
+            return room < 8 || holds(be32(b.data() + 4), 12, 8, reach);
         case tag("elst"):
-            return room < 8 || holds(be32(b.data() + 4), version == 1 ? 20 : 12, 8, room);
+            return room < 8 || holds(be32(b.data() + 4), version == 1 ? 20 : 12, 8, reach);
         case tag("stsz"): {
             if (room < 12)
                 return true;
@@ -172,13 +179,13 @@ private:
             const std::uint32_t count = be32(b.data() + 8);
             if (each != 0)
                 return samplesFit(count) && std::uint64_t{count} * each <= static_cast<std::uint64_t>(size_);
-            return holds(count, 4, 12, room);
+            return holds(count, 4, 12, reach);
         }
         case tag("stz2"): {
             if (room < 12)
                 return true;
             const std::uint64_t bits = std::uint64_t{be32(b.data() + 8)} * std::max<std::uint8_t>(b[7], 4);
-            return (bits + 7) / 8 <= static_cast<std::uint64_t>(room - 12);
+            return (bits + 7) / 8 <= static_cast<std::uint64_t>(reach - 12);
         }
         case tag("trun"): {
             if (room < 8)
@@ -188,38 +195,65 @@ private:
             std::uint64_t each = 0;
             for (std::uint32_t field : {0x100u, 0x200u, 0x400u, 0x800u})
                 each += (flags & field) != 0 ? 4 : 0;
-            return samplesFit(count) && (each == 0 || holds(count, each, header, room));
+            return samplesFit(count) && (each == 0 || holds(count, each, header, reach));
         }
         default:
             return true;
         }
     }
 
-    // The sample counts of a time table add up to no more samples than the
-    // file can hold (the demuxer spreads them out one entry per sample).
-    bool countsFit(std::int64_t from, std::int64_t end, std::uint32_t entries)
-    {
-        std::uint64_t total = 0;
-        std::array<std::uint8_t, 4096> chunk{};
-        std::int64_t at = from;
-        const std::int64_t stop = std::min<std::int64_t>(end, from + std::int64_t{entries} * 8);
-        while (at + 8 <= stop) {
-            const std::int64_t wanted = std::min<std::int64_t>(static_cast<std::int64_t>(chunk.size()), stop - at) / 8 * 8;
-            const std::int64_t got = read_(at, chunk.data(), wanted);
-            if (got < 8)
-                break;
-            for (std::int64_t i = 0; i + 8 <= got; i += 8)
-                total += be32(chunk.data() + i);
-            if (!samplesFit(total))
-                return false;
-            at += got / 8 * 8;
-        }
-        return true;
-    }
-
     const ByteReader& read_;
     std::int64_t size_;
+    std::int64_t topEnd_ = 0; // the end of the box at the top being walked
 };
+
+// Whether the sync samples of each sample table box in [begin, end) are
+// named in rising order, from 1 up to its count of samples. The demuxer
+// takes them in turn as the samples pass, so one out of order leaves the
+// key frames after it unmarked, and the samples it names may be no key
+// pictures at all. `topEnd` is the end of the box at the top.
+bool syncSamplesInOrder(const ByteReader& read, std::int64_t begin, std::int64_t end, std::int64_t topEnd, int depth)
+{
+    if (depth > 16)
+        return true;
+    std::optional<std::uint64_t> samples;
+    std::optional<Box> sync;
+    std::array<std::uint8_t, 12> head{};
+    std::int64_t at = begin;
+    while (const std::optional<Box> box = readBox(read, at, end)) {
+        if (depth == 0)
+            topEnd = box->end;
+        if (isContainer(box->type) && !syncSamplesInOrder(read, box->body, box->end, topEnd, depth + 1))
+            return false;
+        if ((box->type == tag("stsz") || box->type == tag("stz2")) && read(box->body, head.data(), 12) == 12)
+            samples = be32(head.data() + 8);
+        if (box->type == tag("stss"))
+            sync = box;
+        at = box->end;
+    }
+    if (!sync || read(sync->body, head.data(), 8) < 8)
+        return true;
+    // As many entries as the table claims, read on past its box as the
+    // demuxer does (movTablesFit keeps that within the box at the top).
+    const std::int64_t first = sync->body + 8;
+    const std::int64_t count = std::min<std::int64_t>(be32(head.data() + 4), std::max<std::int64_t>(0, topEnd - first) / 4);
+    std::array<std::uint8_t, 4096> chunk{};
+    std::uint64_t previous = 0;
+    for (std::int64_t done = 0; done < count;) {
+        const std::int64_t wanted = std::min<std::int64_t>(static_cast<std::int64_t>(chunk.size()) / 4, count - done);
+        const std::int64_t got = read(first + done * 4, chunk.data(), wanted * 4) / 4;
+        if (got <= 0)
+            break;
+        for (std::int64_t i = 0; i < got; ++i) {
+            const std::uint64_t sample = be32(chunk.data() + i * 4);
+            if (sample <= previous || (samples && sample > *samples))
+                return false;
+            previous = sample;
+        }
+        done += got;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -242,6 +276,14 @@ bool movTablesFit(const ByteReader& read, std::int64_t size)
     if (!isTopLevel(be32(head.data() + 4)))
         return true;
     return TableCheck(read, size).walk(0, size, 0);
+}
+
+bool movSyncSamplesInOrder(const ByteReader& read, std::int64_t size)
+{
+    std::array<std::uint8_t, 8> head{};
+    if (size < 8 || read(0, head.data(), 8) < 8 || !isTopLevel(be32(head.data() + 4)))
+        return true;
+    return syncSamplesInOrder(read, 0, size, size, 0);
 }
 
 std::vector<MediaData> movMediaData(const ByteReader& read, std::int64_t size)
@@ -273,14 +315,6 @@ std::int64_t readAt(int fd, std::uint8_t* out, std::int64_t from, std::int64_t l
         done += got;
     }
     return done;
-}
-
-bool movTablesFit(int fd, std::int64_t size)
-{
-    const ByteReader read = [fd](std::int64_t at, std::uint8_t* out, std::int64_t length) {
-        return readAt(fd, out, at, length);
-    };
-    return movTablesFit(read, size);
 }
 
 } // namespace marlo::platform

@@ -634,6 +634,11 @@ PacketScan scanVideoPackets(const MediaSource& source, int stream, const std::at
     const std::int64_t samples = format->streams[stream]->nb_frames;
     scan.countDisagrees = isMovFamily(format->iformat) && samples > 0
         && samples != static_cast<std::int64_t>(scan.packets.size());
+    if (isMovFamily(format->iformat)) {
+        withSourceBytes(source, [&scan](const ByteReader& read, std::int64_t size) {
+            scan.keysDisagree = !movSyncSamplesInOrder(read, size);
+        });
+    }
     return scan;
 }
 
@@ -720,7 +725,7 @@ int VideoDecoder::adoptScan(PacketScan scan)
     // names each picture where the scan found it do they land where asked.
     seekable_ = index_.hasKeyFrames() && demuxerIndexAgrees(*format_, stream_, scan.packets);
     counted_ = true;
-    if (scan.countDisagrees || (!scan.agreed && !packetsAgree(format_->iformat, scan.packets)))
+    if (scan.countDisagrees || scan.keysDisagree || (!scan.agreed && !packetsAgree(format_->iformat, scan.packets)))
         countFromStart();
     return 0;
 }

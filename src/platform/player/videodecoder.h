@@ -33,6 +33,10 @@ struct PacketScan {
     // The demuxer gave another number of pictures than the container's
     // table of samples counts (MP4/MOV): the table is wrong.
     bool countDisagrees = false;
+    // The container's table of sync samples names them out of order or
+    // past its samples (MP4/MOV, see movSyncSamplesInOrder): the demuxer's
+    // key frames are not the file's.
+    bool keysDisagree = false;
     // The list was checked with packetsAgree and passed.
     bool agreed = false;
 };

@@ -14,6 +14,7 @@ extern "C" {
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -479,7 +480,6 @@ struct TableClaim {
 const TableClaim kClaims[] = {
     {"SampleSizes", "stsz", 8, 80000000},
     {"TimeToSample", "stts", 4, 80000000},
-    {"SamplesOfOneDuration", "stts", 8, 0x7fffffff},
     {"CompositionOffsets", "ctts", 4, 80000000},
     {"ChunkOffsets", "stco", 4, 80000000},
     {"SampleToChunk", "stsc", 4, 80000000},
@@ -509,12 +509,47 @@ TEST(SampleTables, CountsBeyondWhatTheFileHoldsAreRefused)
         writeBe32(bytes, type + 4 + claim.field, claim.value);
         EXPECT_FALSE(tablesFit(bytes)) << claim.name;
     }
+    // The samples of a time table's entries are not allocated one by one:
+    // more of them than the file holds cost the demuxer nothing.
+    QByteArray durations = clean;
+    writeBe32(durations, durations.indexOf("stts") + 4 + 8, 0x7fffffff);
+    EXPECT_TRUE(tablesFit(durations));
+    // A table that claims a few entries more than its box reads on into
+    // the next boxes of the movie box, as the demuxer does: nothing to refuse.
+    QByteArray readOn = clean;
+    const qsizetype sync = readOn.indexOf("stss");
+    writeBe32(readOn, sync + 4 + 4, qFromBigEndian<std::uint32_t>(readOn.constData() + sync + 8) + 16);
+    EXPECT_TRUE(tablesFit(readOn));
     // Samples of one size each: no table, but more samples than bytes.
     QByteArray sameSize = clean;
     const qsizetype sizes = sameSize.indexOf("stsz");
     writeBe32(sameSize, sizes + 4 + 4, 1000);
     writeBe32(sameSize, sizes + 4 + 8, 80000000);
     EXPECT_FALSE(tablesFit(sameSize));
+}
+
+TEST(SampleTables, SyncSamplesOutOfOrderOrPastTheSamplesAreNoTableOfKeyFrames)
+{
+    QFile file(mp4WithEditList());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray clean = file.readAll();
+    const auto inOrder = [](const QByteArray& bytes) {
+        return movSyncSamplesInOrder(memoryReader(reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size()),
+                                     bytes.size());
+    };
+    EXPECT_TRUE(inOrder(clean));
+    const qsizetype sync = clean.indexOf("stss");
+    ASSERT_GT(sync, 4);
+    const auto count = qFromBigEndian<std::uint32_t>(clean.constData() + sync + 8);
+    ASSERT_GE(count, 2u);
+    const qsizetype first = sync + 12;
+    const qsizetype last = first + 4 * (count - 1);
+    for (const auto& [at, value] : {std::pair{first, qFromBigEndian<std::uint32_t>(clean.constData() + first + 4)},
+                                    std::pair{first, 0u}, std::pair{last, 0x7fffffffu}}) {
+        QByteArray bytes = clean;
+        writeBe32(bytes, at, value);
+        EXPECT_FALSE(inOrder(bytes)) << "entry at " << at << " reads " << value;
+    }
 }
 
 TEST(SampleTables, AFileClaimingEightyMillionSamplesIsRefusedWithoutTheMemory)

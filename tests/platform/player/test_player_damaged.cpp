@@ -7,6 +7,7 @@
 #include "platform/player/videoplayer.h"
 
 #include <QProcess>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,7 @@ namespace {
 const FixtureVideo kMp4H264{".mp4", {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, "_h264"};
 const FixtureVideo kAviH264{".avi", {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, "_h264"};
 const FixtureVideo kAviMpeg4{".avi", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "5"}, "_mpeg4"};
+const FixtureVideo kMovMpeg4{".mov", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "5"}, "_mpeg4"};
 const FixtureVideo kMpeg1{".mpg", {"-c:v", "mpeg1video", "-bf", "2", "-q:v", "5"}, "_mpeg1"};
 const FixtureVideo kFragmentedMp4H264{
     ".mp4", {"-c:v", "libx264", "-bf", "3", "-preset", "fast", "-movflags", "frag_keyframe+empty_moov"}, "_h264_frag"};
@@ -153,6 +155,18 @@ bool copyWithin(QByteArray& b, qsizetype from, qsizetype to, qsizetype length)
     if (b.size() < std::max(from, to) + length)
         return false;
     b.replace(to, length, b.mid(from, length));
+    return true;
+}
+
+// The big-endian word `field` bytes into the body of the first `table` box
+// (a sample table of the video track in the generated files) changed by `change`.
+bool changeTableWord(QByteArray& b, const char* table, qsizetype field, const std::function<std::uint32_t(std::uint32_t)>& change)
+{
+    const qsizetype at = b.indexOf(table) + 4 + field;
+    if (at < 8 || b.size() < at + 4)
+        return false;
+    const std::uint32_t value = change(qFromBigEndian<std::uint32_t>(b.constData() + at));
+    qToBigEndian(value, b.data() + at);
     return true;
 }
 
@@ -475,6 +489,41 @@ const RouteDamage kRouteDamages[] = {
          });
      },
      false, false, 61517},
+    // The table of sync samples of MPEG-4 part 2 in a MOV reads 17, 11,
+    // 23, ...: the demuxer, taking them in turn, calls a P picture its only
+    // key frame, and a jump or a step back to the frames after it showed
+    // stand-ins for the pictures the walk made. A table out of order is not
+    // the file's: the frames are counted from the start.
+    {"SyncSamplesOutOfOrder",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_stssorder.mov"), kMovMpeg4, [](QByteArray& b) {
+             return changeTableWord(b, "stss", 8, [](std::uint32_t first) { return first == 1 ? 17 : 0; });
+         });
+     },
+     true, true},
+    // The count of sync samples of H.264 in an MP4 with one flipped bit,
+    // sixteen more than the table holds: the demuxer reads on into the next
+    // table and warns. The file plays; it was refused as one whose tables
+    // claim more than they hold.
+    {"SyncSampleCountPastItsBox",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_stsscount.mp4"), kMp4H264, [](QByteArray& b) {
+             return changeTableWord(b, "stss", 4, [](std::uint32_t count) { return count ^ 0x10; });
+         });
+     },
+     true, true},
+    // The first count of the time table of H.264 in an MP4 with a high bit
+    // flipped: more samples than the file holds, which cost the demuxer no
+    // memory, and a count of frames it gives wrong, so the frames are
+    // counted from the start. The file plays; it was refused as one whose
+    // tables claim more than they hold.
+    {"TimeToSampleCountFlipped",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_sttscount.mp4"), kMp4H264, [](QByteArray& b) {
+             return changeTableWord(b, "stts", 8, [](std::uint32_t count) { return count ^ 0x40000000; });
+         });
+     },
+     true, true},
     // A fragmented MP4 whose first fragment's tables are damaged: a jump
     // the demuxer does not land where asked for reads the file again from
     // its start.

@@ -9,7 +9,10 @@ MPEG program stream, which has no index, damages
 copies of them, one kind of damage each, with seeds of its own, and runs the
 route checker (player_route_check, best from the sanitizer build) on each:
 walking from frame 0, jumps and steps must show the same picture for a frame
-number, or refuse the call.
+number, or refuse the call. A file refused whole (at its opening, when its
+frames are counted, or with nothing to walk) is given to the ffmpeg program
+too: one it decodes without an error message is kept and counted, as the
+player should play it.
 
     python3 tests/platform/player/fuzz/damage_fuzz.py \
         --checker build-asan/tests/platform/player_route_check --files 200 --seed 7000
@@ -225,6 +228,11 @@ def write_words(data, rng, begin, end, count):
         data[at:at + 4] = struct.pack(">I", rng.getrandbits(32))
 
 
+def write_bytes(data, rng, begin, end, count):
+    for _ in range(count):
+        data[rng.randrange(begin, end)] = rng.randrange(256)
+
+
 def damage_table(names, how):
     def damage(data, rng):
         found = track_boxes(data, names)
@@ -236,10 +244,55 @@ def damage_table(names, how):
             return False
         if how == "flip":
             flip_bits(data, rng, begin, end, rng.randint(1, 4))
+        elif how == "bytes":
+            write_bytes(data, rng, begin, end, rng.randint(1, 2))
         else:
             write_words(data, rng, begin, end, rng.randint(1, 3))
         return True
     return damage
+
+
+TABLES = {b"stss", b"stts", b"ctts", b"stsz", b"stsc", b"stco", b"co64"}
+
+
+def box_size(data, rng):
+    """The size of a box of the video track's tables read as 16 or as 1 (a
+    64-bit size follows, made of the box's first bytes)."""
+    found = track_boxes(data, TABLES | {b"stsd", b"stbl", b"minf", b"mdia"})
+    if not found:
+        return False
+    at, header, size = found[rng.choice(sorted(found))]
+    struct.pack_into(">I", data, at, rng.choice((16, 1)))
+    return True
+
+
+def count_zero(data, rng):
+    """The entry count of one of the video track's tables zeroed."""
+    found = track_boxes(data, TABLES)
+    if not found:
+        return False
+    kind = rng.choice(sorted(found))
+    at, header, size = found[kind]
+    struct.pack_into(">I", data, at + header + (8 if kind == b"stsz" else 4), 0)
+    return True
+
+
+def fragment_offsets(data, rng):
+    """A fragment's base data offset (tfhd) or its run's data offset (trun)
+    written over with a huge number."""
+    places = []
+    for kind, at, header, size, path in boxes(data, 0, len(data)):
+        flags = struct.unpack_from(">I", data, at + header)[0] & 0xffffff if size >= header + 16 else 0
+        if kind == b"tfhd" and flags & 0x1:
+            places.append((at + header + 8, 8))
+        elif kind == b"trun" and flags & 0x1:
+            places.append((at + header + 8, 4))
+    if not places:
+        return False
+    at, width = rng.choice(places)
+    value = rng.getrandbits(8 * width) | (1 << (8 * width - rng.randint(1, 8)))
+    data[at:at + width] = value.to_bytes(width, "big")
+    return True
 
 
 def damage_stbl(how):
@@ -331,6 +384,14 @@ MP4_DAMAGES = {
     "ctts_flip": damage_table({b"ctts"}, "flip"),
     "stts_flip": damage_table({b"stts"}, "flip"),
     "stss_flip": damage_table({b"stss"}, "flip"),
+    "stss_bytes": damage_table({b"stss"}, "bytes"),
+    "stts_bytes": damage_table({b"stts"}, "bytes"),
+    "ctts_bytes": damage_table({b"ctts"}, "bytes"),
+    "stsz_bytes": damage_table({b"stsz"}, "bytes"),
+    "stsc_bytes": damage_table({b"stsc"}, "bytes"),
+    "stbl_bytes": damage_table({b"stbl"}, "bytes"),
+    "box_size": box_size,
+    "count_zero": count_zero,
     "zero_data": zero_data,
     "copy_block": copy_block,
     "random_bytes": random_bytes,
@@ -338,6 +399,7 @@ MP4_DAMAGES = {
 }
 FRAGMENT_DAMAGES = {
     "fragment_tables": damage_fragments,
+    "fragment_offsets": fragment_offsets,
     "zero_data": zero_data,
     "copy_block": copy_block,
     "random_bytes": random_bytes,
@@ -389,6 +451,21 @@ def sanitizer_environment():
     return env
 
 
+def ffmpeg_decodes_cleanly(path, timeout):
+    """Video frames the ffmpeg program decodes from the file without a
+    single error message; 0 when it tells of an error or decodes none."""
+    try:
+        played = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"],
+                                capture_output=True, text=True, errors="replace", timeout=timeout)
+        if played.returncode != 0 or played.stderr.strip():
+            return 0
+        video = subprocess.run(["ffmpeg", "-nostdin", "-v", "quiet", "-i", path, "-map", "0:v:0", "-f", "framecrc", "-"],
+                               capture_output=True, text=True, errors="replace", timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return 0
+    return sum(1 for line in video.stdout.splitlines() if line.startswith("0,"))
+
+
 def run_one(args, work, job):
     number, base, damage, seed = job
     rng = random.Random(seed)
@@ -421,9 +498,17 @@ def run_one(args, work, job):
                   one_sided=int(fields.get("refused", "0")) + int(fields.get("walk_refused", "0")),
                   summary=first, details=[l for l in out.splitlines()[1:] if l.strip()],
                   peak_kb=int(fields.get("peak_kb", "0")), stderr_tail=err[-4000:])
+    # A file refused where it opens or where its frames are counted, or
+    # whose walk shows nothing: does the ffmpeg program play it?
+    refused = bool(first) and (fields.get("open", "0") != "0" or fields.get("scan", "0") != "0"
+                               or fields.get("walked", "0") == "0")
+    result.update(refused=refused, refusal="%s/%s" % (fields.get("open"), fields.get("scan")) if refused else "",
+                  ffmpeg_frames=ffmpeg_decodes_cleanly(path, args.timeout) if refused else 0)
     bad = hang or report or result["crash"] or mismatches > 0
     result["outcome"] = "bad" if bad else "ok"
-    if bad or result["one_sided"] > 0:  # a refusal on one way alone breaks the rule too
+    if bad or result["one_sided"] > 0 or result["ffmpeg_frames"] > 0:
+        # A refusal on one way alone breaks the rule too, as does refusing
+        # a file the ffmpeg program plays without a word.
         kept = os.path.join(work, "kept")
         os.makedirs(kept, exist_ok=True)
         shutil.copy(path, kept)
@@ -467,6 +552,8 @@ def main():
                     result["hang"], result["report"], result["crash"], result["mismatches"], result["by_number"])
             if result.get("one_sided"):
                 line += " one_sided_refusals=%d" % result["one_sided"]
+            if result.get("refused"):
+                line += " refused=%s ffmpeg_clean_frames=%d" % (result["refusal"], result["ffmpeg_frames"])
             print(line, flush=True)
             for detail in result.get("details", [])[:12] if result["outcome"] == "bad" else []:
                 print("      " + detail, flush=True)
@@ -478,12 +565,15 @@ def main():
     by_number = [r for r in checked if r.get("by_number", 0) > 0]
     by_pixels = [r for r in checked if r.get("mismatches", 0) > 0 and r.get("by_number", 0) == 0]
     one_sided = [r for r in checked if r.get("one_sided", 0) > 0]
+    refused = [r for r in checked if r.get("refused")]
+    ffmpeg_plays = [r for r in refused if r["ffmpeg_frames"] > 0]
     print("files=%d crashes=%d sanitizer_reports=%d hangs=%d disagreeing_by_number=%d disagreeing_in_pixels_only=%d "
-          "one_sided_refusals=%d peak_kb_max=%d" % (
+          "one_sided_refusals=%d refused=%d refused_but_ffmpeg_decodes_without_error=%d peak_kb_max=%d" % (
               len(checked), sum(r["crash"] for r in checked), sum(r["report"] for r in checked),
-              sum(r["hang"] for r in checked), len(by_number), len(by_pixels), len(one_sided),
-              max([r["peak_kb"] for r in checked] or [0])))
-    for name, group in (("by number", by_number), ("in pixels only", by_pixels), ("one-sided refusals", one_sided)):
+              sum(r["hang"] for r in checked), len(by_number), len(by_pixels), len(one_sided), len(refused),
+              len(ffmpeg_plays), max([r["peak_kb"] for r in checked] or [0])))
+    for name, group in (("by number", by_number), ("in pixels only", by_pixels), ("one-sided refusals", one_sided),
+                        ("refused, ffmpeg decodes without error", ffmpeg_plays)):
         by_class = {}
         for r in group:
             by_class.setdefault("%s/%s" % (r["base"], r["damage"]), []).append(r["number"])
