@@ -6,6 +6,7 @@
 #include "platform/player/videoplayer.h"
 #include "shell/settingsvalues.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace marlo::shell {
@@ -38,6 +39,34 @@ bool PlayerFrameSource::stillPending() const
     return player != nullptr && (player->isOpening() || player->lastError() == platform::PlayerErrorTimeout);
 }
 
+namespace {
+
+void lookForStill(const std::function<FrameSource*()>& lookup, QObject* context, QElapsedTimer waited, int timeoutMs,
+                  const std::function<void(const QImage&)>& done)
+{
+    // The frame already on screen is taken without waiting: a source still
+    // opening (an address, a slow disk) is looked at again shortly.
+    FrameSource* frames = lookup ? lookup() : nullptr;
+    const QImage frame = frames != nullptr ? frames->stillAsPicture(0) : QImage();
+    if (frame.isNull() && frames != nullptr && frames->stillPending() && waited.elapsed() < timeoutMs) {
+        QTimer::singleShot(kStillPollMs, context, [lookup, context, waited, timeoutMs, done] {
+            lookForStill(lookup, context, waited, timeoutMs, done);
+        });
+        return;
+    }
+    done(frame);
+}
+
+} // namespace
+
+void askStill(std::function<FrameSource*()> frames, QObject* context, std::function<void(const QImage&)> done,
+              int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    lookForStill(frames, context, waited, timeoutMs, done);
+}
+
 ManualCapture::ManualCapture(AppState& state, CaptureServices& services)
     : state_(state)
     , services_(services)
@@ -52,21 +81,12 @@ bool ManualCapture::CaptureStill()
         return false;
     busy_ = true;
     platform::HourglassCursor();
-    waited_.start();
-    grab();
+    askStill([this] { return services_.frames; }, &guard_, [this](const QImage& frame) { take(frame); });
     return true;
 }
 
-void ManualCapture::grab()
+void ManualCapture::take(const QImage& frame)
 {
-    // The frame already on screen is taken without waiting: a source still
-    // opening (an address, a slow disk) is looked at again shortly.
-    FrameSource* frames = services_.frames;
-    const QImage frame = frames != nullptr ? frames->stillAsPicture(0) : QImage();
-    if (frame.isNull() && frames != nullptr && frames->stillPending() && waited_.elapsed() < kStillTimeoutMs) {
-        QTimer::singleShot(kStillPollMs, &guard_, [this] { grab(); });
-        return;
-    }
     if (frame.isNull()) {
         fail();
         return;

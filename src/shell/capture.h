@@ -3,7 +3,6 @@
 #include "shell/appstate.h"
 #include "shell/capturehost.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -32,6 +31,15 @@ public:
 private:
     Lookup lookup_;
 };
+
+// Asks for the frame on screen without waiting for it. A source still opening
+// is looked at again every few milliseconds while the window goes on, up to
+// `timeoutMs`; `done` then gets the frame, or a null picture when none came.
+// `frames` is looked up at every look (the video window comes and goes);
+// nothing more runs once `context` is gone. A frame already there, or a
+// source that will give none, is answered before this returns.
+void askStill(std::function<FrameSource*()> frames, QObject* context, std::function<void(const QImage&)> done,
+              int timeoutMs = kStillTimeoutMs);
 
 // Where a new picture goes, by OpThumb read again from the store (key
 // "OpThumb", default "1"): 0 the gallery only, 1 a new capture window (which
@@ -69,7 +77,7 @@ public:
     void setPutOnClipboard(PutOnClipboard put) { put_ = std::move(put); }
 
 private:
-    void grab();
+    void take(const QImage& frame);
     void place(const QImage& frame);
     void fail();
     void finish();
@@ -80,7 +88,6 @@ private:
     Post post_;
     PutOnClipboard put_;
     QImage thumbHold_;
-    QElapsedTimer waited_; // since the capture began
     bool busy_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/cursors.h"
 #include "platform/imaging/picturefile.h"
 #include "platform/programfolder.h"
+#include "shell/capture.h"
 #include "shell/captureformats.h"
 #include "shell/filedialogs.h"
 #include "shell/marlobas.h"
@@ -120,16 +121,8 @@ void CaptureSaver::write(const std::shared_ptr<Run>& run)
     // waits for the user.
     if (state_.VidSave) {
         platform::HourglassCursor();
-        const QImage frame = services_.frames != nullptr ? services_.frames->stillAsPicture(kStillTimeoutMs) : QImage();
-        if (frame.isNull()) {
-            fail(run, QStringLiteral("The video shows no frame to save."));
-            return;
-        }
-        if (const QString error = save(run, frame, captureFormatOfExt(QStringLiteral(".bmp"))); !error.isEmpty()) {
-            fail(run, error);
-            return;
-        }
-        succeed(run);
+        askStill([this] { return services_.frames; }, &guard_,
+                 [this, run](const QImage& frame) { writeFrame(run, frame); });
         return;
     }
 
@@ -147,6 +140,19 @@ void CaptureSaver::write(const std::shared_ptr<Run>& run)
         return;
     }
     writeCapture(run);
+}
+
+void CaptureSaver::writeFrame(const std::shared_ptr<Run>& run, const QImage& frame)
+{
+    if (frame.isNull()) {
+        fail(run, QStringLiteral("The video shows no frame to save."));
+        return;
+    }
+    if (const QString error = save(run, frame, captureFormatOfExt(QStringLiteral(".bmp"))); !error.isEmpty()) {
+        fail(run, error);
+        return;
+    }
+    succeed(run);
 }
 
 void CaptureSaver::writeCapture(const std::shared_ptr<Run>& run)

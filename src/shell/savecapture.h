@@ -4,6 +4,7 @@
 #include "shell/captureformats.h"
 #include "shell/capturehost.h"
 
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
@@ -28,8 +29,9 @@ class CaptureSaver {
 public:
     CaptureSaver(AppState& state, CaptureServices& services);
 
-    // Runs the command. It may wait for the watermark text dialog or the
-    // replace question; `done` runs at the end with whether a file was written.
+    // Runs the command. It may wait for the watermark text dialog, the
+    // replace question or (VidSave) the video's frame, never holding the
+    // window while it does; `done` runs at the end with whether a file was written.
     void SaveCapture(std::function<void(bool saved)> done = {});
 
     // The format of the last save, kept between saves.
@@ -41,6 +43,8 @@ private:
     struct Run;
     void choosePath(const std::shared_ptr<Run>& run);
     void write(const std::shared_ptr<Run>& run);
+    // The video's own frame (VidSave), once the player has given it.
+    void writeFrame(const std::shared_ptr<Run>& run, const QImage& frame);
     void writeCapture(const std::shared_ptr<Run>& run);
     // Writes the picture under the run's name; empty, or why it failed.
     QString save(const std::shared_ptr<Run>& run, const QImage& picture, const CaptureFormat& format);
@@ -51,6 +55,7 @@ private:
 
     AppState& state_;
     CaptureServices& services_;
+    QObject guard_; // a frame still awaited dies with this object
 };
 
 } // namespace marlo::shell

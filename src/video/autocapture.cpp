@@ -21,7 +21,7 @@ namespace marlo::video {
 
 namespace {
 
-constexpr int kStillTimeoutMs = 5000;
+using shell::kStillTimeoutMs;
 constexpr int kFlashIntervalMs = 2000;
 // How often, and how long at most, a frame walk looks whether the frames of a
 // video it opened are counted.
@@ -39,6 +39,12 @@ QString totalText(std::int64_t captureCount)
 }
 
 } // namespace
+
+VideoPlayerCapture::VideoPlayerCapture(platform::VideoPlayer& player)
+    : player_(player)
+{
+    frames_.setPlayer(&player_);
+}
 
 bool VideoPlayerCapture::setSource(const QString& path) { return setVideoSource(player_, path); }
 void VideoPlayerCapture::setAutoStart(bool on)
@@ -59,7 +65,8 @@ bool VideoPlayerCapture::setCurrentFrame(qint64 frame) { return player_.setCurre
 bool VideoPlayerCapture::setPosition(double seconds) { return player_.setPosition(seconds); }
 bool VideoPlayerCapture::stop() { return player_.stop(); }
 int VideoPlayerCapture::trackingRange() const { return player_.trackingRange(); }
-QImage VideoPlayerCapture::still(int timeoutMs) { return player_.stillAsPicture(timeoutMs); }
+QImage VideoPlayerCapture::stillAsPicture(int timeoutMs) { return frames_.stillAsPicture(timeoutMs); }
+bool VideoPlayerCapture::stillPending() const { return frames_.stillPending(); }
 
 shell::AutoSaved writeAutoCapture(const QImage& still, const QString& folder, const QString& ext,
                                   std::int64_t& lastNumber)
@@ -145,6 +152,7 @@ void AutoCapture::endRun(QString failure)
         failure = late;
     const bool was = mode_ != Mode::None;
     mode_ = Mode::None;
+    dropStill();
     capTimer_.stop();
     stepTimer_.stop();
     waitingForEnd_ = false;
@@ -250,7 +258,7 @@ qint64 AutoCapture::nextTickDelayMs() const
 
 void AutoCapture::captureTick()
 {
-    if (mode_ != Mode::Timed || dueMs_ < 0)
+    if (mode_ != Mode::Timed || dueMs_ < 0 || asking_)
         return;
     view_.showProgress();
     const qint64 interval = VideoCaptureCount == 0 ? state_.UsersCaptureTime : intervalMs_;
@@ -260,7 +268,21 @@ void AutoCapture::captureTick()
         return;
     }
     view_.setModeLabel(QStringLiteral("Auto"));
-    const QImage still = player_.still(kStillTimeoutMs);
+    // The frame is asked for without holding the window; a source slow to
+    // give it is looked at again until the still time-out.
+    asking_ = true;
+    const int ask = ++stillAsk_;
+    shell::askStill([this] { return &player_; }, this,
+                    [this, ask, interval](const QImage& still) {
+                        if (ask != stillAsk_ || mode_ != Mode::Timed || dueMs_ < 0)
+                            return;
+                        asking_ = false;
+                        tookStill(still, interval);
+                    });
+}
+
+void AutoCapture::tookStill(const QImage& still, qint64 interval)
+{
     if (still.isNull()) {
         tickFailed();
         return;
@@ -278,6 +300,12 @@ void AutoCapture::captureTick()
         flashTimer_.start();
     // The next tick is due one whole interval after this one was due.
     armTick(dueMs_ + (VideoCaptureCount == 1 ? intervalMs_ : interval));
+}
+
+void AutoCapture::dropStill()
+{
+    ++stillAsk_;
+    asking_ = false;
 }
 
 void AutoCapture::tickFailed()
@@ -306,6 +334,7 @@ void AutoCapture::onTrackingPosition(long percent)
         return;
     EndReached = true;
     view_.hideModeLabel();
+    dropStill();
     capTimer_.stop();
     flashTimer_.stop();
     dueMs_ = -1;
@@ -397,7 +426,7 @@ bool AutoCapture::frameStep()
     cursor_ = frame;
     QImage still;
     if (player_.setCurrentFrame(cursor_))
-        still = player_.still(kStillTimeoutMs);
+        still = player_.stillAsPicture(kStillTimeoutMs);
     // The file is written beside the walk, which goes on to the next frame.
     // Without a picture the run goes on with the next video; a capture that
     // could not be written ends it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/appstate.h"
+#include "shell/capture.h"
 #include "shell/captureformats.h"
 #include "video/capturefiles.h"
 
@@ -20,10 +21,10 @@ class VideoPlayer;
 
 namespace marlo::video {
 
-// What an automatic run asks of the video window's player.
-class CapturePlayer {
+// What an automatic run asks of the video window's player. Its frame on
+// screen (stillAsPicture, stillPending) is asked for as a capture command asks.
+class CapturePlayer : public shell::FrameSource {
 public:
-    virtual ~CapturePlayer() = default;
     virtual bool setSource(const QString& path) = 0;
     virtual void setAutoStart(bool on) = 0;
     virtual bool isRunning() const = 0;
@@ -36,14 +37,12 @@ public:
     virtual bool setPosition(double seconds) = 0;
     virtual bool stop() = 0;
     virtual int trackingRange() const = 0;
-    // The frame on screen; a null picture when none came within the time-out.
-    virtual QImage still(int timeoutMs) = 0;
 };
 
 // The video window's player as an automatic run uses it.
 class VideoPlayerCapture : public CapturePlayer {
 public:
-    explicit VideoPlayerCapture(platform::VideoPlayer& player) : player_(player) {}
+    explicit VideoPlayerCapture(platform::VideoPlayer& player);
     bool setSource(const QString& path) override;
     void setAutoStart(bool on) override;
     bool isRunning() const override;
@@ -54,10 +53,12 @@ public:
     bool setPosition(double seconds) override;
     bool stop() override;
     int trackingRange() const override;
-    QImage still(int timeoutMs) override;
+    QImage stillAsPicture(int timeoutMs) override;
+    bool stillPending() const override;
 
 private:
     platform::VideoPlayer& player_;
+    shell::PlayerFrameSource frames_;
 };
 
 // What a run shows in the windows: the main window's progress line (Label2),
@@ -176,7 +177,11 @@ private:
     // Timed mode.
     void startTimedVideo();
     void armTick(qint64 dueMs);
+    // The tick's frame, once the player has given it.
+    void tookStill(const QImage& still, qint64 interval);
     void tickFailed();
+    // A frame asked for and not yet given is no longer wanted.
+    void dropStill();
     // Frame mode.
     void loadFrameVideo();
     void beginFrameWalk();
@@ -194,6 +199,8 @@ private:
     qint64 intervalMs_ = 0;
     qint64 dueMs_ = -1;
     bool waitingForEnd_ = false;
+    int stillAsk_ = 0;      // the tick's ask for a frame; a later one drops it
+    bool asking_ = false;   // a tick waits for its frame
     QTimer capTimer_;
     QTimer flashTimer_;
     // Frame mode.

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -197,6 +199,45 @@ TEST_F(SaveCaptureTest, VidSaveWritesTheVideoFrameAsABitmapAndPutsExtBack)
     EXPECT_TRUE(errorShown());
     EXPECT_FALSE(QFileInfo::exists(folder + "/none.bmp"));
     EXPECT_EQ(f.state.Ext, ".png");
+}
+
+// The video's frame is not waited for: the window goes on until the player
+// gives it, and a player that gives none in the still time-out fails the save.
+TEST_F(SaveCaptureTest, VidSaveTakesASlowFrameWithoutHoldingTheWindow)
+{
+    f.state.VidSave = true;
+    f.frames.frame = QImage();
+    f.frames.pending = true;
+    int ended = 0;
+    bool saved = false;
+    const auto run = [&](const QString& name) {
+        f.dialogs.answer = QStringList{folder + "/" + name};
+        saver.SaveCapture([&](bool result) {
+            saved = result;
+            ++ended;
+        });
+    };
+    run(QStringLiteral("late"));
+    EXPECT_EQ(f.frames.lastTimeoutMs, 0);
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticked; }, 5000));
+    EXPECT_EQ(ended, 0);
+
+    f.frames.frame = test::testFrame(64, 48, QColor(10, 200, 30));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1; }, 5000));
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(test::readFile(folder + "/late.bmp").left(2), "BM");
+    EXPECT_TRUE(f.messages.shown.empty());
+
+    f.frames.frame = QImage();
+    run(QStringLiteral("none"));
+    EXPECT_EQ(ended, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 2; }, 3 * kStillTimeoutMs));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(errorReason(), "The video shows no frame to save.");
+    EXPECT_FALSE(QFileInfo::exists(folder + "/none.bmp"));
+    EXPECT_EQ(f.frames.lastTimeoutMs, 0);
 }
 
 TEST_F(SaveCaptureTest, AFolderThatCannotBeWrittenGivesTheErrorAndNoFile)

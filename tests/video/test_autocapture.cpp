@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,9 @@ public:
     int stills = 0;
     int noisyFromStill = -1; // from this still on, a picture too large for a small file
     int pendingPolls = 0; // countPending answers true this many times after an open
+    bool stillLate = false; // no frame yet, but one may come
+    int lastStillTimeoutMs = -1;
+    bool stillPending() const override { return stillLate; }
     QStringList opened;
 
     bool setSource(const QString& path) override
@@ -70,9 +75,10 @@ public:
         return true;
     }
     int trackingRange() const override { return 10000; }
-    QImage still(int) override
+    QImage stillAsPicture(int timeoutMs) override
     {
-        if (stillFails)
+        lastStillTimeoutMs = timeoutMs;
+        if (stillFails || stillLate)
             return {};
         if (noisyFromStill >= 0 && stills++ >= noisyFromStill) {
             // Noise does not compress: some hundred kilobytes in any format.
@@ -527,6 +533,47 @@ TEST_F(TimedCapture, StopAndFailuresEndCaptures)
     QCoreApplication::processEvents();
     EXPECT_EQ(player.opened, QStringList({"a.mpg"}));
     EXPECT_FALSE(run.running());
+}
+
+// A source slow to give its frame is not waited for: the window goes on while
+// the tick looks again, and the capture is written once the frame comes.
+TEST_F(TimedCapture, ASlowFrameIsTakenWithoutHoldingTheWindow)
+{
+    player.frames["a.mpg"] = 500;
+    choose({"a.mpg"});
+    AutoCapture run(state, player, view);
+    run.setClock([this] { return now; });
+    run.startTimed();
+    player.stillLate = true;
+    now += 10;
+    run.captureTick();
+    EXPECT_EQ(player.lastStillTimeoutMs, 0);
+    EXPECT_EQ(run.CaptureCount, 0);
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticked; }, 5000));
+    EXPECT_EQ(run.CaptureCount, 0);
+    run.captureTick(); // a tick while the frame is awaited asks nothing more
+    EXPECT_EQ(run.nextTickDelayMs(), 0);
+
+    player.stillLate = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.CaptureCount == 1; }, 5000));
+    EXPECT_EQ(view.progress.last(), "Captured first frame.     Total Captures = 1");
+    EXPECT_TRUE(QFile::exists(autoFile(1)));
+    EXPECT_FALSE(QFile::exists(autoFile(2)));
+    EXPECT_EQ(run.nextTickDelayMs(), 10000);
+
+    // A run stopped while its frame is awaited writes nothing more.
+    player.stillLate = true;
+    now += 10000;
+    run.captureTick();
+    run.requestStop();
+    player.stillLate = false;
+    bool later = false;
+    QTimer::singleShot(50, [&] { later = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, 5000));
+    EXPECT_EQ(run.CaptureCount, 1);
+    EXPECT_FALSE(QFile::exists(autoFile(2)));
 }
 
 // A stored interval or frame step is read as far as it is a number; one too
