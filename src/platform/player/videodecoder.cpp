@@ -578,6 +578,10 @@ void PacketLister::add(const AVPacket& packet, std::vector<PacketStamp>& packets
     } else if (codecId_ == AV_CODEC_ID_MPEG4) {
         const int type = vopType(packet);
         stamp.picture = type;
+        // A P or B picture that a damaged table of sync samples calls a key
+        // frame needs the pictures before it, as above.
+        if (type == 1 || type == 2)
+            stamp.key = false;
         if (lastKey_ >= 0 && type == 2) {
             ++packets[static_cast<std::size_t>(lastKey_)].order;
         } else if (lastKey_ >= 0 && type < 0) {

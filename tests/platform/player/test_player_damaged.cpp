@@ -501,6 +501,17 @@ const RouteDamage kRouteDamages[] = {
          });
      },
      true, true},
+    // The same table naming sample 5 in place of 1, in order: the demuxer
+    // calls a P picture a key frame, and the first I picture none. A jump
+    // to the frames after it started there and showed stand-ins; the
+    // picture's type says it needs the pictures before it.
+    {"SyncSampleNamesAPPicture",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_stssp.mov"), kMovMpeg4, [](QByteArray& b) {
+             return changeTableWord(b, "stss", 8, [](std::uint32_t first) { return first == 1 ? 5 : 0; });
+         });
+     },
+     true, true},
     // The count of sync samples of H.264 in an MP4 with one flipped bit,
     // sixteen more than the table holds: the demuxer reads on into the next
     // table and warns. The file plays; it was refused as one whose tables
