@@ -183,6 +183,7 @@ void VideoDecoder::close()
     if (keyProbe_.valid())
         keyProbe_.wait();
     keyProbe_ = {};
+    keysFoundWhole_.clear();
     probe_.reset();
     format_.reset();
     pipe_.reset();
@@ -785,9 +786,8 @@ bool VideoDecoder::decodesSteadily() const
 int VideoDecoder::resetDecoder(bool needKey)
 {
     // A key picture still looked at gave nothing that was taken: the run
-    // it was sent in is over.
-    if (keyProbe_.valid())
-        keyProbe_.wait();
+    // it was sent in is over (what the look found is kept).
+    keyProbeFoundDamage();
     keyProbe_ = {};
     run_ = Run();
     run_.needKey = needKey;
@@ -854,8 +854,14 @@ int VideoDecoder::restartSteadily(std::int64_t target)
     return result == kRestart ? AVERROR_BUG : result;
 }
 
-void VideoDecoder::startKeyProbe(const AVPacket& packet)
+void VideoDecoder::startKeyProbe(const AVPacket& packet, std::int64_t number)
 {
+    // A key picture found whole before is whole again: the same bytes on a
+    // fresh decoder of one thread (a step back or a seek reads a group the
+    // steps or seeks before it read).
+    probed_ = {number, packet.pos, packet.size};
+    if (number >= 0 && keysFoundWhole_.count(probed_) > 0)
+        return;
     if (!probe_) {
         const AVCodecParameters* parameters = format_->streams[stream_]->codecpar;
         const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
@@ -872,6 +878,7 @@ void VideoDecoder::startKeyProbe(const AVPacket& packet)
     if (!copy)
         return;
     run_.probedSequence = run_.sentPackets; // the packet goes in next
+    ++work_.looks;
     // The picture is made a second time beside the decoder's threads, which
     // make it meanwhile: a seek waits for the look only as long as it takes
     // longer than the pictures the seek decodes.
@@ -887,7 +894,12 @@ void VideoDecoder::startKeyProbe(const AVPacket& packet)
 
 bool VideoDecoder::keyProbeFoundDamage()
 {
-    return keyProbe_.valid() && !keyProbe_.get();
+    if (!keyProbe_.valid())
+        return false;
+    const bool whole = keyProbe_.get();
+    if (whole && probed_[0] >= 0)
+        keysFoundWhole_.insert(probed_);
+    return !whole;
 }
 
 bool VideoDecoder::pictureLost(std::int64_t sequence)
@@ -1179,7 +1191,7 @@ int VideoDecoder::decodePackets(AVFrame* frame)
                 return metDamage();
             }
             if (key)
-                startKeyProbe(*packet_);
+                startKeyProbe(*packet_, number);
         }
         if (run_.sentPackets > 0 && startsAfresh(number, stampOrNone(packet_->pts))) {
             // A key frame before the last handover is over (a damaged file

@@ -21,6 +21,7 @@
 #include <deque>
 #include <future>
 #include <map>
+#include <set>
 #include <memory>
 
 namespace marlo::platform {
@@ -123,13 +124,14 @@ public:
 
     // What frame commands have cost since the file was opened: pictures
     // decoded, packets given to the decoder (those whose pictures were not
-    // taken were decoded for nothing), jumps into the file, and reads again
-    // from its start.
+    // taken were decoded for nothing), jumps into the file, reads again
+    // from its start, and key pictures looked at on their own.
     struct Work {
         std::int64_t decoded = 0;
         std::int64_t sent = 0;
         std::int64_t jumps = 0;
         std::int64_t rereads = 0;
+        std::int64_t looks = 0;
     };
     Work work() const { return work_; }
     // Whether damage was met: from then on the file decodes steadily, on
@@ -167,7 +169,7 @@ private:
     bool holdsStrayBytes(const AVPacket& packet) const;
     bool comesFromElsewhere(const AVPacket& packet);
     int chooseStrictness();
-    void startKeyProbe(const AVPacket& packet);
+    void startKeyProbe(const AVPacket& packet, std::int64_t number);
     bool keyProbeFoundDamage();
     bool damageMayDiffer() const;
     bool toldOfDamage(const AVFrame* frame) const;
@@ -195,6 +197,10 @@ private:
     CodecContextPtr codec_;
     CodecContextPtr probe_; // one thread: looks at a key picture on its own (startKeyProbe)
     std::future<bool> keyProbe_; // whether the key picture it looks at is whole
+    // The key picture it looks at: its number, place and size (see
+    // startKeyProbe), and those of the key pictures it found whole.
+    std::array<std::int64_t, 3> probed_{-1, -1, -1};
+    std::set<std::array<std::int64_t, 3>> keysFoundWhole_;
     PacketPtr packet_;
     // A conversion to RGB for the picture on screen (see currentImage).
     struct Converter {

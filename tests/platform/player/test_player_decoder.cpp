@@ -440,7 +440,11 @@ TEST(DecoderSeek, StepsBackAfterASeekFindTheFramesOfItsGroupAtHand)
     // groups of 12 as in long ones: the steps back after it down to the key
     // frame decode nothing (a second read of the group for them made ten
     // steps back cost four seeks).
-    const std::vector<FixtureVideo> videos = {fixtureVideos().front(), closedMpeg4Avi()};
+    const std::vector<FixtureVideo> videos = {
+        fixtureVideos().front(), // MPEG-1, open groups
+        closedMpeg4Avi(),
+        {QStringLiteral(".avi"), {"-c:v", "mpeg4", "-bf", "2", "-q:v", "3"}, {}}, // frame threads, open groups
+    };
     for (const FixtureVideo& video : videos) {
         SCOPED_TRACE((video.suffix + video.tag).toStdString());
         const QString path = numberedVideo(video);
@@ -461,13 +465,15 @@ TEST(DecoderSeek, StepsBackAfterASeekFindTheFramesOfItsGroupAtHand)
             }
             EXPECT_EQ(decoder.work().decoded - before.decoded, 0) << "pictures decoded again after a seek to " << target;
             // The step into the group before reads no packet past the frame
-            // (a step back is drained, whatever its length).
+            // (a step back is drained, whatever its length), and looks at no
+            // key picture on its own again (with frame threads).
             const VideoDecoder::Work crossing = decoder.work();
             ASSERT_EQ(decoder.showFrame(key - 1), 0);
             EXPECT_EQ(frameNumberOf(decoder.currentImage()), key - 1);
             const VideoDecoder::Work crossed = decoder.work();
             EXPECT_LE((crossed.sent - crossing.sent) - (crossed.decoded - crossing.decoded), 2)
                 << "packets decoded for nothing in the step back from " << key;
+            EXPECT_LE(crossed.looks - crossing.looks, 1) << "key pictures looked at in the step back from " << key;
         }
     }
 }
