@@ -183,6 +183,7 @@ void VideoDecoder::close()
     if (keyProbe_.valid())
         keyProbe_.wait();
     keyProbe_ = {};
+    keysFoundWhole_.clear();
     probe_.reset();
     format_.reset();
     pipe_.reset();
@@ -793,6 +794,10 @@ bool VideoDecoder::decodesSteadily() const
 
 int VideoDecoder::resetDecoder(bool needKey)
 {
+    // A key picture still looked at gave nothing that was taken: the run
+    // it was sent in is over (what the look found is kept).
+    keyProbeFoundDamage();
+    keyProbe_ = {};
     run_ = Run();
     run_.needKey = needKey;
     if (!codec_)
@@ -858,8 +863,14 @@ int VideoDecoder::restartSteadily(std::int64_t target)
     return result == kRestart ? AVERROR_BUG : result;
 }
 
-void VideoDecoder::startKeyProbe(const AVPacket& packet)
+void VideoDecoder::startKeyProbe(const AVPacket& packet, std::int64_t number)
 {
+    // A key picture found whole before is whole again: the same bytes on a
+    // fresh decoder of one thread (a step back or a seek reads a group the
+    // steps or seeks before it read).
+    probed_ = {number, packet.pos, packet.size};
+    if (number >= 0 && keysFoundWhole_.count(probed_) > 0)
+        return;
     if (!probe_) {
         const AVCodecParameters* parameters = format_->streams[stream_]->codecpar;
         const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
@@ -875,6 +886,8 @@ void VideoDecoder::startKeyProbe(const AVPacket& packet)
     std::shared_ptr<AVPacket> copy(av_packet_clone(&packet), [](AVPacket* gone) { av_packet_free(&gone); });
     if (!copy)
         return;
+    run_.probedSequence = run_.sentPackets; // the packet goes in next
+    ++work_.looks;
     // The picture is made a second time beside the decoder's threads, which
     // make it meanwhile: a seek waits for the look only as long as it takes
     // longer than the pictures the seek decodes.
@@ -890,7 +903,12 @@ void VideoDecoder::startKeyProbe(const AVPacket& packet)
 
 bool VideoDecoder::keyProbeFoundDamage()
 {
-    return keyProbe_.valid() && !keyProbe_.get();
+    if (!keyProbe_.valid())
+        return false;
+    const bool whole = keyProbe_.get();
+    if (whole && probed_[0] >= 0)
+        keysFoundWhole_.insert(probed_);
+    return !whole;
 }
 
 bool VideoDecoder::pictureLost(std::int64_t sequence)
@@ -929,8 +947,12 @@ bool VideoDecoder::pictureLost(std::int64_t sequence)
 int VideoDecoder::decodeRaw(AVFrame* frame)
 {
     // A key picture sent is judged before anything the decoder gave after
-    // it is taken (see decodePackets); once damage was met, no more.
+    // it is taken (see decodePackets); once damage was met, no more. A
+    // picture sent before it is not made from it: it is taken without
+    // waiting for the look, and the decoder's threads go on meanwhile.
     const int result = decodePackets(frame);
+    if (result == 0 && keyProbe_.valid() && sequenceOf(frame) < run_.probedSequence)
+        return result;
     const bool damaged = keyProbeFoundDamage();
     if (damaged && result != kRestart && damageMayDiffer()) {
         av_frame_unref(frame);
@@ -1178,7 +1200,7 @@ int VideoDecoder::decodePackets(AVFrame* frame)
                 return metDamage();
             }
             if (key)
-                startKeyProbe(*packet_);
+                startKeyProbe(*packet_, number);
         }
         if (run_.sentPackets > 0 && startsAfresh(number, stampOrNone(packet_->pts))) {
             // A key frame before the last handover is over (a damaged file
@@ -1671,7 +1693,9 @@ void VideoDecoder::planRun(std::int64_t target, std::int64_t keyPacket, bool dra
     std::int64_t lead = codec_->has_b_frames;
     if ((codec_->active_thread_type & FF_THREAD_FRAME) != 0)
         lead += std::max(0, codec_->thread_count - 1);
-    const std::int64_t reach = keyPacket + 2 * lead;
+    // A step back is drained however many packets it reads: the steps after
+    // it go on back through the cache, and a step on finds its frame there.
+    const std::int64_t reach = seekSparsely_ ? keyPacket + 2 * lead : packets;
     if (index_.hasPresentationStamps()) {
         if (!drain)
             return;
@@ -1761,22 +1785,20 @@ std::int64_t VideoDecoder::planSparse(std::int64_t target, std::int64_t keyPacke
     // B pictures are made from the anchors around them and make nothing
     // themselves: a frame is reached with the anchors from the key frame on
     // and its own picture. The B pictures shown before it that a step back
-    // would find in the cache are made too; but where the frame lies at
-    // most kForwardSlack frames after its key frame, reading the group
-    // again for a step back costs little, and only a B picture shown right
-    // before a B frame is made (it comes before the frame's own). Frames
-    // stepped back to that are not at hand are made by decoding the group
-    // whole (see showFrame). Returns how many packets go to the decoder, -1
-    // when the frame is not reached so.
+    // would find in the cache are made too, in a short group as in a long
+    // one: passed, they were made by reading the group again at the second
+    // step back, its anchors a second time, and ten steps back cost four
+    // times the seek. Frames stepped back to that are not at hand are made
+    // by decoding the group whole (see showFrame). Returns how many packets
+    // go to the decoder, -1 when the frame is not reached so.
     const std::int64_t keyFrame = packetFrame_[static_cast<std::size_t>(keyPacket)];
     const std::int64_t own = framePacket_[static_cast<std::size_t>(target)];
     if (keyFrame > target || own < keyPacket)
         return -1;
-    const bool shortRun = target - keyFrame <= kForwardSlack;
     run_.sparseFrom = keyPacket;
     run_.sparseTarget = own;
-    run_.sparseKeepFrom = shortRun ? target - 1 : target - static_cast<std::int64_t>(cacheCapacity()) + 1;
-    run_.sparseUntil = shortRun ? own : lastPacketUpTo(target, keyPacket);
+    run_.sparseKeepFrom = target - static_cast<std::int64_t>(cacheCapacity()) + 1;
+    run_.sparseUntil = lastPacketUpTo(target, keyPacket);
     std::int64_t sent = 0;
     for (std::int64_t packet = keyPacket; packet <= run_.sparseUntil; ++packet)
         sent += sparseSkips(packet) ? 0 : 1;

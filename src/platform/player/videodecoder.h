@@ -21,6 +21,7 @@
 #include <deque>
 #include <future>
 #include <map>
+#include <set>
 #include <memory>
 
 namespace marlo::platform {
@@ -131,13 +132,14 @@ public:
 
     // What frame commands have cost since the file was opened: pictures
     // decoded, packets given to the decoder (those whose pictures were not
-    // taken were decoded for nothing), jumps into the file, and reads again
-    // from its start.
+    // taken were decoded for nothing), jumps into the file, reads again
+    // from its start, and key pictures looked at on their own.
     struct Work {
         std::int64_t decoded = 0;
         std::int64_t sent = 0;
         std::int64_t jumps = 0;
         std::int64_t rereads = 0;
+        std::int64_t looks = 0;
     };
     Work work() const { return work_; }
     // Whether damage was met: from then on the file decodes steadily, on
@@ -175,7 +177,7 @@ private:
     bool holdsStrayBytes(const AVPacket& packet) const;
     bool comesFromElsewhere(const AVPacket& packet);
     int chooseStrictness();
-    void startKeyProbe(const AVPacket& packet);
+    void startKeyProbe(const AVPacket& packet, std::int64_t number);
     bool keyProbeFoundDamage();
     bool damageMayDiffer() const;
     bool toldOfDamage(const AVFrame* frame) const;
@@ -203,6 +205,10 @@ private:
     CodecContextPtr codec_;
     CodecContextPtr probe_; // one thread: looks at a key picture on its own (startKeyProbe)
     std::future<bool> keyProbe_; // whether the key picture it looks at is whole
+    // The key picture it looks at: its number, place and size (see
+    // startKeyProbe), and those of the key pictures it found whole.
+    std::array<std::int64_t, 3> probed_{-1, -1, -1};
+    std::set<std::array<std::int64_t, 3>> keysFoundWhole_;
     PacketPtr packet_;
     // A conversion to RGB for the picture on screen (see currentImage).
     struct Converter {
@@ -269,6 +275,7 @@ private:
         std::deque<bool> given;         // for it and those sent after it: whether they have
         int picturesSeen = 0;           // pictures the decoder gave in this run, up to two
         std::int64_t lastSequence = -1; // highest of those that gave a picture
+        std::int64_t probedSequence = -1; // the key picture looked at on its own (see decodeRaw)
         std::int64_t packetNumber = -1;   // number of the next video packet, -1 unknown
         std::int64_t skipUntilPacket = 0; // packets below this number are not decoded
         std::int64_t syncPacket = -1;     // drop output until this packet's frame

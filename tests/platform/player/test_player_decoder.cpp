@@ -434,6 +434,50 @@ TEST(DecoderSeek, AFrameIsReachedWithoutTheBPicturesOnlyOtherFramesNeed)
     }
 }
 
+TEST(DecoderSeek, StepsBackAfterASeekFindTheFramesOfItsGroupAtHand)
+{
+    // A seek makes the B pictures before the frame that the cache holds, in
+    // groups of 12 as in long ones: the steps back after it down to the key
+    // frame decode nothing (a second read of the group for them made ten
+    // steps back cost four seeks).
+    const std::vector<FixtureVideo> videos = {
+        fixtureVideos().front(), // MPEG-1, open groups
+        closedMpeg4Avi(),
+        {QStringLiteral(".avi"), {"-c:v", "mpeg4", "-bf", "2", "-q:v", "3"}, {}}, // frame threads, open groups
+    };
+    for (const FixtureVideo& video : videos) {
+        SCOPED_TRACE((video.suffix + video.tag).toStdString());
+        const QString path = numberedVideo(video);
+        ASSERT_FALSE(path.isEmpty()) << "ffmpeg could not make the fixture";
+        const std::vector<int> keys = keyFramesOf(path);
+        ASSERT_GE(keys.size(), 6u);
+        const int key = keys[keys.size() / 2];
+        for (int target = key + 2; target < keys[keys.size() / 2 + 1]; ++target) {
+            VideoDecoder decoder;
+            ASSERT_EQ(decoder.open(path), 0);
+            ASSERT_EQ(decoder.completeScan(), 0);
+            ASSERT_EQ(decoder.showFrame(target), 0) << target;
+            EXPECT_EQ(frameNumberOf(decoder.currentImage()), target);
+            const VideoDecoder::Work before = decoder.work();
+            for (int back = target - 1; back >= key; --back) {
+                ASSERT_EQ(decoder.showFrame(decoder.currentFrame() - 1), 0) << back;
+                EXPECT_EQ(frameNumberOf(decoder.currentImage()), back) << "a step back to " << back;
+            }
+            EXPECT_EQ(decoder.work().decoded - before.decoded, 0) << "pictures decoded again after a seek to " << target;
+            // The step into the group before reads no packet past the frame
+            // (a step back is drained, whatever its length), and looks at no
+            // key picture on its own again (with frame threads).
+            const VideoDecoder::Work crossing = decoder.work();
+            ASSERT_EQ(decoder.showFrame(key - 1), 0);
+            EXPECT_EQ(frameNumberOf(decoder.currentImage()), key - 1);
+            const VideoDecoder::Work crossed = decoder.work();
+            EXPECT_LE((crossed.sent - crossing.sent) - (crossed.decoded - crossing.decoded), 2)
+                << "packets decoded for nothing in the step back from " << key;
+            EXPECT_LE(crossed.looks - crossing.looks, 1) << "key pictures looked at in the step back from " << key;
+        }
+    }
+}
+
 TEST(DecoderReplay, AnH264PictureOfTypeIThatIsNoKeyFrameIsNoPlaceToReplayFrom)
 {
     // An AVI of H.264 with scene-cut I pictures inside its groups: the
