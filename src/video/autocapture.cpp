@@ -21,7 +21,6 @@ namespace marlo::video {
 
 namespace {
 
-using shell::kStillTimeoutMs;
 constexpr int kFlashIntervalMs = 2000;
 // How often, and how long at most, a frame walk looks whether the frames of a
 // video it opened are counted.
@@ -105,7 +104,8 @@ AutoCapture::AutoCapture(shell::AppState& state, CapturePlayer& player, CaptureV
     connect(&flashTimer_, &QTimer::timeout, this, &AutoCapture::flashTick);
     stepTimer_.setSingleShot(true);
     connect(&stepTimer_, &QTimer::timeout, this, [this] {
-        if (frameStep())
+        // A step that waits for its frame goes on once the frame came.
+        if (frameStep() && !asking_)
             scheduleStep(walk_ == Walk::Count ? kCountPollMs : 0);
     });
 }
@@ -268,17 +268,26 @@ void AutoCapture::captureTick()
         return;
     }
     view_.setModeLabel(QStringLiteral("Auto"));
-    // The frame is asked for without holding the window; a source slow to
-    // give it is looked at again until the still time-out.
+    askFrame([this, interval](const QImage& still) {
+        if (dueMs_ >= 0)
+            tookStill(still, interval);
+    });
+}
+
+void AutoCapture::askFrame(std::function<void(const QImage&)> took)
+{
+    // The frame is asked for as a capture command asks, without holding the
+    // window: one already there is taken before this returns, and a source
+    // slow to give it is looked at again until the still time-out.
     asking_ = true;
     const int ask = ++stillAsk_;
-    shell::askStill([this] { return &player_; }, this,
-                    [this, ask, interval](const QImage& still) {
-                        if (ask != stillAsk_ || mode_ != Mode::Timed || dueMs_ < 0)
-                            return;
-                        asking_ = false;
-                        tookStill(still, interval);
-                    });
+    const Mode mode = mode_;
+    shell::askStill([this] { return &player_; }, this, [this, ask, mode, took = std::move(took)](const QImage& still) {
+        if (ask != stillAsk_ || mode_ != mode)
+            return;
+        asking_ = false;
+        took(still);
+    });
 }
 
 void AutoCapture::tookStill(const QImage& still, qint64 interval)
@@ -408,7 +417,9 @@ bool AutoCapture::frameStep()
         return true;
     }
 
-    // One capture of the walk.
+    // One capture of the walk; none while the last one waits for its frame.
+    if (asking_)
+        return true;
     if (StopRequested) {
         endRun();
         return false;
@@ -424,9 +435,23 @@ bool AutoCapture::frameStep()
         return true;
     }
     cursor_ = frame;
-    QImage still;
-    if (player_.setCurrentFrame(cursor_))
-        still = player_.stillAsPicture(kStillTimeoutMs);
+    if (!player_.setCurrentFrame(cursor_))
+        return tookFrame(QImage());
+    // A frame that comes at once is taken within this step; one that comes
+    // later takes the walk on from there.
+    stepping_ = true;
+    stepGoesOn_ = true;
+    askFrame([this](const QImage& still) {
+        stepGoesOn_ = tookFrame(still);
+        if (!stepping_ && stepGoesOn_)
+            scheduleStep();
+    });
+    stepping_ = false;
+    return stepGoesOn_;
+}
+
+bool AutoCapture::tookFrame(const QImage& still)
+{
     // The file is written beside the walk, which goes on to the next frame.
     // Without a picture the run goes on with the next video; a capture that
     // could not be written ends it.

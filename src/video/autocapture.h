@@ -138,7 +138,11 @@ public:
     // One turn of the work, as the timers call them; tests call them directly.
     void captureTick();   // CapTimer
     void flashTick();     // FlashTimer
-    bool frameStep();     // one step of the frame walk; false when the run is over
+    // One step of the frame walk; false when the run is over. A capture's
+    // frame is asked for without waiting: a step whose frame has not come
+    // yet returns at once, and the walk goes on by itself once it came
+    // (a step asked for meanwhile does nothing).
+    bool frameStep();
 
     // The delay of the next capture tick in milliseconds, -1 when none is due.
     qint64 nextTickDelayMs() const;
@@ -177,6 +181,9 @@ private:
     // Timed mode.
     void startTimedVideo();
     void armTick(qint64 dueMs);
+    // Asks for the frame on screen without waiting; `took` gets it (or a
+    // null picture when none came) unless the run ended or asked again.
+    void askFrame(std::function<void(const QImage&)> took);
     // The tick's frame, once the player has given it.
     void tookStill(const QImage& still, qint64 interval);
     void tickFailed();
@@ -187,6 +194,8 @@ private:
     void beginFrameWalk();
     void finishFrameVideo();
     void scheduleStep(int delayMs = 0);
+    // The step's frame, once the player has given it; false when the run is over.
+    bool tookFrame(const QImage& still);
 
     shell::AppState& state_;
     CapturePlayer& player_;
@@ -199,8 +208,8 @@ private:
     qint64 intervalMs_ = 0;
     qint64 dueMs_ = -1;
     bool waitingForEnd_ = false;
-    int stillAsk_ = 0;      // the tick's ask for a frame; a later one drops it
-    bool asking_ = false;   // a tick waits for its frame
+    int stillAsk_ = 0;      // the tick's or the step's ask for a frame; a later one drops it
+    bool asking_ = false;   // a tick or a step waits for its frame
     QTimer capTimer_;
     QTimer flashTimer_;
     // Frame mode.
@@ -212,6 +221,8 @@ private:
     std::int64_t frameCount_ = 0;
     int autoNumber_ = 1;
     qint64 countWaitStartMs_ = 0;
+    bool stepping_ = false;   // frameStep is under way: it goes on itself
+    bool stepGoesOn_ = true;  // what the step's frame left of the run
     QTimer stepTimer_;
     CaptureFiles files_;
     std::function<qint64()> clock_;

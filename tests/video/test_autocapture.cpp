@@ -41,6 +41,7 @@ public:
     int pendingPolls = 0; // countPending answers true this many times after an open
     bool stillLate = false; // no frame yet, but one may come
     int lastStillTimeoutMs = -1;
+    int waitedStills = 0; // stills asked for with a time-out: the caller waits
     bool stillPending() const override { return stillLate; }
     QStringList opened;
 
@@ -78,6 +79,8 @@ public:
     QImage stillAsPicture(int timeoutMs) override
     {
         lastStillTimeoutMs = timeoutMs;
+        if (timeoutMs > 0)
+            ++waitedStills;
         if (stillFails || stillLate)
             return {};
         if (noisyFromStill >= 0 && stills++ >= noisyFromStill) {
@@ -321,6 +324,57 @@ TEST_F(AutoCaptureTest, BadVideosArePassedOverAndStopEndsTheWalk)
     second.requestStop();
     EXPECT_FALSE(second.frameStep());
     EXPECT_EQ(second.CaptureCount, 1);
+}
+
+// A source slow to give the walk's frame is not waited for: the step returns
+// at once, the capture lands when the frame comes, and the walk goes on by
+// itself. A stop asked for meanwhile ends the run after that capture.
+TEST_F(AutoCaptureTest, ASlowFrameDoesNotHoldTheWindowDuringAFrameWalk)
+{
+    player.frames["a.mpg"] = 21;
+    player.frames["b.mpg"] = 21;
+    choose({"a.mpg", "b.mpg"});
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "whole");
+        QDir(dir.filePath("AutoFrame")).removeRecursively();
+        ASSERT_TRUE(QDir(dir.path()).mkpath("AutoFrame"));
+        view = RecordingView();
+        player.opened.clear();
+        player.waitedStills = 0;
+        AutoCapture run(state, player, view);
+        run.startFrames();
+        ASSERT_TRUE(run.frameStep()); // a.mpg loaded
+        ASSERT_TRUE(run.frameStep()); // its frames counted
+        player.stillLate = true;
+        EXPECT_TRUE(run.frameStep()); // frame 0 asked for
+        EXPECT_EQ(player.lastStillTimeoutMs, 0);
+        EXPECT_EQ(run.CaptureCount, 0);
+        EXPECT_TRUE(run.frameStep()); // a step while the frame is awaited asks nothing more
+        EXPECT_EQ(player.current, 0);
+        bool ticked = false;
+        QTimer::singleShot(0, [&] { ticked = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticked; }, 5000));
+        EXPECT_TRUE(run.running());
+        EXPECT_EQ(run.CaptureCount, 0);
+        EXPECT_EQ(player.current, 0);
+        if (stop)
+            run.requestStop();
+
+        player.stillLate = false;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !run.running(); }, 10000));
+        EXPECT_EQ(player.waitedStills, 0);
+        EXPECT_TRUE(view.messages.isEmpty());
+        if (stop) {
+            EXPECT_EQ(capturedFrames(2), (std::vector<qint64>{0, -2}));
+            EXPECT_EQ(view.progress, QStringList({"Captured first frame.     Total Captures = 1"}));
+            EXPECT_EQ(player.opened, QStringList({"a.mpg"}));
+            run.clearStop();
+        } else {
+            EXPECT_EQ(capturedFrames(7), (std::vector<qint64>{0, 10, 20, 0, 10, 20, -2}));
+            EXPECT_EQ(run.CaptureCount, 6);
+            EXPECT_EQ(player.opened, QStringList({"a.mpg", "b.mpg"}));
+        }
+    }
 }
 
 // A write that fails says which file and why, and ends the run: a full disk

@@ -30,9 +30,8 @@ class PlayerCommands;
 // area with the player, a title strip (menu icon, the video's name, four
 // title buttons) and a size grip. Its behaviour is VideoWindowLogic.
 //
-// The frame on screen for a capture: ltmmPlay().stillAsPicture(5000) (a
-// QImage at the video's size) or ltmmPlay().stillAsBitmap(5000) (a packed
-// 24-bit DIB).
+// The frame on screen for a capture comes from ltmmPlay() at the video's
+// size, asked for without waiting (shell::askStill).
 class VideoWindow : public QWidget, private VideoWindowView {
     Q_OBJECT
 public:

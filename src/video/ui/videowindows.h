@@ -23,7 +23,8 @@ public:
     PlayerCommands& commands() { return commands_; }
 
     // The video window while it is loaded, else null. The frame on screen for
-    // a capture: videoWindowWidget()->ltmmPlay().stillAsPicture(5000).
+    // a capture comes from videoWindowWidget()->ltmmPlay(), asked for
+    // without waiting (shell::askStill).
     VideoWindow* videoWindowWidget() const;
     VideoList* videoList() const;
 
