@@ -1964,9 +1964,12 @@ int VideoDecoder::showFrame(std::int64_t frame)
         && frame - run_.lastGiven <= index_.distanceFromKey(frame) + kForwardSlack;
     if (onward && (!run_.drained || fillGoesOn)) { // (read to the end, it still gives what it holds)
         result = decodeForwardTo(frame);
-        // (A run refused on its way is judged again as a jump would.)
+        // (A run refused on its way is judged again as a jump would; a
+        // fill's drained run without the frame for sure, without a drain.)
         if (result == kOvershoot || result == AVERROR_EOF || result == PlayerErrorDamaged)
             result = seekExact(frame, true);
+        else if (result == kDrained)
+            result = seekExact(frame, false);
     } else {
         // A drained run cannot go on: a step on from it reads its group
         // again without draining, so that the steps after it go on decoding.
@@ -1985,9 +1988,14 @@ int VideoDecoder::showFrame(std::int64_t frame)
 
 void VideoDecoder::armFill()
 {
-    // Only a drained run, which nothing reads on from, is left to a fill
-    // (a fill's own run given up counts as the drained one it took over);
-    // frames of a damaged file are read as they always were.
+    // Only where seeks pass B pictures (see planSparse): elsewhere a seek
+    // makes what the cache holds of its group itself. Only a drained run,
+    // which nothing reads on from, is left to a fill (a fill's own run
+    // given up counts as the drained one it took over); frames of a
+    // damaged file are read as they always were.
+    const int codecId = codec_ ? codec_->codec_id : AV_CODEC_ID_NONE;
+    if (framePacket_.empty() || !(isMpegVideo(codecId) || codecId == AV_CODEC_ID_MPEG4))
+        return;
     if (decodesSteadily() || !(run_.drained || fillRun_ >= 0))
         return;
     if (fillRun_ < 0)
@@ -2034,6 +2042,8 @@ void VideoDecoder::fill(const std::function<bool()>& stop)
         result = decodeForwardTo(target);
         if (result == kOvershoot || result == AVERROR_EOF || result == PlayerErrorDamaged)
             result = seekExact(target, true);
+        else if (result == kDrained)
+            result = seekExact(target, false);
     } else {
         result = seekExact(target, true);
     }
