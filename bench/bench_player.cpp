@@ -8,9 +8,13 @@
 //   last), against the time the same decoder takes from the key frame before
 //   each target to the target with the packets in memory (the picture shown
 //   is checked against that decoder's frame, and the slowest seek of each
-//   tenth and the processor time of its seeks and their floors are printed
-//   as comments); one step back after a seek and ten steps back in a row,
-//   against one random seek;
+//   tenth and the processor time of its seeks, with the frames they leave
+//   to be made once the frame is shown, and of their floors are printed as
+//   comments); one step back after a seek and ten steps back in a row,
+//   against one random seek: the steps start once the frame is on screen
+//   and the player has made what it makes meanwhile, as a user sees the
+//   frame before stepping back (ten_steps_back_at_once: right after the
+//   seek, with nothing made meanwhile);
 // - playback with sound at normal speed (late frames, picture behind the
 //   sound clock, processor time against decoding with the ffmpeg program).
 // Prints "<figure> ours=<ms> ref=<ms> ratio=<ours/ref>".
@@ -382,6 +386,7 @@ void seekFigures(const QString& name, const QString& path)
     std::vector<double> seekFloors;
     std::vector<double> steps;
     std::vector<double> tens;
+    std::vector<double> tensAtOnce;
     int missedSteps = 0;
     int wrongPictures = 0;
     const bool verbose = qEnvironmentVariableIsSet("MARLO_BENCH_VERBOSE");
@@ -398,6 +403,7 @@ void seekFigures(const QString& name, const QString& path)
             const double before = floor.decode(frame);
             const double floorDone = processorMs();
             const double seek = timedSeek(player, targets[b][i]);
+            player.settle(); // the floor after it has the processors to itself
             const double seekDone = processorMs();
             oursProcessor += seekDone - floorDone;
             floorProcessor += floorDone - start;
@@ -411,12 +417,19 @@ void seekFigures(const QString& name, const QString& path)
                             qPrintable(name), kBands[b].name, static_cast<long long>(targets[b][i]), differing);
             }
             const double step = seek >= 0.0 ? timedStepsBack(player, 1) : -1.0;
-            const double ten = timedSeek(player, anywhere(fresh)) >= 0.0 ? timedStepsBack(player, 10) : -1.0;
+            const qint64 tenFrom = anywhere(fresh);
+            const double tenAtOnce = timedSeek(player, tenFrom) >= 0.0 ? timedStepsBack(player, 10) : -1.0;
+            double ten = -1.0;
+            // Elsewhere: neither read on to nor found in the cache of the steps just taken.
+            if (timedSeek(player, tenFrom >= 50 ? tenFrom - 40 : tenFrom + 40) >= 0.0) {
+                player.settle();
+                ten = timedStepsBack(player, 10);
+            }
             if (verbose)
-                std::printf("# %s_%s frame %lld: seek %.2f floor %.2f step back %.2f ten steps back %.2f, "
-                            "%.2f %% of the pixels differ\n",
+                std::printf("# %s_%s frame %lld: seek %.2f floor %.2f step back %.2f ten steps back %.2f "
+                            "(at once %.2f), %.2f %% of the pixels differ\n",
                             qPrintable(name), kBands[b].name, static_cast<long long>(targets[b][i]), seek, floorMs,
-                            step, ten, differing);
+                            step, ten, tenAtOnce, differing);
             if (seek >= 0.0 && floorMs >= 0.0) {
                 ours.push_back(seek);
                 refs.push_back(floorMs);
@@ -425,7 +438,9 @@ void seekFigures(const QString& name, const QString& path)
                 steps.push_back(step);
             if (ten >= 0.0)
                 tens.push_back(ten);
-            missedSteps += (step < 0.0) + (ten < 0.0);
+            if (tenAtOnce >= 0.0)
+                tensAtOnce.push_back(tenAtOnce);
+            missedSteps += (step < 0.0) + (ten < 0.0) + (tenAtOnce < 0.0);
         }
         const char* band = kBands[b].name;
         if (ours.size() < targets[b].size())
@@ -452,6 +467,7 @@ void seekFigures(const QString& name, const QString& path)
         std::printf("# %s: %d step runs did not land on their frame\n", qPrintable(name), missedSteps);
     printFigure(QStringLiteral("step_back_%1").arg(name), median(steps), seek);
     printFigure(QStringLiteral("ten_steps_back_%1").arg(name), median(tens), seek);
+    printFigure(QStringLiteral("ten_steps_back_at_once_%1").arg(name), median(tensAtOnce), seek);
 }
 
 double cpuSeconds(const rusage& usage)

@@ -118,12 +118,27 @@ void PlayerWorker::loop()
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] {
-            return quit_ || !jobs_.empty() || (producing_ && ready_.size() < kAhead);
+            return quit_ || !jobs_.empty() || (producing_ && ready_.size() < kAhead)
+                || (!producing_ && decoder_.fillWanted());
         });
         if (quit_)
             break;
         if (!jobs_.empty()) {
             runNextJob(lock);
+            continue;
+        }
+        if (!producing_) {
+            // Nothing asked for: the frames a step back would want are made
+            // meanwhile, given up at once for the next request; not while
+            // requests come one right after another (a key held down).
+            if (wake_.wait_until(lock, lastJob_ + kFillDelay, [this] { return quit_ || !jobs_.empty() || producing_; }))
+                continue;
+            lock.unlock();
+            decoder_.fill([this] {
+                std::lock_guard asked(mutex_);
+                return quit_ || !jobs_.empty() || producing_;
+            });
+            lock.lock();
             continue;
         }
         const unsigned generation = generation_;
@@ -151,6 +166,14 @@ void PlayerWorker::loop()
         runNextJob(lock);
 }
 
+void PlayerWorker::settle()
+{
+    call([](VideoDecoder& decoder) {
+        while (decoder.fillWanted())
+            decoder.fill([] { return false; });
+    });
+}
+
 void PlayerWorker::runNextJob(std::unique_lock<std::mutex>& lock)
 {
     std::packaged_task<void()> task = std::move(jobs_.front());
@@ -158,6 +181,7 @@ void PlayerWorker::runNextJob(std::unique_lock<std::mutex>& lock)
     lock.unlock();
     task();
     lock.lock();
+    lastJob_ = std::chrono::steady_clock::now();
 }
 
 } // namespace marlo::platform

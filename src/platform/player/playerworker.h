@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -38,6 +39,9 @@ public:
 
     // Runs `job` on the worker thread (after any frame in progress) and waits.
     void call(const std::function<void(VideoDecoder&)>& job);
+    // Waits until the decoder has done what it does while nothing is asked
+    // for (see VideoDecoder::fill), for measurements.
+    void settle();
     // Runs `job` on the worker thread later, without waiting.
     void post(std::function<void(VideoDecoder&)> job);
     // Makes the job in progress give up its reading soon (any thread).
@@ -69,6 +73,7 @@ private:
     void runNextJob(std::unique_lock<std::mutex>& lock);
 
     static constexpr std::size_t kAhead = 6;
+    static constexpr std::chrono::milliseconds kFillDelay{40};
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -76,6 +81,7 @@ private:
     std::deque<ReadyFrame> ready_;
     bool producing_ = false;
     bool quit_ = false;
+    std::chrono::steady_clock::time_point lastJob_; // when the last job ended
     unsigned generation_ = 0;
     VideoDecoder decoder_;
     std::thread thread_;

@@ -30,6 +30,8 @@ constexpr int kRestart = 1003;
 // A run drained for a seek ended without the frame for sure: it is read
 // again without draining.
 constexpr int kDrained = 1004;
+// A fill gave up its run for a request (see VideoDecoder::fill).
+constexpr int kYield = 1005;
 // A key frame to replay from shows up within this many packets after its own.
 constexpr std::int64_t kSyncWindow = 64;
 // Without presentation stamps a key frame's place is only known from its
@@ -49,6 +51,9 @@ constexpr std::int64_t kForwardSlack = 24;
 // A seek that passes B pictures is drained (see planRun) when a step on
 // from it reads at most this many packets again.
 constexpr std::int64_t kSparseDrain = 8;
+// Runs a fill makes at most after one request (the group of the frame and
+// the one before, in short groups).
+constexpr int kFillRuns = 3;
 
 bool isKeyFrame(const AVFrame* frame)
 {
@@ -196,6 +201,9 @@ void VideoDecoder::close()
     jumpsTrusted_ = false;
     damageSeen_ = false;
     run_ = Run();
+    fillFor_ = -1;
+    fillRun_ = -1;
+    fillAfter_ = -1;
     complaints_.clear();
     furthestDecoded_ = -1;
     keyPackets_.clear();
@@ -800,6 +808,7 @@ int VideoDecoder::resetDecoder(bool needKey)
     keyProbe_ = {};
     run_ = Run();
     run_.needKey = needKey;
+    fillRun_ = -1;
     if (!codec_)
         return 0;
     if (!decodesSteadily()) {
@@ -1527,6 +1536,11 @@ int VideoDecoder::decodeForwardTo(std::int64_t target)
         }
     }
     for (;;) {
+        // A fill gives way to a request where the run can be gone on with
+        // as it stands: the picture before is the run's last, at hand.
+        if (fillStop_ != nullptr && (beforeIndex < 0 ? run_.lastGiven < 0 : beforeIndex == run_.lastGiven && cache_.count(beforeIndex) != 0)
+            && (*fillStop_)())
+            return kYield;
         FramePtr frame;
         std::int64_t index = -1;
         const int result = receive(frame, index);
@@ -1785,20 +1799,22 @@ std::int64_t VideoDecoder::planSparse(std::int64_t target, std::int64_t keyPacke
     // B pictures are made from the anchors around them and make nothing
     // themselves: a frame is reached with the anchors from the key frame on
     // and its own picture. The B pictures shown before it that a step back
-    // would find in the cache are made too, in a short group as in a long
-    // one: passed, they were made by reading the group again at the second
-    // step back, its anchors a second time, and ten steps back cost four
-    // times the seek. Frames stepped back to that are not at hand are made
-    // by decoding the group whole (see showFrame). Returns how many packets
-    // go to the decoder, -1 when the frame is not reached so.
+    // would find in the cache are made too; but where the frame lies at
+    // most kForwardSlack frames after its key frame, only a B picture shown
+    // right before a B frame is (it comes before the frame's own), and the
+    // others are made once the frame is shown (see fill). Frames stepped
+    // back to that are not at hand are made by decoding the group whole
+    // (see showFrame). Returns how many packets go to the decoder, -1 when
+    // the frame is not reached so.
     const std::int64_t keyFrame = packetFrame_[static_cast<std::size_t>(keyPacket)];
     const std::int64_t own = framePacket_[static_cast<std::size_t>(target)];
     if (keyFrame > target || own < keyPacket)
         return -1;
+    const bool shortRun = target - keyFrame <= kForwardSlack;
     run_.sparseFrom = keyPacket;
     run_.sparseTarget = own;
-    run_.sparseKeepFrom = target - static_cast<std::int64_t>(cacheCapacity()) + 1;
-    run_.sparseUntil = lastPacketUpTo(target, keyPacket);
+    run_.sparseKeepFrom = shortRun ? target - 1 : target - static_cast<std::int64_t>(cacheCapacity()) + 1;
+    run_.sparseUntil = shortRun ? own : lastPacketUpTo(target, keyPacket);
     std::int64_t sent = 0;
     for (std::int64_t packet = keyPacket; packet <= run_.sparseUntil; ++packet)
         sent += sparseSkips(packet) ? 0 : 1;
@@ -1921,13 +1937,24 @@ int VideoDecoder::showFrame(std::int64_t frame)
         return PlayerErrorFrameRange;
     if (frame == currentIndex_)
         return 0;
+    fillFor_ = -1;
+    // A fill's run is gone on with towards the frames it makes; for any
+    // other, the request's run stands as the fill found it (drained).
+    if (fillRun_ >= 0 && frame > fillRun_)
+        dropFill();
     const auto cached = cache_.find(frame);
     if (cached != cache_.end()) {
         current_ = cloneFrame(cached->second.get());
         currentKept_ = true;
         currentIndex_ = frame;
-        return current_ ? 0 : AVERROR(ENOMEM);
+        if (!current_)
+            return AVERROR(ENOMEM);
+        armFill();
+        return 0;
     }
+    // (A fill's run drained already still gives the frames up to its own.)
+    const bool fillGoesOn = fillRun_ >= 0 && frame <= fillRun_;
+    fillRun_ = -1;
     // A step back decodes the group up to the frame whole: the steps after
     // it find their frames at hand.
     seekSparsely_ = !(currentIndex_ >= 0 && frame == currentIndex_ - 1);
@@ -1935,11 +1962,14 @@ int VideoDecoder::showFrame(std::int64_t frame)
     // (Pictures the run has made but holds back are on its way.)
     const bool onward = run_.lastGiven >= 0 && frame > run_.lastGiven
         && frame - run_.lastGiven <= index_.distanceFromKey(frame) + kForwardSlack;
-    if (onward && !run_.drained) { // (read to the end, it still gives what it holds)
+    if (onward && (!run_.drained || fillGoesOn)) { // (read to the end, it still gives what it holds)
         result = decodeForwardTo(frame);
-        // (A run refused on its way is judged again as a jump would.)
+        // (A run refused on its way is judged again as a jump would; a
+        // fill's drained run without the frame for sure, without a drain.)
         if (result == kOvershoot || result == AVERROR_EOF || result == PlayerErrorDamaged)
             result = seekExact(frame, true);
+        else if (result == kDrained)
+            result = seekExact(frame, false);
     } else {
         // A drained run cannot go on: a step on from it reads its group
         // again without draining, so that the steps after it go on decoding.
@@ -1951,7 +1981,97 @@ int VideoDecoder::showFrame(std::int64_t frame)
         resetDecoder(false); // a run that gave up is not gone on with
     if (result == AVERROR_EOF)
         return PlayerErrorFrameRange;
+    if (result == 0)
+        armFill();
     return result;
+}
+
+void VideoDecoder::armFill()
+{
+    // Only where seeks pass B pictures (see planSparse): elsewhere a seek
+    // makes what the cache holds of its group itself. Only a drained run,
+    // which nothing reads on from, is left to a fill (a fill's own run
+    // given up counts as the drained one it took over); frames of a
+    // damaged file are read as they always were.
+    const int codecId = codec_ ? codec_->codec_id : AV_CODEC_ID_NONE;
+    if (framePacket_.empty() || !(isMpegVideo(codecId) || codecId == AV_CODEC_ID_MPEG4))
+        return;
+    if (decodesSteadily() || !(run_.drained || fillRun_ >= 0))
+        return;
+    if (fillRun_ < 0)
+        fillAfter_ = run_.lastGiven;
+    fillFor_ = currentIndex_;
+    fillRunsLeft_ = kFillRuns;
+}
+
+std::int64_t VideoDecoder::fillTarget() const
+{
+    // The frames before the current one that the cache holds with it and
+    // the frames after it at hand, in short groups: the last one missing.
+    if (fillFor_ < 0 || fillFor_ != currentIndex_ || fillRunsLeft_ <= 0)
+        return -1;
+    // (Frames kept from elsewhere go first when the cache is full.)
+    const auto capacity = static_cast<std::int64_t>(cacheCapacity());
+    const auto above = static_cast<std::int64_t>(
+        std::distance(cache_.upper_bound(currentIndex_), cache_.lower_bound(currentIndex_ + capacity)));
+    const std::int64_t low = currentIndex_ - capacity + 2 + above;
+    for (std::int64_t frame = currentIndex_ - 1; frame >= std::max<std::int64_t>(0, low); --frame) {
+        if (cache_.count(frame) != 0)
+            continue;
+        const auto key = index_.seekPoint(frame);
+        const std::int64_t keyFrame = key ? key->frame : 0;
+        return keyFrame >= low && frame - keyFrame <= kForwardSlack ? frame : -1;
+    }
+    return -1;
+}
+
+void VideoDecoder::fill(const std::function<bool()>& stop)
+{
+    const std::int64_t target = fillTarget();
+    if (target < 0)
+        return;
+    // The frames are made as a step back to the last of them makes them,
+    // on the same run (see showFrame); the current frame stays.
+    FramePtr shown = std::move(current_);
+    const std::int64_t shownIndex = currentIndex_;
+    const bool shownKept = currentKept_;
+    fillStop_ = &stop;
+    seekSparsely_ = false;
+    int result = 0;
+    if (fillRun_ == target && run_.lastGiven >= 0 && run_.lastGiven < target) {
+        result = decodeForwardTo(target);
+        if (result == kOvershoot || result == AVERROR_EOF || result == PlayerErrorDamaged)
+            result = seekExact(target, true);
+        else if (result == kDrained)
+            result = seekExact(target, false);
+    } else {
+        result = seekExact(target, true);
+    }
+    fillStop_ = nullptr;
+    current_ = std::move(shown);
+    currentIndex_ = shownIndex;
+    currentKept_ = shownKept;
+    if (result == kYield) {
+        fillRun_ = target;
+        return;
+    }
+    fillRun_ = -1;
+    --fillRunsLeft_;
+    if (result == 0 && cache_.count(target) != 0)
+        return;
+    // Damage met on the way is judged again by the request that reaches
+    // the frames (made steadily from now on: nothing kept is trusted).
+    if (result == kRestart)
+        cache_.clear();
+    fillFor_ = -1;
+    dropFill();
+}
+
+void VideoDecoder::dropFill()
+{
+    resetDecoder(false);
+    run_.lastGiven = fillAfter_;
+    run_.drained = true;
 }
 
 int VideoDecoder::advance()

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <set>
@@ -146,6 +147,14 @@ public:
     // one thread (see metDamage), which a sound file never should.
     bool damageMet() const { return damageSeen_; }
 
+    // A seek that passed B pictures leaves the frames before it that the
+    // cache holds to be made afterwards, while nothing else is asked for
+    // (see PlayerWorker): whether some are still to be made, and making
+    // them, which gives up as soon as `stop` answers true. A step back goes
+    // on with a run given up; any other request drops it.
+    bool fillWanted() const { return fillTarget() >= 0; }
+    void fill(const std::function<bool()>& stop);
+
     // Memory that decoded frames kept for stepping may take.
     void setCacheBudget(std::size_t bytes) { cacheBudget_ = bytes; }
     std::size_t cachedFrameCount() const { return cache_.size(); }
@@ -197,6 +206,9 @@ private:
     void remember(std::int64_t index, const AVFrame* frame);
     QImage* pictureToFill(int width, int height);
     std::size_t cacheCapacity() const;
+    void armFill();
+    std::int64_t fillTarget() const;
+    void dropFill();
 
     MediaSource source_;
     std::unique_ptr<PipeInput> pipe_; // outlives the demuxer that reads it
@@ -261,6 +273,14 @@ private:
     // The H.264 decoder is opened to fail on pictures it would patch up
     // (see chooseStrictness); a steady one never is.
     bool strictDecoder_ = false;
+    // The frame whose cache the fill makes (-1 none); the fill's run that
+    // was given up, towards this frame (-1 none: the run is a request's);
+    // and what the request's run had given when the fill took over.
+    std::int64_t fillFor_ = -1;
+    std::int64_t fillRun_ = -1;
+    std::int64_t fillAfter_ = -1;
+    int fillRunsLeft_ = 0;
+    const std::function<bool()>* fillStop_ = nullptr; // while a fill runs
 
     // Where the current run of decoding stands, from the last open, jump or
     // read from the start; all of it starts over at once (resetDecoder).

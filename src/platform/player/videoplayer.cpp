@@ -890,6 +890,12 @@ bool VideoPlayer::showFrame(qint64 frame, bool keepTracking)
     return true;
 }
 
+void VideoPlayer::settle()
+{
+    if (worker_)
+        worker_->settle();
+}
+
 bool VideoPlayer::setCurrentFrame(qint64 frame)
 {
     if (deferUntilCounted([this, frame] { return showFrame(frame); }))

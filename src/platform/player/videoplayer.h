@@ -191,6 +191,9 @@ public:
         double lag = 0.0;
     };
     PlaybackStats playbackStats() const { return stats_; }
+    // Waits until the frames left to be made after the last request, while
+    // nothing else is asked for, are made (for measurements).
+    void settle();
     void resetPlaybackStats() { stats_ = PlaybackStats(); }
     // Seconds on the clock playback follows (the sound, or wall time times
     // the rate).

@@ -96,8 +96,12 @@ public:
         std::mt19937 random(seed);
         for (int i = 0; i < count && frames > 0; ++i)
             targets.push_back(static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(frames)));
-        for (std::int64_t target : targets)
+        // What a seek leaves to be made afterwards is made in part or whole
+        // (given up after a few pictures) before the next jump.
+        for (std::int64_t target : targets) {
             reach(jumper, target, "jump");
+            fillSome(jumper, random);
+        }
     }
 
     void steps(std::uint32_t seed)
@@ -112,6 +116,7 @@ public:
         std::int64_t at = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(frames));
         if (!reach(stepper, at, "step"))
             return;
+        fillSome(stepper, random);
         for (int i = 0; i < 16 && at > 0; ++i) {
             if (!reach(stepper, --at, "step"))
                 return;
@@ -131,6 +136,16 @@ public:
     }
 
 private:
+    // Lets the decoder make what a request left it to make, giving up after
+    // a random number of pictures (or not at all).
+    static void fillSome(platform::VideoDecoder& decoder, std::mt19937& random)
+    {
+        const int pictures = static_cast<int>(random() % 8U);
+        int asked = 0;
+        for (int run = 0; run < 4 && decoder.fillWanted(); ++run)
+            decoder.fill([&] { return pictures < 7 && ++asked > pictures; });
+    }
+
     // Shows `target` on `decoder` and compares it with the walk; false when
     // the call was refused.
     bool reach(platform::VideoDecoder& decoder, std::int64_t target, const char* route)

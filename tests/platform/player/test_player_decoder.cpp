@@ -436,10 +436,12 @@ TEST(DecoderSeek, AFrameIsReachedWithoutTheBPicturesOnlyOtherFramesNeed)
 
 TEST(DecoderSeek, StepsBackAfterASeekFindTheFramesOfItsGroupAtHand)
 {
-    // A seek makes the B pictures before the frame that the cache holds, in
-    // groups of 12 as in long ones: the steps back after it down to the key
-    // frame decode nothing (a second read of the group for them made ten
-    // steps back cost four seeks).
+    // A seek in a short group passes the B pictures shown before the frame
+    // (it decodes fewer pictures than the group holds up to it), and the
+    // fill made afterwards makes them: the steps back after it down to the
+    // key frame decode nothing, and one more, into the group before, finds
+    // that group made too. A fill given up for a step back is gone on with
+    // by the step, without reading its packets again.
     const std::vector<FixtureVideo> videos = {
         fixtureVideos().front(), // MPEG-1, open groups
         closedMpeg4Avi(),
@@ -452,29 +454,50 @@ TEST(DecoderSeek, StepsBackAfterASeekFindTheFramesOfItsGroupAtHand)
         const std::vector<int> keys = keyFramesOf(path);
         ASSERT_GE(keys.size(), 6u);
         const int key = keys[keys.size() / 2];
+        const int before = keys[keys.size() / 2 - 1];
+        std::int64_t seekPictures = 0;
+        std::int64_t groupPictures = 0;
         for (int target = key + 2; target < keys[keys.size() / 2 + 1]; ++target) {
-            VideoDecoder decoder;
-            ASSERT_EQ(decoder.open(path), 0);
-            ASSERT_EQ(decoder.completeScan(), 0);
-            ASSERT_EQ(decoder.showFrame(target), 0) << target;
-            EXPECT_EQ(frameNumberOf(decoder.currentImage()), target);
-            const VideoDecoder::Work before = decoder.work();
-            for (int back = target - 1; back >= key; --back) {
-                ASSERT_EQ(decoder.showFrame(decoder.currentFrame() - 1), 0) << back;
-                EXPECT_EQ(frameNumberOf(decoder.currentImage()), back) << "a step back to " << back;
+            for (const int givenUpAfter : {-1, 2}) {
+                SCOPED_TRACE(givenUpAfter < 0 ? "fill made whole" : "fill given up for the step back");
+                VideoDecoder decoder;
+                ASSERT_EQ(decoder.open(path), 0);
+                ASSERT_EQ(decoder.completeScan(), 0);
+                const VideoDecoder::Work opened = decoder.work();
+                ASSERT_EQ(decoder.showFrame(target), 0) << target;
+                EXPECT_EQ(frameNumberOf(decoder.currentImage()), target);
+                const VideoDecoder::Work seek = decoder.work();
+                seekPictures += seek.decoded - opened.decoded;
+                groupPictures += target - key + 1;
+                ASSERT_TRUE(decoder.fillWanted()) << target;
+                int asked = 0;
+                decoder.fill([&] { return givenUpAfter >= 0 && ++asked > givenUpAfter; });
+                EXPECT_EQ(decoder.currentFrame(), target);
+                EXPECT_EQ(frameNumberOf(decoder.currentImage()), target) << "the fill changed the frame shown";
+                const VideoDecoder::Work filling = decoder.work();
+                for (int back = target - 1; back >= key; --back) {
+                    ASSERT_EQ(decoder.showFrame(decoder.currentFrame() - 1), 0) << back;
+                    EXPECT_EQ(frameNumberOf(decoder.currentImage()), back) << "a step back to " << back;
+                    if (givenUpAfter >= 0 && back == target - 1) {
+                        EXPECT_EQ(decoder.work().jumps, filling.jumps) << "the step back read the group again";
+                        EXPECT_LE((decoder.work().sent - filling.sent) - (decoder.work().decoded - filling.decoded), 2)
+                            << "packets the step back sent for nothing";
+                    }
+                }
+                const VideoDecoder::Work stepped = decoder.work();
+                if (givenUpAfter < 0)
+                    EXPECT_EQ(stepped.decoded - filling.decoded, 0) << "pictures decoded again after a seek to " << target;
+                while (decoder.fillWanted())
+                    decoder.fill([] { return false; });
+                const VideoDecoder::Work filled = decoder.work();
+                for (int back = key - 1; back >= before && back > target - 12; --back) {
+                    ASSERT_EQ(decoder.showFrame(decoder.currentFrame() - 1), 0) << back;
+                    EXPECT_EQ(frameNumberOf(decoder.currentImage()), back) << "a step back to " << back;
+                }
+                EXPECT_EQ(decoder.work().decoded - filled.decoded, 0) << "pictures decoded in the group before " << key;
             }
-            EXPECT_EQ(decoder.work().decoded - before.decoded, 0) << "pictures decoded again after a seek to " << target;
-            // The step into the group before reads no packet past the frame
-            // (a step back is drained, whatever its length), and looks at no
-            // key picture on its own again (with frame threads).
-            const VideoDecoder::Work crossing = decoder.work();
-            ASSERT_EQ(decoder.showFrame(key - 1), 0);
-            EXPECT_EQ(frameNumberOf(decoder.currentImage()), key - 1);
-            const VideoDecoder::Work crossed = decoder.work();
-            EXPECT_LE((crossed.sent - crossing.sent) - (crossed.decoded - crossing.decoded), 2)
-                << "packets decoded for nothing in the step back from " << key;
-            EXPECT_LE(crossed.looks - crossing.looks, 1) << "key pictures looked at in the step back from " << key;
         }
+        EXPECT_LT(seekPictures, groupPictures) << "the seeks decoded every picture of the group up to their frames";
     }
 }
 
