@@ -322,6 +322,14 @@ int VideoDecoder::openCodec()
         codec_->get_buffer2 = &VideoDecoder::clearedBuffer;
     } else if (strictDecoder_) {
         codec_->err_recognition |= AV_EF_EXPLODE; // see chooseStrictness
+    } else if (decoder->id == AV_CODEC_ID_MPEG4 && (counted_ || scanPending_)) {
+        // A file whose frames are reached by number: the MPEG-4 part 2
+        // decoder with frame threads makes the B pictures around a damaged
+        // P picture it takes without a word one way or another as its
+        // threads run, differently from run to run (a changed byte can do
+        // it). On one thread they come out alike every time.
+        codec_->thread_count = 1;
+        codec_->thread_type = 0;
     } else if (decoder->id == AV_CODEC_ID_HEVC) {
         // The H.265 decoder patches nothing up and tells of no damage: the
         // parts of a damaged picture it leaves unmade must not show an older

@@ -43,27 +43,7 @@ public:
         if (check_.openResult != 0)
             return false;
         check_.scanResult = walker.completeScan();
-        walked_.push_back(shownBy(walker));
-        walked_.back().shown = true;
-        tell("walk", 0, 0, walked_.back());
-        // Every number in turn, up to the count (which the walk may lower
-        // as it finds where the pictures end); a refused one is passed.
-        for (std::int64_t frame = 1; frame < walker.frameCount(); ++frame) {
-            const int result = walker.showFrame(frame);
-            if (result != 0) {
-                tell("walk", frame, result, Shown{});
-                walked_.push_back(Shown{});
-                continue;
-            }
-            if (walker.currentFrame() != frame) {
-                mismatch(frame, "walk", Shown{}, "the step landed on another frame");
-                break;
-            }
-            walked_.push_back(shownBy(walker));
-            walked_.back().shown = true;
-            tell("walk", frame, 0, walked_.back());
-        }
-        walked_.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(walked_.size()), walker.frameCount())));
+        walked_ = walkAll(walker, "walk");
         check_.walked = static_cast<std::int64_t>(walked_.size());
         check_.counted = walker.frameCount();
         for (const Shown& shown : walked_)
@@ -72,6 +52,29 @@ public:
         for (std::int64_t target : {check_.walked / 2, std::int64_t{1}, check_.walked - 1, check_.walked / 3})
             reach(walker, target, "walk-jump");
         return true;
+    }
+
+    // Walks again with a decoder of its own: every frame must show the
+    // picture the first walk showed, or be refused again, whatever the
+    // timing of the decoder's threads.
+    void walkAgain()
+    {
+        platform::VideoDecoder walker;
+        if (!openAgain(walker, "walk-again"))
+            return;
+        const std::vector<Shown> again = walkAll(walker, "walk-again");
+        const std::size_t frames = std::max(again.size(), walked_.size());
+        for (std::size_t frame = 0; frame < frames; ++frame) {
+            const Shown shown = frame < again.size() ? again[frame] : Shown{};
+            const bool walkedThere = frame < walked_.size() && walked_[frame].shown;
+            const auto at = static_cast<std::int64_t>(frame);
+            if (!shown.shown && walkedThere)
+                mismatch(at, "walk-again", shown, "refused where the first walk showed a picture");
+            else if (shown.shown && !walkedThere)
+                mismatch(at, "walk-again", shown, "a picture where the first walk was refused");
+            else if (shown.shown && shown.hash != walked_[frame].hash)
+                mismatch(at, "walk-again", shown, "another picture");
+        }
     }
 
     // Opens a decoder of a route's own and counts the frames; false when
@@ -146,6 +149,32 @@ private:
             decoder.fill([&] { return pictures < 7 && ++asked > pictures; });
     }
 
+    // Every number in turn from frame 0 up to the count (which the walk may
+    // lower as it finds where the pictures end); a refused one is passed.
+    std::vector<Shown> walkAll(platform::VideoDecoder& walker, const char* route)
+    {
+        std::vector<Shown> walked{shownBy(walker)};
+        walked.back().shown = true;
+        tell(route, 0, 0, walked.back());
+        for (std::int64_t frame = 1; frame < walker.frameCount(); ++frame) {
+            const int result = walker.showFrame(frame);
+            if (result != 0) {
+                tell(route, frame, result, Shown{});
+                walked.push_back(Shown{});
+                continue;
+            }
+            if (walker.currentFrame() != frame) {
+                mismatch(frame, route, Shown{}, "the step landed on another frame");
+                break;
+            }
+            walked.push_back(shownBy(walker));
+            walked.back().shown = true;
+            tell(route, frame, 0, walked.back());
+        }
+        walked.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(walked.size()), walker.frameCount())));
+        return walked;
+    }
+
     // Shows `target` on `decoder` and compares it with the walk; false when
     // the call was refused.
     bool reach(platform::VideoDecoder& decoder, std::int64_t target, const char* route)
@@ -204,7 +233,7 @@ private:
 } // namespace
 
 RouteCheck checkRoutes(const QString& path, std::uint32_t seed, int jumps,
-                       const std::function<void(const std::string&)>& log)
+                       const std::function<void(const std::string&)>& log, int walks)
 {
     RouteCheck check;
     Routes routes(path, check, log);
@@ -212,6 +241,8 @@ RouteCheck checkRoutes(const QString& path, std::uint32_t seed, int jumps,
         return check;
     routes.jumps(seed, jumps);
     routes.steps(seed);
+    for (int i = 1; i < walks; ++i)
+        routes.walkAgain();
     return check;
 }
 

@@ -13,7 +13,7 @@ namespace marlo::test {
 // start showed there, or that one route reaches and the walk did not.
 struct RouteMismatch {
     std::int64_t frame = -1;
-    std::string route;      // "jump", "step", "back", "walk-jump"
+    std::string route;      // "jump", "step", "back", "walk-jump", "walk-again"
     int walkedNumber = -1;  // number drawn in the walked picture (-1 none, or not clear)
     int shownNumber = -1;   // number drawn in the picture the route showed
     std::string what;
@@ -38,8 +38,10 @@ struct RouteCheck {
 // ones); and a jump followed by steps back and on, then steps back from the
 // last frame to the first. Every picture is compared with the walk's.
 // `log`, when given, hears of every frame shown: route, frame, number drawn
-// and the start of the picture's hash.
+// and the start of the picture's hash. `walks` above 1 walks that many times
+// in all, each with a fresh decoder, and compares every walk with the first
+// (the pictures must not depend on the timing of the decoder's threads).
 RouteCheck checkRoutes(const QString& path, std::uint32_t seed, int jumps = 24,
-                       const std::function<void(const std::string&)>& log = {});
+                       const std::function<void(const std::string&)>& log = {}, int walks = 1);
 
 } // namespace marlo::test

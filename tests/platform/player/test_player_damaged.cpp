@@ -191,6 +191,9 @@ struct RouteDamage {
     bool refusalsAlike = false;
     // Picks the frames jumped to (those of a fuzz file's failure).
     std::uint32_t jumpSeed = 1;
+    // Walks from frame 0, each with a fresh decoder: more than one where
+    // the pictures once depended on the timing of the decoder's threads.
+    int walks = 1;
 };
 
 const RouteDamage kRouteDamages[] = {
@@ -535,6 +538,18 @@ const RouteDamage kRouteDamages[] = {
          });
      },
      true, true},
+    // One byte of a P picture of MPEG-4 part 2 in an AVI with an OpenDML
+    // index changed, as a damage fuzz found it: the decoder takes the
+    // picture without a word, and with frame threads the B pictures around
+    // it (frames 7 and 8) came out otherwise from walk to walk.
+    {"PPictureByteOnFrameThreads",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_threadsp.avi"), kAviMpeg4, [](QByteArray& b) {
+             b = withOpenDmlIndex(b);
+             return changeBytes(b, {{101468, 0x23}});
+         });
+     },
+     true, true, 1, 8},
     // A fragmented MP4 whose first fragment's tables are damaged: a jump
     // the demuxer does not land where asked for reads the file again from
     // its start.
@@ -553,7 +568,7 @@ TEST_P(DamageOnEveryRoute, AFrameNumberShowsOneNumberedPictureOrIsRefused)
 {
     const QString path = GetParam().make();
     ASSERT_FALSE(path.isEmpty()) << "could not make the damaged fixture";
-    const RouteCheck check = checkRoutes(path, GetParam().jumpSeed);
+    const RouteCheck check = checkRoutes(path, GetParam().jumpSeed, 24, {}, GetParam().walks);
     ASSERT_EQ(check.openResult, 0);
     ASSERT_GT(check.walked, 0);
     // Walking from frame 0, jumping and stepping show the very same picture

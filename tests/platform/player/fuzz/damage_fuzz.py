@@ -17,6 +17,11 @@ player should play it.
     python3 tests/platform/player/fuzz/damage_fuzz.py \
         --checker build-asan/tests/platform/player_route_check --files 200 --seed 7000
 
+With --walks N each file is walked N times, each walk with a fresh decoder,
+and every walk's pictures must be the first's (route "walk-again"): run it on
+a loaded machine, or under taskset with few processors (the decoder takes a
+thread a processor), to shake the timing of the decoder's threads.
+
 Generated files stay under --work (default /tmp/marlo_damage_fuzz); files that
 break the rule, crash, hang or draw a sanitizer report are kept in its "kept"
 folder. Prints one line a file and the counts at the end.
@@ -349,8 +354,11 @@ def copy_block(data, rng):
     return True
 
 
+RANDOM_BYTES = [500]  # bytes random_bytes writes (--random-bytes)
+
+
 def random_bytes(data, rng):
-    for _ in range(500):
+    for _ in range(RANDOM_BYTES[0]):
         data[rng.randrange(len(data))] = rng.randrange(256)
     return True
 
@@ -477,7 +485,7 @@ def run_one(args, work, job):
     path = os.path.join(work, "files", name)
     with open(path, "wb") as f:
         f.write(data)
-    command = ["nice", "-n", "10", args.checker, "--seed", str(seed & 0xffffffff), path]
+    command = ["nice", "-n", "10", args.checker, "--seed", str(seed & 0xffffffff), "--walks", str(args.walks), path]
     result = {"number": number, "base": base, "damage": damage, "seed": seed, "path": path}
     try:
         done = subprocess.run(command, capture_output=True, text=True, errors="replace",
@@ -529,7 +537,13 @@ def main():
     parser.add_argument("--bases", default=",".join(BASES))
     parser.add_argument("--classes", default="", help="damage classes to use (all when empty)")
     parser.add_argument("--only", default="", help="file numbers to make and check again (all when empty)")
+    parser.add_argument("--walks", type=int, default=1,
+                        help="walks of each file, each compared with the first (pictures that depend on the timing "
+                             "of the decoder's threads)")
+    parser.add_argument("--random-bytes", type=int, default=RANDOM_BYTES[0],
+                        help="bytes the random_bytes class writes anywhere in a file")
     args = parser.parse_args()
+    RANDOM_BYTES[0] = args.random_bytes
     bases = [b for b in args.bases.split(",") if b]
     classes = {c for c in args.classes.split(",") if c}
     os.makedirs(os.path.join(args.work, "files"), exist_ok=True)

@@ -6,8 +6,9 @@
 //       pictures draw other numbers> other_numbers=<walked frames drawing
 //       another number than their own> peak_kb=<resident peak>
 // then one line per frame that differs by route. Used by damage_fuzz.py.
-// Usage: player_route_check [--seed N] [--jumps N] [--log] FILE...
-// (--log: every frame shown, on standard error)
+// Usage: player_route_check [--seed N] [--jumps N] [--walks N] [--log] FILE...
+// (--walks: walks that many times, each compared with the first, route
+// "walk-again"; --log: every frame shown, on standard error)
 
 #include "routecheck.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
 {
     std::uint32_t seed = 1;
     int jumps = 24;
+    int walks = 1;
     int files = 0;
     bool logging = false;
     av_log_set_level(AV_LOG_QUIET);
@@ -40,6 +42,10 @@ int main(int argc, char** argv)
             jumps = std::atoi(argv[++i]);
             continue;
         }
+        if (std::strcmp(argv[i], "--walks") == 0 && i + 1 < argc) {
+            walks = std::atoi(argv[++i]);
+            continue;
+        }
         if (std::strcmp(argv[i], "--log") == 0) {
             logging = true;
             continue;
@@ -47,7 +53,7 @@ int main(int argc, char** argv)
         const QString path = QString::fromLocal8Bit(argv[i]);
         const auto log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
         const marlo::test::RouteCheck check =
-            marlo::test::checkRoutes(path, seed, jumps, logging ? std::function<void(const std::string&)>(log) : nullptr);
+            marlo::test::checkRoutes(path, seed, jumps, logging ? std::function<void(const std::string&)>(log) : nullptr, walks);
         // Frames that show another picture, and those among them whose
         // picture draws another number.
         std::set<std::int64_t> frames;
@@ -76,7 +82,7 @@ int main(int argc, char** argv)
         ++files;
     }
     if (files == 0) {
-        std::fprintf(stderr, "usage: %s [--seed N] [--jumps N] [--log] FILE...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--seed N] [--jumps N] [--walks N] [--log] FILE...\n", argv[0]);
         return 2;
     }
     return 0;
