@@ -7,6 +7,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -27,15 +28,24 @@ Listeners& listeners()
     return all;
 }
 
+// The error concealment's note that it patched a picture up, which it
+// gives as information only.
+bool patchedUp(int level, const char* format)
+{
+    return level <= AV_LOG_INFO && format != nullptr && std::strncmp(format, "concealing ", 11) == 0;
+}
+
 void logCallback(void* from, int level, const char* format, va_list arguments)
 {
-    if (level <= AV_LOG_ERROR && from != nullptr && *static_cast<const AVClass* const*>(from) == avcodec_get_class()) {
+    const bool error = level <= AV_LOG_ERROR;
+    const bool patched = patchedUp(level, format);
+    if ((error || patched) && from != nullptr && *static_cast<const AVClass* const*>(from) == avcodec_get_class()) {
         const auto* context = static_cast<const AVCodecContext*>(from);
         if (context->opaque != nullptr) {
             Listeners& all = listeners();
             const std::lock_guard lock(all.mutex);
             const auto found = std::find(all.live.begin(), all.live.end(), context->opaque);
-            if (found != all.live.end())
+            if (found != all.live.end() && ((*found)->patchesOnly() ? patched : error))
                 (*found)->complain(static_cast<std::int64_t>(static_cast<std::uint64_t>(context->reordered_opaque) >> 32));
         }
     }
@@ -60,8 +70,9 @@ DecoderComplaints::~DecoderComplaints()
     all.live.erase(std::remove(all.live.begin(), all.live.end(), this), all.live.end());
 }
 
-void DecoderComplaints::attach(AVCodecContext* context)
+void DecoderComplaints::attach(AVCodecContext* context, Heard heard)
 {
+    patchesOnly_.store(heard == Heard::Patches, std::memory_order_relaxed);
     context->opaque = this;
 }
 

@@ -13,13 +13,15 @@ namespace marlo::platform {
 // picture it patched up only when the thread that made it gives it out,
 // which for an I or P picture is the next one's thread; the MPEG-1/2
 // decoder, decoding slices on threads, leaves some patched pictures
-// unmarked; the H.265 decoder marks none at all. They name the damage in an
-// error message, from the thread that decodes the packet, whose context
-// carries the packet's reordered_opaque.
+// unmarked; the H.265 decoder marks none at all; the H.264 decoder with
+// frame threads marks a picture whose slices it lost and patched up only as
+// its threads run. They name the damage in an error message (H.264: in the
+// error concealment's note), from the thread that decodes the packet, whose
+// context carries the packet's reordered_opaque.
 //
 // A decoder context attached to an object of this class has its error
-// messages counted here by packet; the object must outlive the contexts
-// attached to it. Messages still go to FFmpeg's own log as before.
+// messages (or notes) counted here by packet; the object must outlive the
+// contexts attached to it. Messages still go to FFmpeg's own log as before.
 class DecoderComplaints {
 public:
     DecoderComplaints();
@@ -27,8 +29,14 @@ public:
     DecoderComplaints(const DecoderComplaints&) = delete;
     DecoderComplaints& operator=(const DecoderComplaints&) = delete;
 
-    // Takes the context's error messages from now on (it uses its opaque).
-    void attach(AVCodecContext* context);
+    // What is counted: error messages, or only the error concealment's
+    // notes (H.264: its error messages also tell of what it lacks after a
+    // jump, which is no damage).
+    enum class Heard { Errors, Patches };
+    // Takes the context's messages from now on (it uses its opaque); the
+    // contexts attached to one object hear alike.
+    void attach(AVCodecContext* context, Heard heard = Heard::Errors);
+    bool patchesOnly() const { return patchesOnly_.load(std::memory_order_relaxed); }
     // Forgets what was said; call only while no attached context decodes
     // (after a flush, or with none open).
     void clear() { first_.store(kNone, std::memory_order_relaxed); }
@@ -44,6 +52,7 @@ public:
 private:
     static constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
     std::atomic<std::int64_t> first_{kNone};
+    std::atomic<bool> patchesOnly_{false};
 };
 
 } // namespace marlo::platform

@@ -310,6 +310,8 @@ int VideoDecoder::openCodec()
     codec_->pkt_timebase = stream->time_base;
     if (decoder->id == AV_CODEC_ID_MPEG4 || decoder->id == AV_CODEC_ID_HEVC || isMpegVideo(decoder->id))
         complaints_.attach(codec_.get()); // they tell of some damage only in their log
+    else if (decoder->id == AV_CODEC_ID_H264)
+        complaints_.attach(codec_.get(), DecoderComplaints::Heard::Patches);
     codec_->thread_count = 0;
     codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (decodesSteadily()) {

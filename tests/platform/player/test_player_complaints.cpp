@@ -26,6 +26,13 @@ void logAbout(AVCodecContext* context, std::int64_t sequence, int level)
     av_log(context, level, "damaged packet\n");
 }
 
+// The error concealment's note, as the decoders word it.
+void noteAbout(AVCodecContext* context, std::int64_t sequence)
+{
+    context->reordered_opaque = static_cast<std::int64_t>(static_cast<std::uint64_t>(sequence) << 32 | 7U);
+    av_log(context, AV_LOG_INFO, "concealing %d DC, %d AC, %d MV errors in %c frame\n", 286, 286, 286, 'B');
+}
+
 } // namespace
 
 TEST(DecoderComplaints, CountsErrorsOfItsOwnContextsByPacket)
@@ -61,5 +68,19 @@ TEST(DecoderComplaints, CountsErrorsOfItsOwnContextsByPacket)
     }
     logAbout(other.get(), 1, AV_LOG_FATAL);
     EXPECT_FALSE(complaints.complainedUpTo(100));
+
+    // Heard for errors, a context takes no note of the error concealment.
+    complaints.clear();
+    noteAbout(own.get(), 5);
+    EXPECT_FALSE(complaints.complainedUpTo(100));
+    // Heard for the notes alone, it takes no error message (H.264: one
+    // tells of a reference lacking after a jump, which is no damage).
+    complaints.attach(own.get(), DecoderComplaints::Heard::Patches);
+    logAbout(own.get(), 3, AV_LOG_ERROR);
+    logAbout(own.get(), 4, AV_LOG_INFO);
+    EXPECT_FALSE(complaints.complainedUpTo(100));
+    noteAbout(own.get(), 28);
+    EXPECT_FALSE(complaints.complainedUpTo(27));
+    EXPECT_TRUE(complaints.complainedUpTo(28));
     av_log_set_level(level);
 }

@@ -125,6 +125,8 @@ const FixtureVideo kAviH264{".avi", {"-c:v", "libx264", "-bf", "3", "-preset", "
 const FixtureVideo kAviMpeg4{".avi", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "5"}, "_mpeg4"};
 const FixtureVideo kMovMpeg4{".mov", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "5"}, "_mpeg4"};
 const FixtureVideo kMpeg1{".mpg", {"-c:v", "mpeg1video", "-bf", "2", "-q:v", "5"}, "_mpeg1"};
+const FixtureVideo kMp4H264Front{
+    ".mp4", {"-c:v", "libx264", "-bf", "3", "-preset", "fast", "-movflags", "+faststart"}, "_h264_front"};
 const FixtureVideo kFragmentedMp4H264{
     ".mp4", {"-c:v", "libx264", "-bf", "3", "-preset", "fast", "-movflags", "frag_keyframe+empty_moov"}, "_h264_frag"};
 const FixtureVideo kMp4Hevc{
@@ -548,6 +550,19 @@ const RouteDamage kRouteDamages[] = {
              b = withOpenDmlIndex(b);
              return changeBytes(b, {{101468, 0x23}});
          });
+     },
+     true, true, 1, 8},
+    // One byte of a B picture of H.264 in an MP4 with its index at the
+    // front changed, cut down from the 16 random ones a fuzz wrote: the
+    // decoder drops nearly all of the picture's slice and patches it up
+    // (frame 28). With frame threads it marks the picture only as its
+    // threads run, and says so only in its error concealment's note: the
+    // walk showed its own patched picture on some runs, that of a decoder
+    // of one thread on others.
+    {"BPictureLostOnFrameThreads",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_threadsb.mp4"), kMp4H264Front,
+                           [](QByteArray& b) { return changeBytes(b, {{145402, 81}}); });
      },
      true, true, 1, 8},
     // A fragmented MP4 whose first fragment's tables are damaged: a jump
