@@ -506,6 +506,16 @@ const RouteDamage kRouteDamages[] = {
          });
      },
      true, true},
+    // The same table reading 0, 43, 23, ...: two bytes of a damage fuzz
+    // file. The demuxer took sample 43, a B picture shown before the key
+    // frame at 47, for a key frame: a step back to frames 45 to 47 started
+    // there and showed stand-ins. Out of order, the table is not the file's.
+    {"SyncSamplesNameABPicture",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_stssb.mov"), kMovMpeg4,
+                           [](QByteArray& b) { return changeBytes(b, {{2734337, 0}, {2734341, 43}}); });
+     },
+     true, true, 100044},
     // The same table naming sample 5 in place of 1, in order: the demuxer
     // calls a P picture a key frame, and the first I picture none. A jump
     // to the frames after it started there and showed stand-ins; the
