@@ -461,8 +461,20 @@ bool presentationStampsAgree(const std::vector<PacketStamp>& packets)
     // Where the pictures themselves tell the order the decoder shows them
     // in, the stamps must give that order.
     const std::vector<std::int64_t> decoderOrder = shownByDecoder(packets);
-    if (decoderOrder.empty())
+    if (decoderOrder.empty()) {
+        // Some pictures' types not known (a damaged picture header): each B
+        // picture still comes before the anchor sent before it, where that
+        // one's type is known. (Stamps in decode order, from a time table
+        // that the demuxer dropped, put it after.)
+        std::optional<std::size_t> anchor;
+        for (std::size_t i = 0; i < packets.size(); ++i) {
+            if (packets[i].picture == 2 && anchor && packets[i].pts >= packets[*anchor].pts)
+                return false;
+            if (packets[i].picture != 2)
+                anchor = packets[i].picture >= 0 ? std::optional<std::size_t>(i) : std::nullopt;
+        }
         return true;
+    }
     for (std::size_t rank = 0; rank < shown.size(); ++rank) {
         if (shown[rank].second != decoderOrder[rank])
             return false;

@@ -516,6 +516,19 @@ const RouteDamage kRouteDamages[] = {
                            [](QByteArray& b) { return changeBytes(b, {{2734337, 0}, {2734341, 43}}); });
      },
      true, true, 100044},
+    // Two bytes of a MOV of MPEG-4 part 2 changed, cut down from the 500
+    // random ones a damage fuzz wrote: a composition offset the demuxer
+    // finds invalid, so that it drops the table and stamps the pictures in
+    // decode order, and the start code of a picture's header, so that the
+    // scan knows the types of all pictures but one. Jumps and steps back
+    // went by the stamps and showed other pictures than the walk; the B
+    // pictures stamped after the anchors sent before them give them away.
+    {"StampsInDecodeOrderBesideAnUnknownPicture",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_stampsdecode.mov"), kMovMpeg4,
+                           [](QByteArray& b) { return changeBytes(b, {{2175663, 59}, {2735438, 144}}); });
+     },
+     false, true, 710021595},
     // The same table naming sample 5 in place of 1, in order: the demuxer
     // calls a P picture a key frame, and the first I picture none. A jump
     // to the frames after it started there and showed stand-ins; the
