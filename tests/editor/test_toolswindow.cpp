@@ -90,8 +90,9 @@ TEST(ToolsContract, TheRealCaptureWindowsServeTheTools)
     for (auto* viewer : commands.desk().viewers())
         viewer->closeWindow();
     QCoreApplication::processEvents();
-    if (guard)
+    if (guard) {
         EXPECT_FALSE(guard->logic().enabled());
+    }
     EXPECT_FALSE(f.state.ToolsOpen);
     editorWindows.UnloadLTools();
     EXPECT_FALSE(f.state.ToolsOpen);

@@ -1970,8 +1970,14 @@ int VideoDecoder::showFrame(std::int64_t frame)
     seekSparsely_ = !(currentIndex_ >= 0 && frame == currentIndex_ - 1);
     int result = 0;
     // (Pictures the run has made but holds back are on its way.)
+    // Where a seek passes B pictures (see planSparse), a frame in a later
+    // group is sought from its own key frame: decoding on would make every
+    // B picture left in this group for nothing. A step on decodes on.
+    const bool passesB = !framePacket_.empty() && !decodesSteadily()
+        && (isMpegVideo(codec_->codec_id) || codec_->codec_id == AV_CODEC_ID_MPEG4) && codec_->has_b_frames <= 1;
+    const std::int64_t slack = passesB && frame != run_.lastGiven + 1 ? 0 : kForwardSlack;
     const bool onward = run_.lastGiven >= 0 && frame > run_.lastGiven
-        && frame - run_.lastGiven <= index_.distanceFromKey(frame) + kForwardSlack;
+        && frame - run_.lastGiven <= index_.distanceFromKey(frame) + slack;
     if (onward && (!run_.drained || fillGoesOn)) { // (read to the end, it still gives what it holds)
         result = decodeForwardTo(frame);
         // (A run refused on its way is judged again as a jump would; a

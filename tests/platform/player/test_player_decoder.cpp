@@ -430,6 +430,17 @@ TEST(DecoderSeek, AFrameIsReachedWithoutTheBPicturesOnlyOtherFramesNeed)
                 ASSERT_EQ(decoder.advance(), 0) << next;
                 EXPECT_EQ(frameNumberOf(decoder.currentImage()), next) << "a step on to " << next;
             }
+            // A jump on into the next group (every 10th frame, as a walk
+            // takes them) is sought from its own key frame: the B pictures
+            // left in this group are not made.
+            const int ahead = decoder.currentFrame() + 10;
+            const int aheadKey = *std::prev(std::upper_bound(keys.begin(), keys.end(), ahead));
+            if (aheadKey > decoder.currentFrame() + 1) {
+                const VideoDecoder::Work onward = decoder.work();
+                ASSERT_EQ(decoder.showFrame(ahead), 0) << ahead;
+                EXPECT_EQ(frameNumberOf(decoder.currentImage()), ahead);
+                EXPECT_LE(decoder.work().sent - onward.sent, 1 + (ahead - aheadKey) / 3 + 1 + 2) << ahead;
+            }
         }
     }
 }
@@ -485,8 +496,9 @@ TEST(DecoderSeek, StepsBackAfterASeekFindTheFramesOfItsGroupAtHand)
                     }
                 }
                 const VideoDecoder::Work stepped = decoder.work();
-                if (givenUpAfter < 0)
+                if (givenUpAfter < 0) {
                     EXPECT_EQ(stepped.decoded - filling.decoded, 0) << "pictures decoded again after a seek to " << target;
+                }
                 while (decoder.fillWanted())
                     decoder.fill([] { return false; });
                 const VideoDecoder::Work filled = decoder.work();
