@@ -1973,19 +1973,12 @@ int VideoDecoder::showFrame(std::int64_t frame)
     // Where a seek passes B pictures (see planSparse), a frame in a later
     // group is sought from its own key frame: decoding on would make every
     // B picture left in this group for nothing. A step on decodes on.
-    const bool passesB = !framePacket_.empty() && !decodesSteadily()
-        && (isMpegVideo(codec_->codec_id) || codec_->codec_id == AV_CODEC_ID_MPEG4) && codec_->has_b_frames <= 1;
+    const bool passesB = seeksPassBPictures() && !decodesSteadily();
     const std::int64_t slack = passesB && frame != run_.lastGiven + 1 ? 0 : kForwardSlack;
     const bool onward = run_.lastGiven >= 0 && frame > run_.lastGiven
         && frame - run_.lastGiven <= index_.distanceFromKey(frame) + slack;
     if (onward && (!run_.drained || fillGoesOn)) { // (read to the end, it still gives what it holds)
-        result = decodeForwardTo(frame);
-        // (A run refused on its way is judged again as a jump would; a
-        // fill's drained run without the frame for sure, without a drain.)
-        if (result == kOvershoot || result == AVERROR_EOF || result == PlayerErrorDamaged)
-            result = seekExact(frame, true);
-        else if (result == kDrained)
-            result = seekExact(frame, false);
+        result = goOnTo(frame);
     } else {
         // A drained run cannot go on: a step on from it reads its group
         // again without draining, so that the steps after it go on decoding.
@@ -2002,6 +1995,26 @@ int VideoDecoder::showFrame(std::int64_t frame)
     return result;
 }
 
+int VideoDecoder::goOnTo(std::int64_t target)
+{
+    const int result = decodeForwardTo(target);
+    // A run refused on its way is judged again as a jump would; a drained
+    // run (a fill's) without the frame for sure, without a drain.
+    if (result == kOvershoot || result == AVERROR_EOF || result == PlayerErrorDamaged)
+        return seekExact(target, true);
+    if (result == kDrained)
+        return seekExact(target, false);
+    return result;
+}
+
+bool VideoDecoder::seeksPassBPictures() const
+{
+    // MPEG-1/2 and MPEG-4 part 2 numbered by their packets, a B picture
+    // at most between anchors (see planRun and planSparse).
+    const int codecId = codec_ ? codec_->codec_id : AV_CODEC_ID_NONE;
+    return !framePacket_.empty() && (isMpegVideo(codecId) || codecId == AV_CODEC_ID_MPEG4) && codec_->has_b_frames <= 1;
+}
+
 void VideoDecoder::armFill()
 {
     // Only where seeks pass B pictures (see planSparse): elsewhere a seek
@@ -2009,10 +2022,7 @@ void VideoDecoder::armFill()
     // which nothing reads on from, is left to a fill (a fill's own run
     // given up counts as the drained one it took over); frames of a
     // damaged file are read as they always were.
-    const int codecId = codec_ ? codec_->codec_id : AV_CODEC_ID_NONE;
-    if (framePacket_.empty() || !(isMpegVideo(codecId) || codecId == AV_CODEC_ID_MPEG4))
-        return;
-    if (decodesSteadily() || !(run_.drained || fillRun_ >= 0))
+    if (!seeksPassBPictures() || decodesSteadily() || !(run_.drained || fillRun_ >= 0))
         return;
     if (fillRun_ < 0)
         fillAfter_ = run_.lastGiven;
@@ -2054,15 +2064,10 @@ void VideoDecoder::fill(const std::function<bool()>& stop)
     fillStop_ = &stop;
     seekSparsely_ = false;
     int result = 0;
-    if (fillRun_ == target && run_.lastGiven >= 0 && run_.lastGiven < target) {
-        result = decodeForwardTo(target);
-        if (result == kOvershoot || result == AVERROR_EOF || result == PlayerErrorDamaged)
-            result = seekExact(target, true);
-        else if (result == kDrained)
-            result = seekExact(target, false);
-    } else {
+    if (fillRun_ == target && run_.lastGiven >= 0 && run_.lastGiven < target)
+        result = goOnTo(target);
+    else
         result = seekExact(target, true);
-    }
     fillStop_ = nullptr;
     current_ = std::move(shown);
     currentIndex_ = shownIndex;

@@ -195,12 +195,15 @@ private:
     int receive(FramePtr& frame, std::int64_t& index);
     bool anchorMayFollow(std::int64_t sequence) const;
     int decodeForwardTo(std::int64_t target);
+    // Decodes on to the frame, or seeks it where the run cannot get there.
+    int goOnTo(std::int64_t target);
     int seekExact(std::int64_t target, bool drain);
     // fromOwnKey: from the index's key frame of the target, without the lead.
     int replayTo(std::int64_t target, bool drain, bool fromOwnKey = false);
     void planRun(std::int64_t target, std::int64_t keyPacket, bool drain);
     std::int64_t lastPacketUpTo(std::int64_t target, std::int64_t keyPacket) const;
     std::int64_t planSparse(std::int64_t target, std::int64_t keyPacket);
+    bool seeksPassBPictures() const;
     bool sparseSkips(std::int64_t packet) const;
     int jumpToPacket(std::int64_t packet);
     void remember(std::int64_t index, const AVFrame* frame);
