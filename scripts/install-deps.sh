@@ -15,7 +15,7 @@ declare -A groups=(
     [program]="cmake g++ make pkg-config
         qt6-base-dev qt6-multimedia-dev qt6-image-formats-plugins libqt6svg6
         libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-        libmagick++-6.q16-dev libcups2-dev libxcb1-dev libglib2.0-dev
+        libmagick++-6.q16-dev libtiff-dev libcups2-dev libxcb1-dev libglib2.0-dev
         fonts-dejavu-core gsettings-desktop-schemas dconf-gsettings-backend xdg-utils"
     [test]="libgtest-dev libgmock-dev python3
         ffmpeg imagemagick poppler-utils desktop-file-utils

@@ -1,6 +1,8 @@
 #include "platform/imaging/picturecheck.h"
 
 #include "platform/imaging/picture.h"
+#include "platform/imaging/picturebmp.h"
+#include "platform/imaging/picturebytes.h"
 
 #include <algorithm>
 #include <array>
@@ -8,119 +10,29 @@
 
 namespace marlo::platform {
 
-namespace {
-
-std::uint32_t byteAt(const QByteArray& bytes, qsizetype at)
-{
-    return static_cast<std::uint8_t>(bytes[at]);
-}
-
-// Little-endian unsigned values; the caller checks the range first.
-std::uint32_t le16(const QByteArray& bytes, qsizetype at)
-{
-    return byteAt(bytes, at) | (byteAt(bytes, at + 1) << 8);
-}
-
-std::uint32_t le32(const QByteArray& bytes, qsizetype at)
-{
-    return le16(bytes, at) | (le16(bytes, at + 2) << 16);
-}
-
-// Big-endian, as in Photoshop files.
-std::uint32_t be16(const QByteArray& bytes, qsizetype at)
-{
-    return (byteAt(bytes, at) << 8) | byteAt(bytes, at + 1);
-}
-
-std::uint32_t be32(const QByteArray& bytes, qsizetype at)
-{
-    return (be16(bytes, at) << 16) | be16(bytes, at + 2);
-}
-
-// Walks run-length bitmap data from `at`, 8 or 4 bits a pixel: true when
-// every line the header promises is there, each ended with `width` pixels or
-// more (a move counts as pixels given), before the end-of-picture mark or the
-// end of the file. A run past the width is clipped by the decoder.
-bool bmpRunsComplete(const QByteArray& bytes, qsizetype at, std::int64_t width, std::int64_t rows, bool fourBit)
-{
-    const qsizetype size = bytes.size();
-    std::int64_t row = 0;
-    std::int64_t x = 0; // pixels given in this line so far
-    while (at + 2 <= size) {
-        const std::uint32_t count = byteAt(bytes, at);
-        const std::uint32_t code = byteAt(bytes, at + 1);
-        at += 2;
-        if (count > 0) { // a run of `count` pixels of one value
-            x += count;
-            continue;
-        }
-        if (code == 0) { // end of line
-            if (x < width)
-                return false;
-            x = 0;
-            if (++row >= rows)
-                return true;
-        } else if (code == 1) { // end of picture: the last line may end here
-            return row + (x >= width ? 1 : 0) >= rows;
-        } else if (code == 2) { // move right and down
-            if (at + 2 > size)
-                return false;
-            x += byteAt(bytes, at);
-            const std::uint32_t down = byteAt(bytes, at + 1);
-            at += 2;
-            if (down > 0) { // the lines passed are given as left blank
-                row += down;
-                if (row >= rows)
-                    return true;
-            }
-        } else { // `code` pixels as they are, padded to a 16-bit boundary
-            const qsizetype literal = fourBit ? (code + 1) / 2 : code;
-            at += (literal + 1) / 2 * 2;
-            x += code;
-        }
-    }
-    return false;
-}
-
-} // namespace
+using filebytes::be16;
+using filebytes::be32;
+using filebytes::byteAt;
+using filebytes::le16;
+using filebytes::le32;
 
 bool bmpLooksComplete(const QByteArray& bytes)
 {
-    if (bytes.size() < 26 || !bytes.startsWith("BM"))
+    BmpHeader header;
+    if (!readBmpHeader(bytes, &header))
         return false;
-    const std::int64_t offBits = le32(bytes, 10);
-    const std::uint32_t headerSize = le32(bytes, 14);
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    std::uint32_t bitCount = 0;
-    std::uint32_t compression = 0;
-    if (headerSize == 12) { // OS/2 core header
-        width = le16(bytes, 18);
-        height = le16(bytes, 20);
-        bitCount = le16(bytes, 24);
-    } else {
-        if (bytes.size() < 34)
-            return false;
-        width = static_cast<std::int32_t>(le32(bytes, 18));
-        height = static_cast<std::int32_t>(le32(bytes, 22));
-        bitCount = le16(bytes, 28);
-        compression = le32(bytes, 30);
-    }
     // Run-length data has no fixed size: it is walked to its end. Embedded
     // JPEG/PNG data is judged by the decoder.
-    constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
-    if (compression == kRle8 || compression == kRle4)
-        return height != 0 && width > 0 && offBits < bytes.size() &&
-               bmpRunsComplete(bytes, offBits, width, height < 0 ? -height : height,
-                               compression == kRle4);
-    if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields)
+    if (header.compression == bmp::kRle8 || header.compression == bmp::kRle4)
+        return walkBmpRuns(bytes, header);
+    if (header.compression != bmp::kRgb && header.compression != bmp::kBitFields &&
+        header.compression != bmp::kAlphaBitFields)
         return true;
-    if (width <= 0 || height == 0 || bitCount == 0 || bitCount > 32)
+    if (header.width <= 0 || header.height == 0 || header.bitCount == 0 || header.bitCount > 32)
         return false;
-    if (height < 0)
-        height = -height;
-    const std::int64_t stride = (width * bitCount + 31) / 32 * 4;
-    return offBits + stride * height <= bytes.size();
+    const std::int64_t rows = header.height < 0 ? -header.height : header.height;
+    const std::int64_t stride = (header.width * header.bitCount + 31) / 32 * 4;
+    return header.pixelsAt + stride * rows <= bytes.size();
 }
 
 bool jpegLooksComplete(const QByteArray& bytes)
@@ -323,14 +235,16 @@ bool gifLooksComplete(const QByteArray& bytes)
         }
         return false;
     };
-    std::int64_t coveredWidth = 0; // the frames together reach this far
-    std::int64_t coveredHeight = 0;
-    bool atOrigin = false; // some frame starts at the top left
+    // The screen a frame leaves uncovered shows the background, as in files
+    // that ordinary tools write (a trimmed picture keeps its page, an
+    // optimised animation stores what changes); a frame that lies wholly
+    // outside the screen is not a picture of it.
+    bool framed = false; // a frame shows on the screen
     while (at < size) {
         const std::uint32_t introducer = byteAt(bytes, at);
         ++at;
-        if (introducer == 0x3B) // trailer: the frames must fill the screen
-            return atOrigin && coveredWidth >= screenWidth && coveredHeight >= screenHeight;
+        if (introducer == 0x3B) // trailer
+            return framed;
         if (introducer == 0x21) { // extension: label, then sub-blocks
             ++at;
             if (!skipSubBlocks())
@@ -352,9 +266,10 @@ bool gifLooksComplete(const QByteArray& bytes)
             // The data must give every pixel of the frame.
             if (gifFramePixels(bytes, at, width * height) < width * height)
                 return false;
-            atOrigin = atOrigin || (left == 0 && top == 0);
-            coveredWidth = std::max(coveredWidth, left + width);
-            coveredHeight = std::max(coveredHeight, top + height);
+            // A screen of no width or height takes the frames' (as Qt's reader does).
+            if ((screenWidth > 0 && left >= screenWidth) || (screenHeight > 0 && top >= screenHeight))
+                return false;
+            framed = true;
         } else {
             return false;
         }

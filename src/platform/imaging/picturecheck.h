@@ -7,8 +7,9 @@
 // ran out instead of failing: from a file cut short, or from a header that
 // promises more pixels than the data holds (one changed byte of a size).
 // These checks find that before a decoder allocates: run-length data (BMP,
-// Targa, Photoshop) is walked to see that it gives every pixel of every row,
-// GIF frames are counted through their LZW codes and must fill the screen,
+// Targa, Photoshop) is walked to see that it gives every pixel of every row
+// and no more, GIF frames are counted through their LZW codes and must lie on
+// their screen,
 // the strips or tiles of every TIFF page must be as many as its size needs,
 // PNG chunk lengths must stay within the file, and the compressed data of
 // PNG and JPEG can be no smaller than the least that holds the size its

@@ -2,11 +2,13 @@
 
 #include "platform/imaging/filecommit.h"
 #include "platform/imaging/picture.h"
+#include "platform/imaging/picturebmp.h"
 #include "platform/imaging/picturecheck.h"
 #include "platform/imaging/picturejpeg.h"
 #include "platform/imaging/picturemagick.h"
 #include "platform/imaging/picturequantize.h"
 #include "platform/imaging/picturetarga.h"
+#include "platform/imaging/picturetiff.h"
 #include "platform/regularfile.h"
 
 #include <QBuffer>
@@ -194,7 +196,7 @@ PictureFrames decodeFrames(const QByteArray& bytes, const QString& path, int fir
     // so they are counted before it reads anything (it keeps the count);
     // later it only finds the next page by that count. For the same reason
     // the size comes from a reader of its own.
-    reader.imageCount();
+    const int pagesListed = reader.imageCount();
     const QByteArray format = reader.format();
     if (!pictureLooksComplete(bytes, format)) {
         result.error = kDamaged;
@@ -205,34 +207,53 @@ PictureFrames decodeFrames(const QByteArray& bytes, const QString& path, int fir
         result.error = kTooLarge;
         return result;
     }
-    // JPEG pixels come from our own decoding, which refuses scans that stop
-    // short of the picture; Qt's reader would fill the rest with grey.
+    // JPEG pixels, and those of the bitmap and TIFF layouts Qt's reader gets
+    // wrong, come from our own decoding (picturejpeg.h, picturebmp.h,
+    // picturetiff.h). Ours refuses what Qt would fill with grey or leftovers.
     bool damaged = false;
-    const auto readFrame = [&]() -> QImage {
-        if (format != "jpeg")
-            return reader.read();
+    const auto readFrame = [&](int index) -> QImage {
         QImage picture;
-        damaged = decodeJpeg(bytes, &picture) == JpegDecodeResult::Damaged;
-        return picture;
+        if (format == "jpeg") {
+            damaged = decodeJpeg(bytes, &picture) == JpegDecodeResult::Damaged;
+            return picture;
+        }
+        if (format == "bmp") {
+            const BmpDecodeResult decoded = decodeBmp(bytes, &picture);
+            damaged = decoded == BmpDecodeResult::Damaged;
+            if (decoded != BmpDecodeResult::NotOurs)
+                return picture;
+        }
+        if (format == "tiff") {
+            const QImage::Format qtFormat = reader.imageFormat();
+            if (tiffPageNeedsOwnReading(bytes, index, qtFormat)) {
+                picture = readTiffPage(bytes, index, qtFormat);
+                damaged = picture.isNull();
+                return picture;
+            }
+        }
+        return reader.read();
     };
     std::int64_t totalBytes = 0;
     const bool animation = reader.supportsAnimation();
     for (int index = 0; pageCount <= 0 || static_cast<int>(result.frames.size()) < pageCount;
          ++index) {
-        // Animations read on frame by frame; multi-page files move to the next page.
+        // Animations read on frame by frame; multi-page files move to the
+        // next page. A page the file lists that cannot be reached is damage:
+        // all pages are read, or none.
         if (index > 0 && !(animation ? reader.canRead() : reader.jumpToNextImage())) {
-            if (index <= first)
+            if (!animation && index < pagesListed)
+                result.error = kDamaged;
+            else if (index <= first)
                 result.error = QStringLiteral("The file has no such page.");
             break;
         }
-        QImage frame = readFrame();
+        QImage frame = readFrame(index);
         if (frame.isNull()) {
-            if (index == 0)
-                result.error = damaged || reader.error() == QImageReader::InvalidDataError
-                                   ? kDamaged
-                                   : kNotAPicture;
-            else if (index <= first)
-                result.error = QStringLiteral("The file has no such page.");
+            // Past the first page the file has shown itself a picture file:
+            // a page it holds that does not decode is damage.
+            result.error = index > 0 || damaged || reader.error() == QImageReader::InvalidDataError
+                               ? kDamaged
+                               : kNotAPicture;
             break;
         }
         if (!pictureSizeFits(frame.size())) {

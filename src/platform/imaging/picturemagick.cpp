@@ -146,6 +146,11 @@ QImage magickDecode(const QByteArray& bytes, const char* magickFormat, QString* 
         }
         image.magick(magickFormat);
         image.read(blob);
+        // A CMYK (or other non-RGB) Photoshop file comes back in its own
+        // colour space; its pixels are shown as the RGB colours they stand for.
+        if (image.colorSpace() != Magick::sRGBColorspace && image.colorSpace() != Magick::RGBColorspace &&
+            image.colorSpace() != Magick::GRAYColorspace)
+            image.colorSpace(Magick::sRGBColorspace);
         const bool alpha = image.matte();
         QImage result(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         if (result.isNull()) {

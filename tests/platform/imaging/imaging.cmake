@@ -5,9 +5,11 @@ marlo_add_test(test_imaging
         ${CMAKE_CURRENT_LIST_DIR}/test_picturesave.cpp
         ${CMAKE_CURRENT_LIST_DIR}/test_filecommit.cpp
         ${CMAKE_CURRENT_LIST_DIR}/test_pictureroutes.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/test_picturetools.cpp
         ${CMAKE_CURRENT_LIST_DIR}/test_textdraw.cpp
         ${CMAKE_CURRENT_LIST_DIR}/test_imagingcontrol.cpp
     LIBS marlo_platform PkgConfig::MAGICKXX)
+target_compile_definitions(test_imaging PRIVATE MARLO_TOOLFILES_DIR="${CMAKE_CURRENT_LIST_DIR}/toolfiles")
 
 # The picture damage fuzz's checker (fuzz/damage_fuzz.py); built only when asked for:
 #   cmake --build --preset asan --target picture_route_check

@@ -14,9 +14,13 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <QClipboard>
 #include <gtest/gtest.h>
 
 #include <functional>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <iterator>
 #include <vector>
 
@@ -77,6 +81,27 @@ QRgb paletteColour(int index)
     return qRgb(index * 16, 255 - index * 16, (index * 53) % 256);
 }
 
+// A run-length bitmap of the given runs, 8 or 4 bits a pixel, with 16 colours.
+QByteArray bmpWithRuns(int width, int height, bool fourBit, const QByteArray& runs)
+{
+    const int colours = 16;
+    QByteArray palette;
+    for (int i = 0; i < colours; ++i)
+        palette.append(char(qBlue(paletteColour(i))))
+            .append(char(qGreen(paletteColour(i))))
+            .append(char(qRed(paletteColour(i))))
+            .append('\0');
+    const long offset = 14 + 40 + palette.size();
+    QByteArray file = "BM" + le32(offset + runs.size()) + le32(0) + le32(offset);
+    file += le32(40) + le32(width) + le32(height) + le16(1) + le16(fourBit ? 4 : 8);
+    file += le32(fourBit ? 2 : 1) + le32(runs.size()) + le32(2835) + le32(2835) + le32(colours) +
+            le32(0);
+    return file + palette + runs;
+}
+
+// Where the runs of bmpWithRuns start.
+constexpr qsizetype kRunsAt = 14 + 40 + 16 * 4;
+
 // A run-length bitmap, 8 or 4 bits a pixel: each row starts with four pixels
 // stored as they are, then one run of a colour of its own; the picture it
 // should show comes back in *shown.
@@ -100,19 +125,14 @@ QByteArray runLengthBmp(int width, int height, bool fourBit, QImage* shown)
             shown->setPixel(x, y, paletteColour(x < 4 ? literal[x] : colour));
     }
     runs.append('\0').append('\1'); // end of picture
-    const int colours = 16;
-    QByteArray palette;
-    for (int i = 0; i < colours; ++i)
-        palette.append(char(qBlue(paletteColour(i))))
-            .append(char(qGreen(paletteColour(i))))
-            .append(char(qRed(paletteColour(i))))
-            .append('\0');
-    const long offset = 14 + 40 + palette.size();
-    QByteArray file = "BM" + le32(offset + runs.size()) + le32(0) + le32(offset);
-    file += le32(40) + le32(width) + le32(height) + le16(1) + le16(fourBit ? 4 : 8);
-    file += le32(fourBit ? 2 : 1) + le32(runs.size()) + le32(2835) + le32(2835) + le32(colours) +
-            le32(0);
-    return file + palette + runs;
+    return bmpWithRuns(width, height, fourBit, runs);
+}
+
+// The byte of a run-length bitmap of runLengthBmp that counts the run of its
+// first (bottom) row.
+qsizetype firstRunCountAt(bool fourBit)
+{
+    return kRunsAt + 2 + (fourBit ? 2 : 4);
 }
 
 // Our own GIF of the sample picture with the first frame's width changed.
@@ -269,6 +289,47 @@ TEST(RunLengthBmp, WholeFilesLoadAndCutOnesFail)
     }
 }
 
+TEST(RunLengthBmp, PixelsAMoveSkipsShowColourZeroOnEveryRoute)
+{
+#if defined(__GLIBC__)
+    mallopt(M_PERTURB, 0x5A); // memory handed out is never zero here
+#endif
+    // 8 x 3, stored from the bottom row up: a whole row of colour 1; two
+    // pixels of colour 2, then a move 3 right and 1 down; three of colour 3
+    // to the end of the top row.
+    QImage shown(8, 3, QImage::Format_RGB32);
+    shown.fill(paletteColour(0));
+    for (int x = 0; x < 8; ++x)
+        shown.setPixel(x, 2, paletteColour(1));
+    for (int x = 0; x < 2; ++x)
+        shown.setPixel(x, 1, paletteColour(2));
+    for (int x = 5; x < 8; ++x)
+        shown.setPixel(x, 0, paletteColour(3));
+    QTemporaryDir dir;
+    for (const bool fourBit : {false, true}) {
+        SCOPED_TRACE(fourBit ? "4-bit" : "8-bit");
+        const auto value = [fourBit](int index) { return char(fourBit ? index << 4 | index : index); };
+        QByteArray runs;
+        runs.append('\x08').append(value(1)).append('\0').append('\0');
+        runs.append('\x02').append(value(2)).append('\0').append('\x02').append('\x03').append('\x01');
+        runs.append('\x03').append(value(3)).append('\0').append('\0');
+        runs.append('\0').append('\x01');
+        const marlo::test::PictureFileCase file{"moves", QStringLiteral("bmp"), QStringLiteral("image/bmp"),
+                                                bmpWithRuns(8, 3, fourBit, runs), true};
+        const marlo::test::EveryRoute seen = marlo::test::readOnEveryRoute(dir.path(), file);
+        ASSERT_TRUE(seen.written);
+        for (std::size_t route = 0; route < seen.pictures.size(); ++route) {
+            SCOPED_TRACE(route);
+            ASSERT_FALSE(seen.pictures[route].isNull()) << seen.errors[route].toStdString();
+            EXPECT_EQ(compareRgb(seen.pictures[route], shown).max, 0);
+        }
+    }
+#if defined(__GLIBC__)
+    mallopt(M_PERTURB, 0);
+#endif
+    QGuiApplication::clipboard()->clear();
+}
+
 TEST(DamagedFiles, FailWithATextAndNeverAnswerWithoutASize)
 {
     QTemporaryDir dir;
@@ -347,6 +408,28 @@ QByteArray withLe16(QByteArray bytes, qsizetype at, int value)
     return bytes;
 }
 
+QByteArray withByte(QByteArray bytes, qsizetype at, int value)
+{
+    if (at < 0 || at >= bytes.size())
+        return {};
+    bytes[at] = char(value);
+    return bytes;
+}
+
+// ImageMagick's picture of a GIF's first frame as it shows on its screen.
+QImage magickShown(const QByteArray& gif)
+{
+    Magick::InitializeMagick(nullptr);
+    std::vector<Magick::Image> frames;
+    Magick::readImages(&frames, Magick::Blob(gif.constData(), size_t(gif.size())));
+    std::vector<Magick::Image> shown;
+    Magick::coalesceImages(&shown, frames.begin(), frames.end());
+    Magick::Image& first = shown.front();
+    QImage picture(int(first.columns()), int(first.rows()), QImage::Format_ARGB32);
+    first.write(0, 0, first.columns(), first.rows(), "BGRA", Magick::CharPixel, picture.bits());
+    return picture;
+}
+
 QByteArray withBe(QByteArray bytes, qsizetype at, quint32 value, int size)
 {
     if (at < 0 || at + size > bytes.size())
@@ -421,9 +504,12 @@ std::vector<ReadCase> readCases()
     const std::vector<QImage> frames = {tiny, tiny.mirrored(true, false), tiny.mirrored(false, true)};
     QImage runsShown;
     const QByteArray runs = runLengthBmp(40, 30, false, &runsShown);
+    QImage unused;
+    const QByteArray runs4 = runLengthBmp(40, 30, true, &unused);
     const QByteArray jpeg = qtFile(tiny, "jpeg");
     const QByteArray progressive = qtFile(tiny, "jpeg", true);
     const QByteArray gif = magickFile({tiny}, "GIF");
+    const QByteArray animated = magickFile(frames, "GIF");
     const QByteArray png = qtFile(tiny, "png");
     const QByteArray tiff = qtFile(tiny, "tiff");
     const QByteArray tiffTwoPages = tiffPages({tiny, tiny.mirrored(true, false)});
@@ -441,13 +527,15 @@ std::vector<ReadCase> readCases()
         {"tga run-length", "tga", targaRuns, tiny},
         {"gif", "gif", gif, tiny},
         {"gif interlaced", "gif", magickFile({tiny}, "GIF", Magick::LineInterlace), tiny},
-        {"gif animated", "gif", magickFile(frames, "GIF"), tiny},
+        {"gif animated", "gif", animated, tiny},
         {"tif", "tif", tiff, tiny},
         {"tif two pages", "tif", tiffTwoPages, tiny},
         {"png", "png", png, tiny},
         {"png interlaced", "png", magickFile({tiny}, "PNG", Magick::LineInterlace), tiny},
         {"psd raw", "psd", psdRaw, tiny},
         {"psd run-length", "psd", psdRuns, tiny},
+        // A screen larger than its frame shows the background around it.
+        {"gif, screen height 773", "gif", withLe16(gif, 8, 773), magickShown(withLe16(gif, 8, 773))},
         // One header field enlarged: the data holds a sliver of what it promises.
         {"bmp run-length 8, width 400", "bmp", withLe16(runs, 18, 400), {}},
         {"jpg, width 5895", "jpg", withBe(jpeg, jpegWidthAt(jpeg), 5895, 2), {}},
@@ -456,7 +544,14 @@ std::vector<ReadCase> readCases()
         {"jpg progressive, width 5895", "jpg", withBe(progressive, jpegWidthAt(progressive), 5895, 2), {}},
         {"jpg progressive, width 40", "jpg", withBe(progressive, jpegWidthAt(progressive), 40, 2), {}},
         {"tga run-length, width 40", "tga", withLe16(targaRuns, 12, 40), {}},
-        {"gif, screen height 773", "gif", withLe16(gif, 8, 773), {}},
+        // The frames after it cover the screen; the first shows none of it.
+        {"gif animated, first frame moved off its screen", "gif",
+         withLe16(animated, gifFrameAt(animated) + 3, 39936), {}},
+        {"gif animated, first frame moved off its screen sideways", "gif",
+         withLe16(animated, gifFrameAt(animated) + 1, 7), {}},
+        // A run raised past the end of its row would spill into the rows after it.
+        {"bmp run-length 8, a run past its row", "bmp", withByte(runs, firstRunCountAt(false), 241), {}},
+        {"bmp run-length 4, a run past its row", "bmp", withByte(runs4, firstRunCountAt(true), 37), {}},
         {"gif, frame height 773", "gif", withLe16(gif, gifFrameAt(gif) + 7, 773), {}},
         {"gif, frame width 40", "gif", withLe16(gif, gifFrameAt(gif) + 5, 40), {}},
         {"tif, width 40", "tif", withLe16(tiff, tiffTagAt(tiff, 256), 40), {}},
@@ -485,7 +580,7 @@ TEST(DamagedHeaders, EveryRouteReadsSoundFilesAndRefusesOnesThatPromiseMore)
                 EXPECT_TRUE(picture.isNull()) << picture.width() << "x" << picture.height();
                 continue;
             }
-            ASSERT_FALSE(picture.isNull()) << seen.errors[route].toStdString();
+            EXPECT_FALSE(picture.isNull()) << seen.errors[route].toStdString();
             const marlo::test::PixelDifference difference = compareRgb(picture, c.shows);
             if (c.lossy)
                 EXPECT_LT(difference.mean, 12.0);

@@ -1,0 +1,152 @@
+#include "platform/imaging/picturetiff.h"
+
+#include "platform/imaging/picture.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace marlo::platform {
+
+namespace {
+
+// The file's bytes as libtiff's client: read, and mapped whole.
+struct MappedBytes {
+    const QByteArray& bytes;
+    toff_t position = 0;
+};
+
+MappedBytes& mapped(thandle_t handle)
+{
+    return *static_cast<MappedBytes*>(handle);
+}
+
+toff_t byteCount(thandle_t handle)
+{
+    return static_cast<toff_t>(mapped(handle).bytes.size());
+}
+
+tmsize_t readBytes(thandle_t handle, void* buffer, tmsize_t size)
+{
+    MappedBytes& file = mapped(handle);
+    const toff_t left = file.position < byteCount(handle) ? byteCount(handle) - file.position : 0;
+    const auto count = static_cast<tmsize_t>(std::min<toff_t>(static_cast<toff_t>(std::max<tmsize_t>(size, 0)), left));
+    if (count > 0)
+        std::memcpy(buffer, file.bytes.constData() + file.position, static_cast<size_t>(count));
+    file.position += static_cast<toff_t>(count);
+    return count;
+}
+
+tmsize_t writeNothing(thandle_t, void*, tmsize_t)
+{
+    return 0;
+}
+
+toff_t seekBytes(thandle_t handle, toff_t offset, int whence)
+{
+    MappedBytes& file = mapped(handle);
+    if (whence == SEEK_SET)
+        file.position = offset;
+    else if (whence == SEEK_CUR)
+        file.position += offset;
+    else if (whence == SEEK_END)
+        file.position = byteCount(handle) + offset;
+    return file.position;
+}
+
+int closeNothing(thandle_t)
+{
+    return 0;
+}
+
+int mapBytes(thandle_t handle, void** base, toff_t* size)
+{
+    *base = const_cast<char*>(mapped(handle).bytes.constData());
+    *size = byteCount(handle);
+    return 1;
+}
+
+void unmapNothing(thandle_t, void*, toff_t) {}
+
+// libtiff's messages go nowhere: a page it cannot read is refused with our
+// own text.
+int quiet(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+struct CloseTiff {
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+using Tiff = std::unique_ptr<TIFF, CloseTiff>;
+
+// The file opened on the page; null when libtiff cannot find it.
+Tiff openPage(MappedBytes& file, int page)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxPictureBytes));
+    Tiff tiff(TIFFClientOpenExt("picture", "r", &file, readBytes, writeNothing, seekBytes, closeNothing,
+                                byteCount, mapBytes, unmapNothing, options));
+    TIFFOpenOptionsFree(options);
+    if (tiff && TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(page)) == 0)
+        tiff.reset();
+    return tiff;
+}
+
+bool readByRgba(QImage::Format format)
+{
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+           format == QImage::Format_ARGB32_Premultiplied;
+}
+
+} // namespace
+
+bool tiffPageNeedsOwnReading(const QByteArray& bytes, int page, QImage::Format qtFormat)
+{
+    if (!readByRgba(qtFormat))
+        return false;
+    MappedBytes file{bytes};
+    const Tiff tiff = openPage(file, page);
+    std::uint16_t compression = COMPRESSION_NONE;
+    return tiff && TIFFIsTiled(tiff.get()) != 0 &&
+           TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression) != 0 &&
+           compression == COMPRESSION_NONE;
+}
+
+QImage readTiffPage(const QByteArray& bytes, int page, QImage::Format qtFormat)
+{
+    MappedBytes file{bytes};
+    const Tiff tiff = openPage(file, page);
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    if (!tiff || !readByRgba(qtFormat) || TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) == 0 ||
+        TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) == 0 || width > kMaxPictureSide ||
+        height > kMaxPictureSide || !pictureSizeFits(QSize(static_cast<int>(width), static_cast<int>(height))))
+        return {};
+    // The rows come out in the order the file stores them, as Qt's reader
+    // gives them (it leaves the orientation to its caller).
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    if (TIFFGetField(tiff.get(), TIFFTAG_ORIENTATION, &orientation) == 0 || orientation < ORIENTATION_TOPLEFT ||
+        orientation > ORIENTATION_LEFTBOT)
+        orientation = ORIENTATION_TOPLEFT;
+    QImage picture(static_cast<int>(width), static_cast<int>(height), qtFormat);
+    if (picture.isNull())
+        return {};
+    auto* pixels = reinterpret_cast<std::uint32_t*>(picture.bits());
+    constexpr int kStopOnError = 1;
+    if (TIFFReadRGBAImageOriented(tiff.get(), width, height, pixels, orientation, kStopOnError) == 0)
+        return {};
+    // libtiff packs red in the low byte, Qt blue.
+    const qsizetype count = qsizetype{picture.width()} * picture.height();
+    for (qsizetype i = 0; i < count; ++i) {
+        const std::uint32_t p = pixels[i];
+        pixels[i] = (p & 0xFF00FF00u) | ((p & 0x00FF0000u) >> 16) | ((p & 0x000000FFu) << 16);
+    }
+    return picture;
+}
+
+} // namespace marlo::platform

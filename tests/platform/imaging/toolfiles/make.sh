@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Makes the picture files in this folder, as ordinary tools write them, and
+# beside each the picture ImageMagick reads from it (<file>.ref.png, or
+# <file>.ref-<frame>.png for animations: each frame as it is shown; PIL reads
+# the same but where noted). The
+# tests read the files on every route and compare with those pictures. Needs
+# imagemagick, ffmpeg, gifsicle and libtiff-tools; the files are committed, so
+# the tests need none of them.
+set -euo pipefail
+cd "$(dirname "$0")"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Sources: a colourful 40 x 30 picture, and a sprite on a transparent ground.
+convert -size 40x30 gradient:navy-gold \( -size 40x30 gradient:red-cyan -rotate 90 -resize 40x30! \) \
+    -compose blend -define compose:args=50 -composite -depth 8 -type TrueColor "$work/colour.png"
+convert -size 40x30 xc:none -fill red -draw "circle 20 15 25 15" "$work/sprite.png"
+convert -size 40x30 xc:none -fill blue -draw "circle 10 10 14 10" "$work/sprite2.png"
+convert -size 40x30 xc:none -fill green -draw "rectangle 30 20 35 25" "$work/sprite3.png"
+
+# GIFs whose frames do not cover their screen.
+convert -size 10x8 gradient:navy-yellow -repage 20x16+5+4 gif-repage.gif
+convert "$work/sprite.png" -trim gif-trim.gif
+convert "$work/sprite.png" "$work/sprite.gif"
+gifsicle --crop-transparency "$work/sprite.gif" -o gif-gifsicle-crop.gif
+convert -delay 10 -dispose previous "$work/sprite.png" "$work/sprite2.png" "$work/sprite3.png" "$work/anim.gif"
+convert "$work/anim.gif" -layers optimize gif-optimised.gif
+gifsicle -O2 --crop-transparency "$work/anim.gif" -o gif-gifsicle-anim.gif
+
+# Uncompressed tiled TIFFs, chunky and in planes, and a two-page LZW file.
+convert "$work/colour.png" "$work/colour.tif"
+tiffcp -c none -t -w 16 -l 16 "$work/colour.tif" tif-tiled.tif
+tiffcp -c none -p separate -t -w 16 -l 16 "$work/colour.tif" tif-tiled-planes.tif
+convert "$work/colour.png" -flop "$work/flopped.tif"
+tiffcp -c lzw "$work/colour.tif" "$work/flopped.tif" tif-two-pages-lzw.tif
+
+# A CMYK Photoshop file.
+convert "$work/colour.png" -colorspace CMYK psd-cmyk.psd
+
+# 16-bit bitmaps: 5-6-5 from ImageMagick, 5-5-5 from ffmpeg.
+convert "$work/colour.png" -define bmp:subtype=RGB565 bmp-rgb565.bmp
+ffmpeg -v error -y -i "$work/colour.png" -pix_fmt rgb555le bmp-rgb555.bmp
+
+# ImageMagick leaves the screen outside a frame transparent even where the
+# file names no transparent colour; PIL and Qt show the background colour
+# there, opaque, as the file asks: that is the reference of gif-repage.gif.
+convert gif-repage.gif -coalesce -alpha opaque "PNG32:gif-repage.gif.ref.png"
+for file in gif-trim.gif gif-gifsicle-crop.gif bmp-rgb565.bmp bmp-rgb555.bmp; do
+    convert "$file" -coalesce "PNG32:$file.ref.png"
+done
+for file in gif-optimised.gif gif-gifsicle-anim.gif; do
+    convert "$file" -coalesce "PNG32:$file.ref-%d.png"
+done
+for file in tif-tiled.tif tif-tiled-planes.tif; do
+    convert "$file" "PNG32:$file.ref.png"
+done
+convert "tif-two-pages-lzw.tif" "PNG32:tif-two-pages-lzw.tif.ref-%d.png"
+convert "psd-cmyk.psd[0]" -colorspace sRGB "PNG32:psd-cmyk.psd.ref.png"
