@@ -9,6 +9,9 @@
 #              fixtures (scripts/test.sh)
 #     bench    what the benchmarks add: OpenCV and the reference tools
 #              (scripts/bench.sh)
+#     fuzz     what the picture fuzz adds: the tools that write the sound
+#              files it compares and damages, and PIL to compare with
+#              (tests/platform/imaging/fuzz/tool_files.py)
 set -euo pipefail
 
 declare -A groups=(
@@ -22,6 +25,7 @@ declare -A groups=(
         xvfb openbox xdotool x11-utils
         dbus dconf-service
         cups printer-driver-cups-pdf"
+    [fuzz]="python3-pil imagemagick ffmpeg netpbm libtiff-tools gifsicle libjpeg-turbo-progs"
     [bench]="libopencv-dev
         ffmpeg imagemagick
         dbus dconf-service
@@ -29,13 +33,13 @@ declare -A groups=(
 )
 
 if [ $# -eq 0 ]; then
-    echo "usage: $0 program|test|bench ..." >&2
+    echo "usage: $0 program|test|bench|fuzz ..." >&2
     exit 2
 fi
 packages=()
 for group in "$@"; do
     if [ -z "${groups[$group]+set}" ]; then
-        echo "install-deps: no group named $group (program, test, bench)" >&2
+        echo "install-deps: no group named $group (program, test, bench, fuzz)" >&2
         exit 2
     fi
     read -r -a listed <<<"$(echo ${groups[$group]})"

@@ -46,6 +46,10 @@ bool walkBmpRuns(const QByteArray& bytes, const BmpHeader& header, QImage* pictu
     if (rows == 0 || width <= 0 || header.pixelsAt >= size)
         return false;
     const bool fourBit = header.compression == bmp::kRle4;
+    // Runs may reach into the row's padding to 32 bits, which ImageMagick's
+    // encoder codes too; the pixels there are not shown. Past it, a run
+    // would spill into the rows after it.
+    const std::int64_t stored = fourBit ? (width + 7) / 8 * 8 : (width + 3) / 4 * 4;
     std::int64_t at = header.pixelsAt;
     std::int64_t row = 0; // rows are stored from the bottom up, unless the height is negative
     std::int64_t x = 0;   // pixels given in this row so far
@@ -64,10 +68,10 @@ bool walkBmpRuns(const QByteArray& bytes, const BmpHeader& header, QImage* pictu
         const std::uint32_t code = byteAt(bytes, at + 1);
         at += 2;
         if (count > 0) { // a run of `count` pixels of one value (two, alternating, at 4 bits)
-            if (x + count > width)
+            if (x + count > stored)
                 return false;
             if (line != nullptr)
-                for (std::int64_t n = 0; n < count; ++n)
+                for (std::int64_t n = 0; n < count && x + n < width; ++n)
                     line[x + n] = index(code, n);
             x += count;
             continue;
@@ -95,10 +99,10 @@ bool walkBmpRuns(const QByteArray& bytes, const BmpHeader& header, QImage* pictu
             }
         } else { // `code` pixels as they are, padded to a 16-bit boundary
             const std::int64_t literal = fourBit ? (code + 1) / 2 : code;
-            if (x + code > width || at + literal > size)
+            if (x + code > stored || at + literal > size)
                 return false;
             if (line != nullptr)
-                for (std::int64_t n = 0; n < code; ++n)
+                for (std::int64_t n = 0; n < code && x + n < width; ++n)
                     line[x + n] = index(byteAt(bytes, at + (fourBit ? n / 2 : n)), n);
             at += (literal + 1) / 2 * 2;
             x += code;

@@ -36,8 +36,9 @@ bool readBmpHeader(const QByteArray& bytes, BmpHeader* header);
 // Walks run-length data (8 or 4 bits a pixel) from the header's pixel
 // offset: true when every row the header promises is there, each given
 // whole, before the end-of-picture mark or the end of the file. A run or a
-// literal that passes the end of its row is damage, as is a row ended short;
-// a move (delta) skips pixels, which stay index 0. With `picture` (8-bit
+// literal that passes the end of its row's stored bytes (padded to 32 bits)
+// is damage, as is a row ended short; a move (delta) skips pixels, which stay
+// index 0. With `picture` (8-bit
 // indexed, of the header's size, filled with 0) the pixels are written too.
 bool walkBmpRuns(const QByteArray& bytes, const BmpHeader& header, QImage* picture = nullptr);
 

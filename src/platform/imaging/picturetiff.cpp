@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace marlo::platform {
 
@@ -103,6 +104,15 @@ bool readByRgba(QImage::Format format)
            format == QImage::Format_ARGB32_Premultiplied;
 }
 
+// Whether the page's alpha is stored apart from its colours (unassociated).
+bool separateAlpha(TIFF* tiff)
+{
+    std::uint16_t count = 0;
+    std::uint16_t* kinds = nullptr;
+    return TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds) != 0 && count > 0 &&
+           kinds[0] == EXTRASAMPLE_UNASSALPHA;
+}
+
 } // namespace
 
 bool tiffPageNeedsOwnReading(const QByteArray& bytes, int page, QImage::Format qtFormat)
@@ -112,9 +122,10 @@ bool tiffPageNeedsOwnReading(const QByteArray& bytes, int page, QImage::Format q
     MappedBytes file{bytes};
     const Tiff tiff = openPage(file, page);
     std::uint16_t compression = COMPRESSION_NONE;
-    return tiff && TIFFIsTiled(tiff.get()) != 0 &&
-           TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression) != 0 &&
-           compression == COMPRESSION_NONE;
+    return tiff && ((TIFFIsTiled(tiff.get()) != 0 &&
+                     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression) != 0 &&
+                     compression == COMPRESSION_NONE) ||
+                    separateAlpha(tiff.get()));
 }
 
 QImage readTiffPage(const QByteArray& bytes, int page, QImage::Format qtFormat)
@@ -133,7 +144,22 @@ QImage readTiffPage(const QByteArray& bytes, int page, QImage::Format qtFormat)
     if (TIFFGetField(tiff.get(), TIFFTAG_ORIENTATION, &orientation) == 0 || orientation < ORIENTATION_TOPLEFT ||
         orientation > ORIENTATION_LEFTBOT)
         orientation = ORIENTATION_TOPLEFT;
-    QImage picture(static_cast<int>(width), static_cast<int>(height), qtFormat);
+    // Alpha stored apart from the colours stays apart, as other readers give
+    // it: libtiff would multiply the colours by it, and the colours of faint
+    // pixels could not be had back. Told that the colours are multiplied
+    // already, it copies them as they are.
+    QImage::Format format = qtFormat;
+    if (separateAlpha(tiff.get())) {
+        std::uint16_t count = 0;
+        std::uint16_t* kinds = nullptr;
+        TIFFGetField(tiff.get(), TIFFTAG_EXTRASAMPLES, &count, &kinds);
+        std::vector<std::uint16_t> associated(kinds, kinds + count);
+        associated[0] = EXTRASAMPLE_ASSOCALPHA;
+        if (TIFFSetField(tiff.get(), TIFFTAG_EXTRASAMPLES, count, associated.data()) == 0)
+            return {};
+        format = QImage::Format_ARGB32;
+    }
+    QImage picture(static_cast<int>(width), static_cast<int>(height), format);
     if (picture.isNull())
         return {};
     auto* pixels = reinterpret_cast<std::uint32_t*>(picture.bits());

@@ -3,21 +3,25 @@
 #include <QByteArray>
 #include <QImage>
 
-// TIFF pages that Qt's reader cannot read although every other reader does:
-// uncompressed tiled pages that Qt reads through libtiff's RGBA reading. That
-// reading asks for four bytes a pixel of each tile and, on a file that is not
-// mapped into memory (Qt only reads its files), fails on a tile that stores
-// fewer ("Invalid tile byte count"). Those pages are read here through the
-// same libtiff reading over the file's bytes mapped, which gives the picture
-// Qt gives for the same page stored in strips. Only picturefile.cpp uses it.
+// TIFF pages that Qt's reader reads other than every other reader, among
+// those it reads through libtiff's RGBA reading (into 32-bit pixels):
+// - uncompressed tiled pages: that reading asks for four bytes a pixel of
+//   each tile and, on a file that is not mapped into memory (Qt only reads
+//   its files), fails on a tile that stores fewer ("Invalid tile byte
+//   count");
+// - pages whose alpha is stored apart from the colours (unassociated): it
+//   multiplies the colours by the alpha, and faint pixels lose their colour.
+// Those pages are read here through the same libtiff reading over the file's
+// bytes mapped, the alpha kept apart. Only picturefile.cpp uses it.
 
 namespace marlo::platform {
 
-// Whether the page (0 the first) is one of those: tiled, uncompressed, and
-// read by Qt into `qtFormat` (32-bit pixels, the RGBA reading's formats).
+// Whether the page (0 the first) is one of those, Qt reading it into
+// `qtFormat`.
 bool tiffPageNeedsOwnReading(const QByteArray& bytes, int page, QImage::Format qtFormat);
 
-// The page as Qt would give it, in `qtFormat`; null when libtiff fails on it.
+// The page as Qt would give it in `qtFormat`, but for alpha kept apart
+// (Format_ARGB32); null when libtiff fails on it.
 QImage readTiffPage(const QByteArray& bytes, int page, QImage::Format qtFormat);
 
 } // namespace marlo::platform

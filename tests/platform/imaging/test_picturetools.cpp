@@ -83,9 +83,11 @@ constexpr ToolFile kToolFiles[] = {
     {"tif-tiled.tif", "image/tiff", 1, 0},            // tiffcp -c none -t -w 16 -l 16
     {"tif-tiled-planes.tif", "image/tiff", 1, 0},     // the same, -p separate
     {"tif-two-pages-lzw.tif", "image/tiff", 2, 0},    // tiffcp -c lzw a.tif b.tif
+    {"tif-alpha.tif", "image/tiff", 1, 0},            // convert, alpha fading to nothing
     {"psd-cmyk.psd", "image/vnd.adobe.photoshop", 1, 2}, // convert -colorspace CMYK
     {"bmp-rgb565.bmp", "image/bmp", 1, 2},            // convert -define bmp:subtype=RGB565
     {"bmp-rgb555.bmp", "image/bmp", 1, 2},            // ffmpeg -pix_fmt rgb555le
+    {"bmp-rle8-padded.bmp", "image/bmp", 1, 0},       // convert -compress RLE, 41 wide
 };
 
 // One file on every route: its first frame or page, then all of them and

@@ -17,12 +17,21 @@ enlarged or changed, the PNG header's CRC made right again), length (a chunk,
 segment, section or run count length changed) and splice (a block of bytes
 taken out or doubled).
 
+--seed-dir DIR adds the files in DIR as further seeds: files that ordinary
+tools write (tool_files.py --seed-dir makes them).
+
 Counted for each file: a crash, a sanitizer report, a hang (--timeout seconds
 a file), a picture accepted larger than the sound file's (filler where a
-header promises more than the data holds), a cut file accepted, the ways
-disagreeing (one reads, another refuses) and a resident peak above
---peak-mb. Such files are kept in the "kept" folder of --work (default
-/tmp/marlo_picture_fuzz). Prints the counts at the end.
+header promises more than the data holds), a picture accepted with much more
+of one flat colour than the sound file's (`flat`: --flat percent more), a cut
+file accepted, the ways disagreeing (one reads, another refuses), the ways
+that read giving other pixels (`differ`), the pixels changing from run to run
+(`unsteady`: with --runs 2 each file is read twice, the memory handed out
+filled with other bytes each time) and a resident peak above --peak-mb. A
+GIF whose screen grew around whole frames shows its background there, as
+other readers do (`screen`, not a fault). Such files are kept in the "kept"
+folder of --work (default /tmp/marlo_picture_fuzz). Prints the counts at the
+end.
 """
 
 import argparse
@@ -159,29 +168,41 @@ def damage(base, suffix, kind, rng):
 
 
 LINE = re.compile(r"file=(\S+) load=(\S+) frames=(\S+) control=(\S+) memory=(\S+) query=(\S+) "
-                  r"size=(\d+)x(\d+) peak_kb=(-?\d+)")
+                  r"size=(\d+)x(\d+) peak_kb=(-?\d+) same=(\S+) flat=(\d+) pages=(\d+) hash=(\S+)")
 SANITIZER = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "ERROR: UndefinedBehaviorSanitizer")
 
 
-def within_padding(result, base, seed):
+def within_padding(result, base, seed, seed_bytes):
     """Whether a picture grew only into bytes its data holds anyway: a JPEG
     into its last 16 x 16 blocks (which the encoder fills out with copies of
-    the edge), a plain 24-bit BMP into the padding of its rows. No check can
-    tell such a file from a sound one."""
+    the edge), a BMP into the padding of its rows (which ImageMagick's
+    run-length encoder codes too). No check can tell such a file from a sound
+    one."""
     if seed.endswith(".jpg"):
         return all((result[side] + 15) // 16 == (base[side] + 15) // 16 for side in ("width", "height"))
-    if seed == "plain.bmp":
+    if seed.endswith(".bmp") and len(seed_bytes) >= 34 and struct.unpack("<I", seed_bytes[30:34])[0] in (0, 1, 2, 3):
+        bits = struct.unpack("<H", seed_bytes[28:30])[0]
         return result["height"] == base["height"] and \
-            (result["width"] * 24 + 31) // 32 == (base["width"] * 24 + 31) // 32
+            (result["width"] * bits + 31) // 32 == (base["width"] * bits + 31) // 32
     return False
 
 
-def run_batch(checker, paths, timeout):
+def screen_grew(result, data, suffix):
+    """Whether a GIF reads at the size its (damaged) screen states: its frames
+    are whole, and the screen around them shows the background."""
+    return suffix == "gif" and len(data) >= 10 and \
+        (result["width"], result["height"]) == struct.unpack("<HH", data[6:10])
+
+
+def run_batch(checker, paths, timeout, perturb=None):
     """Runs the checker over the files; returns {path: result} where a result
-    is a dict of the line's fields, or {"fault": "crash"|"sanitizer"|"hang", "report": text}."""
+    is a dict of the line's fields, or {"fault": "crash"|"sanitizer"|"hang", "report": text}.
+    `perturb` fills the memory the checker is handed with that byte."""
     results = {}
     pending = list(paths)
     env = dict(os.environ)
+    if perturb is not None:
+        env["MALLOC_PERTURB_"] = str(perturb)
     env.setdefault("QT_QPA_PLATFORM", "offscreen")
     env.setdefault("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0:allocator_may_return_null=0:"
                                    "max_allocation_size_mb=512")
@@ -205,7 +226,8 @@ def run_batch(checker, paths, timeout):
                 results[match.group(1)] = {
                     "load": match.group(2), "frames": match.group(3), "control": match.group(4),
                     "memory": match.group(5), "query": match.group(6),
-                    "width": int(match.group(7)), "height": int(match.group(8)), "peak_kb": int(match.group(9))}
+                    "width": int(match.group(7)), "height": int(match.group(8)), "peak_kb": int(match.group(9)),
+                    "same": match.group(10), "flat": int(match.group(11)), "hash": match.group(13)}
                 begun = None
         if code == 0 and not hung:
             break
@@ -228,6 +250,9 @@ def main():
     parser.add_argument("--timeout", type=float, default=20.0, help="seconds a file may take")
     parser.add_argument("--peak-mb", type=int, default=300)
     parser.add_argument("--only", default="", help="numbers of the files to make and check again, e.g. 87,156")
+    parser.add_argument("--seed-dir", default="", help="further sound files to damage (tool_files.py --seed-dir)")
+    parser.add_argument("--flat", type=int, default=25, help="percent more of one colour than the sound file's")
+    parser.add_argument("--runs", type=int, default=1, help="2: read every file twice, to compare the pixels")
     args = parser.parse_args()
 
     shutil.rmtree(args.work, ignore_errors=True)
@@ -238,6 +263,10 @@ def main():
         os.makedirs(folder)
     if subprocess.run([args.checker, "--seeds", seeds_dir], env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).returncode:
         sys.exit("the checker could not write the sound files")
+    if args.seed_dir:
+        for name in sorted(os.listdir(args.seed_dir)):
+            if name.rsplit(".", 1)[-1] in ("bmp", "jpg", "tga", "gif", "tif", "png", "psd"):
+                shutil.copy(os.path.join(args.seed_dir, name), os.path.join(seeds_dir, "tool-" + name))
     seeds = sorted(os.listdir(seeds_dir))
     sound = run_batch(args.checker, [os.path.join(seeds_dir, s) for s in seeds], args.timeout)
     for name in seeds:
@@ -262,14 +291,21 @@ def main():
             f.write(damage(base, suffix, kind, file_rng))
         made.append((number, path, seed, kind))
 
-    results = {}
     batches = [made[i:i + args.batch] for i in range(0, len(made), args.batch)]
-    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        for batch_results in pool.map(lambda b: run_batch(args.checker, [m[1] for m in b], args.timeout), batches):
-            results.update(batch_results)
+    runs = []
+    for run in range(args.runs):
+        perturb = (0x5A, 0xA5)[run % 2] if args.runs > 1 else None
+        results = {}
+        with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+            for batch_results in pool.map(lambda b: run_batch(args.checker, [m[1] for m in b], args.timeout, perturb),
+                                          batches):
+                results.update(batch_results)
+        runs.append(results)
+    results = runs[0]
 
-    counts = {k: 0 for k in ("files", "accepted", "refused", "padding", "crash", "sanitizer", "hang", "filler",
-                             "cut_accepted", "disagree", "peak", "unreported")}
+    counts = {k: 0 for k in ("files", "accepted", "refused", "padding", "screen", "crash", "sanitizer", "hang",
+                             "filler", "flat", "cut_accepted", "disagree", "differ", "unsteady", "peak",
+                             "unreported")}
     by_format = {}
     for number, path, seed, kind in made:
         suffix = seed.rsplit(".", 1)[1]
@@ -282,20 +318,35 @@ def main():
             problems.append(result["fault"])
         else:
             base = sound[os.path.join(seeds_dir, seed)]
+            with open(os.path.join(seeds_dir, seed), "rb") as f:
+                seed_bytes = f.read()
+            with open(path, "rb") as f:
+                data = f.read()
             ways = [result["load"] == "ok", result["frames"] != "refused", result["control"] == "ok",
                     result["memory"] == "ok"]
             row["accepted" if ways[0] else "refused"] += 1
             counts["accepted" if ways[0] else "refused"] += 1
-            if ways[0] and result["width"] * result["height"] > base["width"] * base["height"]:
-                if within_padding(result, base, seed):
+            grew = ways[0] and screen_grew(result, data, suffix) and \
+                result["width"] * result["height"] > base["width"] * base["height"]
+            if grew:
+                row["screen"] += 1
+                counts["screen"] += 1
+            elif ways[0] and result["width"] * result["height"] > base["width"] * base["height"]:
+                if within_padding(result, base, seed, seed_bytes):
                     row["padding"] += 1
                     counts["padding"] += 1
                 else:
                     problems.append("filler")
+            elif ways[0] and result["flat"] >= base["flat"] + args.flat:
+                problems.append("flat")
             if ways[0] and kind == "cut":
                 problems.append("cut_accepted")
             if len(set(ways)) > 1:
                 problems.append("disagree")
+            if result["same"] != "yes":
+                problems.append("differ")
+            if any(other.get(path, {}).get("hash", result["hash"]) != result["hash"] for other in runs[1:]):
+                problems.append("unsteady")
             if result["peak_kb"] > args.peak_mb * 1024:
                 problems.append("peak")
         counts["files"] += 1
@@ -303,7 +354,7 @@ def main():
         for problem in problems:
             counts[problem] += 1
             row[problem] += 1
-        line = "%05d %-6s %-16s %s" % (number, kind, seed, " ".join(problems) or "fine")
+        line = "%05d %-6s %-24s %s" % (number, kind, seed, " ".join(problems) or "fine")
         if result is not None and "fault" not in result:
             line += " load=%s frames=%s control=%s memory=%s query=%s size=%dx%d peak_kb=%d" % (
                 result["load"], result["frames"], result["control"], result["memory"], result["query"],
@@ -319,8 +370,8 @@ def main():
     for suffix in sorted(by_format):
         print("%-6s %s" % (suffix, " ".join("%9d" % by_format[suffix][k] for k in counts)))
     print("%-6s %s" % ("all", " ".join("%9d" % counts[k] for k in counts)))
-    faults = sum(counts[k] for k in ("crash", "sanitizer", "hang", "filler", "cut_accepted", "disagree", "peak",
-                                     "unreported"))
+    faults = sum(counts[k] for k in ("crash", "sanitizer", "hang", "filler", "flat", "cut_accepted", "disagree",
+                                     "differ", "unsteady", "peak", "unreported"))
     return 1 if faults else 0
 
 

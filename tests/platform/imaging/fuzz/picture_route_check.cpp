@@ -3,11 +3,16 @@
 //   begin <path>
 //   file=<path> load=<ok|refused> frames=<count|refused> control=<ok|refused>
 //       memory=<ok|refused> query=<ok|refused> size=<W>x<H> peak_kb=<resident peak of this file>
-// `size` is that of the picture loadPicture gave (0x0 when refused); "begin"
-// comes first so that a crash or a hang names its file. The clipboard, the
-// editor's open and the capture and gallery loads read through loadPicture
-// and decodePicture, checked here.
-// Usage: picture_route_check FILE...
+//       same=<yes|no> flat=<percent> pages=<query's page count> hash=<of the pixels>
+// `size` is that of the picture loadPicture gave (0x0 when refused); `same`
+// says whether the ways that read the file gave the same pixels, `flat` how
+// much of the picture is its commonest colour, `hash` tells its pixels from
+// another run's. "begin" comes first so that
+// a crash or a hang names its file. The clipboard, the editor's open and the
+// capture and gallery loads read through loadPicture and decodePicture,
+// checked here.
+// Usage: picture_route_check [--dump DIR] FILE...
+//            (--dump: every frame loadPictureFrames gives, as DIR/<file name>.<frame>.png)
 //        picture_route_check --seeds DIR   (writes the sound files the fuzz damages)
 
 #include "platform/imaging/imagingcontrol.h"
@@ -19,6 +24,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -137,6 +146,42 @@ const char* verdict(bool ok)
     return ok ? "ok" : "refused";
 }
 
+QImage comparable(const QImage& picture)
+{
+    return picture.convertToFormat(QImage::Format_ARGB32);
+}
+
+// FNV-1a of the pixels, as 32-bit ARGB; 0 for no picture.
+unsigned long long pixelHash(const QImage& picture)
+{
+    if (picture.isNull())
+        return 0;
+    const QImage pixels = comparable(picture);
+    unsigned long long hash = 14695981039346656037ull;
+    for (int y = 0; y < pixels.height(); ++y) {
+        const uchar* line = pixels.constScanLine(y);
+        for (int x = 0; x < pixels.width() * 4; ++x)
+            hash = (hash ^ line[x]) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// How much of the picture, in percent, is its commonest colour.
+int flatPercent(const QImage& picture)
+{
+    if (picture.isNull())
+        return 0;
+    const QImage pixels = comparable(picture);
+    QHash<QRgb, qsizetype> counts;
+    qsizetype most = 0;
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x)
+            most = std::max(most, ++counts[line[x]]);
+    }
+    return int(most * 100 / (qsizetype{pixels.width()} * pixels.height()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -145,7 +190,14 @@ int main(int argc, char** argv)
     Magick::InitializeMagick(nullptr);
     if (argc == 3 && std::strcmp(argv[1], "--seeds") == 0)
         return writeSeeds(QString::fromLocal8Bit(argv[2]));
-    for (int i = 1; i < argc; ++i) {
+    int first = 1;
+    QString dumpFolder;
+    if (argc > 2 && std::strcmp(argv[1], "--dump") == 0) {
+        dumpFolder = QString::fromLocal8Bit(argv[2]);
+        QDir().mkpath(dumpFolder);
+        first = 3;
+    }
+    for (int i = first; i < argc; ++i) {
         const QString path = QString::fromLocal8Bit(argv[i]);
         std::printf("begin %s\n", argv[i]);
         std::fflush(stdout);
@@ -158,11 +210,24 @@ int main(int argc, char** argv)
         const bool controlLoaded = control.load(path, 0, 0, 1);
         const PictureLoad decoded = decodePicture(bytes, path);
         const PictureFileInfo info = queryPictureFile(path);
-        std::printf("file=%s load=%s frames=%s control=%s memory=%s query=%s size=%dx%d peak_kb=%ld\n", argv[i],
-                    verdict(loaded.ok()),
+        // The pictures of the ways that read the file must be one picture.
+        std::vector<QImage> read;
+        for (const QImage& picture : {loaded.picture, frames.frames.empty() ? QImage() : frames.frames.front(),
+                                      controlLoaded ? control.bitmap() : QImage(), decoded.picture})
+            if (!picture.isNull())
+                read.push_back(comparable(picture));
+        const bool same = std::all_of(read.begin(), read.end(), [&](const QImage& p) { return p == read.front(); });
+        if (!dumpFolder.isEmpty())
+            for (std::size_t frame = 0; frame < frames.frames.size(); ++frame)
+                comparable(frames.frames[frame])
+                    .save(QDir(dumpFolder).filePath(QStringLiteral("%1.%2.png").arg(QFileInfo(path).fileName()).arg(frame)));
+        std::printf("file=%s load=%s frames=%s control=%s memory=%s query=%s size=%dx%d peak_kb=%ld same=%s flat=%d "
+                    "pages=%d hash=%016llx\n",
+                    argv[i], verdict(loaded.ok()),
                     frames.ok() ? std::to_string(frames.frames.size()).c_str() : "refused",
                     verdict(controlLoaded), verdict(decoded.ok()), verdict(info.ok()), loaded.picture.width(),
-                    loaded.picture.height(), residentPeakKb());
+                    loaded.picture.height(), residentPeakKb(), same ? "yes" : "no", flatPercent(loaded.picture),
+                    info.pageCount, pixelHash(loaded.picture));
         std::fflush(stdout);
     }
     return 0;

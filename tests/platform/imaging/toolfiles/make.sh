@@ -14,6 +14,8 @@ trap 'rm -rf "$work"' EXIT
 # Sources: a colourful 40 x 30 picture, and a sprite on a transparent ground.
 convert -size 40x30 gradient:navy-gold \( -size 40x30 gradient:red-cyan -rotate 90 -resize 40x30! \) \
     -compose blend -define compose:args=50 -composite -depth 8 -type TrueColor "$work/colour.png"
+convert "$work/colour.png" \( -size 30x40 gradient:white-black -rotate 90 \) -alpha off -compose copy-opacity \
+    -composite "$work/alpha.png"
 convert -size 40x30 xc:none -fill red -draw "circle 20 15 25 15" "$work/sprite.png"
 convert -size 40x30 xc:none -fill blue -draw "circle 10 10 14 10" "$work/sprite2.png"
 convert -size 40x30 xc:none -fill green -draw "rectangle 30 20 35 25" "$work/sprite3.png"
@@ -33,6 +35,8 @@ tiffcp -c none -t -w 16 -l 16 "$work/colour.tif" tif-tiled.tif
 tiffcp -c none -p separate -t -w 16 -l 16 "$work/colour.tif" tif-tiled-planes.tif
 convert "$work/colour.png" -flop "$work/flopped.tif"
 tiffcp -c lzw "$work/colour.tif" "$work/flopped.tif" tif-two-pages-lzw.tif
+# Alpha stored apart from the colours (unassociated), fading to nothing.
+convert "$work/alpha.png" tif-alpha.tif
 
 # A CMYK Photoshop file.
 convert "$work/colour.png" -colorspace CMYK psd-cmyk.psd
@@ -40,19 +44,21 @@ convert "$work/colour.png" -colorspace CMYK psd-cmyk.psd
 # 16-bit bitmaps: 5-6-5 from ImageMagick, 5-5-5 from ffmpeg.
 convert "$work/colour.png" -define bmp:subtype=RGB565 bmp-rgb565.bmp
 ffmpeg -v error -y -i "$work/colour.png" -pix_fmt rgb555le bmp-rgb555.bmp
+# Run-length, 41 pixels wide: ImageMagick codes each row's padding too.
+convert "$work/colour.png" -resize 41x30! -colors 16 -type Palette -compress RLE bmp-rle8-padded.bmp
 
 # ImageMagick leaves the screen outside a frame transparent even where the
 # file names no transparent colour; PIL and Qt show the background colour
 # there, opaque, as the file asks: that is the reference of gif-repage.gif.
-convert gif-repage.gif -coalesce -alpha opaque "PNG32:gif-repage.gif.ref.png"
-for file in gif-trim.gif gif-gifsicle-crop.gif bmp-rgb565.bmp bmp-rgb555.bmp; do
-    convert "$file" -coalesce "PNG32:$file.ref.png"
+convert gif-repage.gif -coalesce -alpha opaque -strip "PNG32:gif-repage.gif.ref.png"
+for file in gif-trim.gif gif-gifsicle-crop.gif bmp-rgb565.bmp bmp-rgb555.bmp bmp-rle8-padded.bmp; do
+    convert "$file" -coalesce -strip "PNG32:$file.ref.png"
 done
 for file in gif-optimised.gif gif-gifsicle-anim.gif; do
-    convert "$file" -coalesce "PNG32:$file.ref-%d.png"
+    convert "$file" -coalesce -strip "PNG32:$file.ref-%d.png"
 done
-for file in tif-tiled.tif tif-tiled-planes.tif; do
-    convert "$file" "PNG32:$file.ref.png"
+for file in tif-tiled.tif tif-tiled-planes.tif tif-alpha.tif; do
+    convert "$file" -strip "PNG32:$file.ref.png"
 done
-convert "tif-two-pages-lzw.tif" "PNG32:tif-two-pages-lzw.tif.ref-%d.png"
-convert "psd-cmyk.psd[0]" -colorspace sRGB "PNG32:psd-cmyk.psd.ref.png"
+convert "tif-two-pages-lzw.tif" -strip "PNG32:tif-two-pages-lzw.tif.ref-%d.png"
+convert "psd-cmyk.psd[0]" -colorspace sRGB -strip "PNG32:psd-cmyk.psd.ref.png"
