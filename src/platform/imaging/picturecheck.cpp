@@ -16,10 +16,71 @@ using filebytes::byteAt;
 using filebytes::le16;
 using filebytes::le32;
 
+namespace {
+
+// Whether PackBits data (Photoshop rows, TIFF strips) between `from` and
+// `end` unpacks to `wanted` bytes without reading past `end`.
+bool packBitsGive(const QByteArray& bytes, std::int64_t from, std::int64_t end, std::int64_t wanted)
+{
+    std::int64_t unpacked = 0;
+    std::int64_t in = from;
+    while (in < end && unpacked < wanted) {
+        const auto header = static_cast<std::int8_t>(byteAt(bytes, in));
+        if (header >= 0) { // header + 1 bytes as they are
+            unpacked += header + 1;
+            in += 2 + header;
+        } else if (header != -128) { // one byte, 1 - header times
+            unpacked += 1 - header;
+            in += 2;
+        } else {
+            ++in;
+        }
+    }
+    return unpacked >= wanted && in <= end;
+}
+
+// The width and height the frame header of the JPEG stream between `from`
+// and `end` states; false where it has none before its scan.
+bool jpegFrameSize(const QByteArray& bytes, std::int64_t from, std::int64_t end, std::int64_t* width,
+                   std::int64_t* height)
+{
+    if (from + 2 > end || byteAt(bytes, from) != 0xFF || byteAt(bytes, from + 1) != 0xD8)
+        return false;
+    for (std::int64_t at = from + 2; at + 4 <= end;) {
+        if (byteAt(bytes, at) != 0xFF)
+            return false;
+        const std::uint32_t marker = byteAt(bytes, at + 1);
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA)
+            return false;
+        const std::int64_t length = be16(bytes, at + 2);
+        if (marker >= 0xC0 && marker <= 0xC3) {
+            if (at + 9 > end)
+                return false;
+            *height = be16(bytes, at + 5);
+            *width = be16(bytes, at + 7);
+            return true;
+        }
+        at += 2 + length;
+    }
+    return false;
+}
+
+} // namespace
+
 bool bmpLooksComplete(const QByteArray& bytes)
 {
     BmpHeader header;
     if (!readBmpHeader(bytes, &header))
+        return false;
+    // The info headers writers make: OS/2's of 12 and 16 to 64 bytes,
+    // Windows' of 40, 52, 56, 108 and 124. Any other size is a damaged field,
+    // which other readers refuse too.
+    const std::uint32_t info = header.infoSize;
+    if (info != 12 && (info < 16 || info > 64) && info != 108 && info != 124)
         return false;
     // Run-length data has no fixed size: it is walked to its end. Embedded
     // JPEG/PNG data is judged by the decoder.
@@ -349,21 +410,7 @@ bool psdLooksComplete(const QByteArray& bytes)
         const std::int64_t end = row + packed;
         if (end > size)
             return false;
-        std::int64_t unpacked = 0;
-        std::int64_t in = row;
-        while (in < end && unpacked < rowBytes) {
-            const auto header = static_cast<std::int8_t>(byteAt(bytes, in));
-            if (header >= 0) { // header + 1 bytes as they are
-                unpacked += header + 1;
-                in += 2 + header;
-            } else if (header != -128) { // one byte, 1 - header times
-                unpacked += 1 - header;
-                in += 2;
-            } else {
-                ++in;
-            }
-        }
-        if (unpacked < rowBytes || in > end)
+        if (!packBitsGive(bytes, row, end, rowBytes))
             return false;
         row = end;
     }
@@ -456,13 +503,14 @@ private:
 // Whether the strips or tiles of one TIFF page are as many as its size
 // needs (libtiff otherwise guesses where they lie, and reads whatever is
 // there), lie within the file, and, uncompressed, hold every row.
-bool tiffPageComplete(const TiffDirectory& page, std::int64_t size)
+bool tiffPageComplete(const TiffDirectory& page, const QByteArray& bytes)
 {
     const std::int64_t width = page.value(256, 0, 0);
     const std::int64_t height = page.value(257, 0, 0);
     const std::int64_t samples = std::max<std::int64_t>(page.value(277, 0, 1), 1);
     const bool planes = page.value(284, 0, 1) == 2; // each sample in strips of its own
-    const bool raw = page.value(259, 0, 1) == 1;
+    const std::int64_t compression = page.value(259, 0, 1);
+    constexpr std::int64_t kRaw = 1, kJpeg = 7, kPackBits = 32773;
     if (width <= 0 || height <= 0)
         return false;
     // Bits per pixel in a strip; some writers give one size for all samples.
@@ -485,11 +533,21 @@ bool tiffPageComplete(const TiffDirectory& page, std::int64_t size)
     for (std::int64_t piece = 0; piece < pieces; ++piece) {
         const std::int64_t offset = page.value(offsetsTag, piece, -1);
         const std::int64_t length = page.value(countsTag, piece, -1);
-        if (offset < 0 || length < 0 || offset + length > size)
+        if (offset < 0 || length < 0 || offset + length > bytes.size())
             return false;
-        // A strip may end short of the page; a tile is always whole.
+        // A strip may end short of the page; a tile is always whole. The
+        // data must give every row: as it is, unpacked, or as the JPEG
+        // stream's own frame.
         const std::int64_t rows = tiled ? pieceRows : std::min(pieceRows, height - piece % down * pieceRows);
-        if (raw && length < rows * ((pieceWidth * pixelBits + 7) / 8))
+        const std::int64_t bytesWanted = rows * ((pieceWidth * pixelBits + 7) / 8);
+        if (compression == kRaw && length < bytesWanted)
+            return false;
+        if (compression == kPackBits && !packBitsGive(bytes, offset, offset + length, bytesWanted))
+            return false;
+        std::int64_t frameWidth = 0;
+        std::int64_t frameHeight = 0;
+        if (compression == kJpeg && (!jpegFrameSize(bytes, offset, offset + length, &frameWidth, &frameHeight) ||
+                                     frameWidth < pieceWidth || frameHeight < rows))
             return false;
     }
     return true;
@@ -511,7 +569,7 @@ bool tiffLooksComplete(const QByteArray& bytes)
     for (int pages = 0; at != 0; ++pages) {
         const TiffDirectory page(bytes, big, at);
         if (at < 8 || pages > 4096 || !page.valid() || !page.valuesWithin() ||
-            !tiffPageComplete(page, bytes.size()))
+            !tiffPageComplete(page, bytes))
             return false;
         at = page.next();
     }

@@ -71,10 +71,12 @@ int mapBytes(thandle_t handle, void** base, toff_t* size)
 
 void unmapNothing(thandle_t, void*, toff_t) {}
 
-// libtiff's messages go nowhere: a page it cannot read is refused with our
-// own text.
-int quiet(TIFF*, void*, const char*, const char*, va_list)
+// libtiff's messages go nowhere but to a count, when one is given: a page
+// it cannot read is refused with our own text.
+int quiet(TIFF*, void* count, const char*, const char*, va_list)
 {
+    if (count != nullptr)
+        ++*static_cast<int*>(count);
     return 1;
 }
 
@@ -83,18 +85,21 @@ struct CloseTiff {
 };
 using Tiff = std::unique_ptr<TIFF, CloseTiff>;
 
-// The file opened on the page; null when libtiff cannot find it.
-Tiff openPage(MappedBytes& file, int page)
+// The file opened on the page; null when libtiff cannot find it. Its
+// messages from then on are counted in `messages`, when given.
+Tiff openPage(MappedBytes& file, int page, int* messages = nullptr)
 {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, messages);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, messages);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxPictureBytes));
     Tiff tiff(TIFFClientOpenExt("picture", "r", &file, readBytes, writeNothing, seekBytes, closeNothing,
                                 byteCount, mapBytes, unmapNothing, options));
     TIFFOpenOptionsFree(options);
     if (tiff && TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(page)) == 0)
         tiff.reset();
+    if (messages != nullptr)
+        *messages = 0;
     return tiff;
 }
 
@@ -173,6 +178,33 @@ QImage readTiffPage(const QByteArray& bytes, int page, QImage::Format qtFormat)
         pixels[i] = (p & 0xFF00FF00u) | ((p & 0x00FF0000u) >> 16) | ((p & 0x000000FFu) << 16);
     }
     return picture;
+}
+
+bool tiffFaxPageDecodesWhole(const QByteArray& bytes, int page)
+{
+    MappedBytes file{bytes};
+    int messages = 0;
+    const Tiff tiff = openPage(file, page, &messages);
+    std::uint16_t compression = COMPRESSION_NONE;
+    if (!tiff || TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression) == 0 ||
+        (compression != COMPRESSION_CCITTRLE && compression != COMPRESSION_CCITTFAX3 &&
+         compression != COMPRESSION_CCITTFAX4))
+        return true;
+    // Every strip or tile decoded in full: a row that ends early or runs on
+    // ("Line length mismatch", "Premature EOL") is told as a warning.
+    const bool tiled = TIFFIsTiled(tiff.get()) != 0;
+    const tmsize_t pieceSize = tiled ? TIFFTileSize(tiff.get()) : TIFFStripSize(tiff.get());
+    if (pieceSize <= 0 || pieceSize > static_cast<tmsize_t>(kMaxPictureBytes))
+        return false;
+    std::vector<unsigned char> piece(static_cast<std::size_t>(pieceSize));
+    const std::uint32_t pieces = tiled ? TIFFNumberOfTiles(tiff.get()) : TIFFNumberOfStrips(tiff.get());
+    for (std::uint32_t index = 0; index < pieces; ++index) {
+        const tmsize_t decoded = tiled ? TIFFReadEncodedTile(tiff.get(), index, piece.data(), pieceSize)
+                                       : TIFFReadEncodedStrip(tiff.get(), index, piece.data(), pieceSize);
+        if (decoded < 0 || messages > 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace marlo::platform

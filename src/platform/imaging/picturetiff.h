@@ -24,4 +24,11 @@ bool tiffPageNeedsOwnReading(const QByteArray& bytes, int page, QImage::Format q
 // (Format_ARGB32); null when libtiff fails on it.
 QImage readTiffPage(const QByteArray& bytes, int page, QImage::Format qtFormat);
 
+// False when the page is fax-coded (CCITT) and its strips or tiles do not
+// decode to the rows its size states. libtiff only warns of such rows, and
+// readers take what it gives, filled where the rows fell short; a header
+// that promises a larger page than the coded rows is damage. True for pages
+// coded otherwise (the checks of picturecheck.h cover them).
+bool tiffFaxPageDecodesWhole(const QByteArray& bytes, int page);
+
 } // namespace marlo::platform

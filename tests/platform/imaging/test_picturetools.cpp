@@ -84,10 +84,14 @@ constexpr ToolFile kToolFiles[] = {
     {"tif-tiled-planes.tif", "image/tiff", 1, 0},     // the same, -p separate
     {"tif-two-pages-lzw.tif", "image/tiff", 2, 0},    // tiffcp -c lzw a.tif b.tif
     {"tif-alpha.tif", "image/tiff", 1, 0},            // convert, alpha fading to nothing
+    {"tif-jpeg.tif", "image/tiff", 1, 2},             // tiffcp -c jpeg
+    {"tif-packbits.tif", "image/tiff", 1, 0},         // tiffcp -c packbits
+    {"tif-g4.tif", "image/tiff", 1, 0},               // tiffcp -c g4
     {"psd-cmyk.psd", "image/vnd.adobe.photoshop", 1, 2}, // convert -colorspace CMYK
     {"bmp-rgb565.bmp", "image/bmp", 1, 2},            // convert -define bmp:subtype=RGB565
     {"bmp-rgb555.bmp", "image/bmp", 1, 2},            // ffmpeg -pix_fmt rgb555le
     {"bmp-rle8-padded.bmp", "image/bmp", 1, 0},       // convert -compress RLE, 41 wide
+    {"bmp-os2.bmp", "image/bmp", 1, 0},               // ppmtobmp -os2
 };
 
 // One file on every route: its first frame or page, then all of them and
@@ -180,6 +184,38 @@ TEST(ToolWrittenPictures, APageThatDoesNotDecodeRefusesEveryReadingOfAllPages)
     ASSERT_TRUE(first.ok()) << first.error.toStdString();
     EXPECT_LE(largestDifference(first.picture, references(QStringLiteral("tif-two-pages-lzw.tif"), 2).front()), 0);
     EXPECT_EQ(queryPictureFile(path).pageCount, 2);
+}
+
+TEST(ToolWrittenPictures, AHeaderThatPromisesMoreThanTheCodedDataIsRefused)
+{
+    // One field changed in each: a page one pixel wider than its coded rows
+    // (libtiff only warns, and a reader fills the rest), a bitmap's info
+    // header of a size no writer makes.
+    const struct {
+        const char* name;
+        qsizetype (*fieldAt)(const QByteArray&);
+        int value; // added to the field's low byte
+    } cases[] = {
+        {"tif-jpeg.tif", [](const QByteArray& bytes) { return tiffTagAt(bytes, 0, 256); }, 1},
+        {"tif-packbits.tif", [](const QByteArray& bytes) { return tiffTagAt(bytes, 0, 256); }, 1},
+        {"tif-g4.tif", [](const QByteArray& bytes) { return tiffTagAt(bytes, 0, 256); }, 1},
+        {"bmp-os2.bmp", [](const QByteArray&) { return qsizetype{15}; }, 0x13}, // 12 + 19 x 256 bytes
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = readFile(toolFile(QString::fromLatin1(c.name)));
+        const qsizetype at = c.fieldAt(bytes);
+        ASSERT_GT(at, 0);
+        bytes[at] = char(bytes[at] + c.value);
+        const QString suffix = QFileInfo(QString::fromLatin1(c.name)).suffix();
+        const marlo::test::PictureFileCase file{c.name, suffix, QStringLiteral("image/") + suffix, bytes, false};
+        const marlo::test::EveryRoute seen = marlo::test::readOnEveryRoute(dir.path(), file);
+        ASSERT_TRUE(seen.written);
+        for (std::size_t route = 0; route < seen.pictures.size(); ++route)
+            EXPECT_TRUE(seen.pictures[route].isNull()) << "route " << route;
+    }
+    QGuiApplication::clipboard()->clear();
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Damage fuzz for picture files: a picture is read whole or refused, on every way.
 
 Has the checker (picture_route_check, best from the sanitizer build) write
@@ -29,7 +29,9 @@ that read giving other pixels (`differ`), the pixels changing from run to run
 (`unsteady`: with --runs 2 each file is read twice, the memory handed out
 filled with other bytes each time) and a resident peak above --peak-mb. A
 GIF whose screen grew around whole frames shows its background there, as
-other readers do (`screen`, not a fault). Such files are kept in the "kept"
+other readers do (`screen`, not a fault); a flat picture that PIL reads the
+same without a word is counted apart (`flat_as_pil`, not a fault; run the
+fuzz with a Python that has PIL, /usr/bin/python3 on Debian). Such files are kept in the "kept"
 folder of --work (default /tmp/marlo_picture_fuzz). Prints the counts at the
 end.
 """
@@ -184,7 +186,34 @@ def within_padding(result, base, seed, seed_bytes):
         bits = struct.unpack("<H", seed_bytes[28:30])[0]
         return result["height"] == base["height"] and \
             (result["width"] * bits + 31) // 32 == (base["width"] * bits + 31) // 32
+    if seed.endswith(".tif"):
+        # Into the tiles' own padding, or into the bits of a row's last byte.
+        tags = tiff_tags(seed_bytes)
+        if 322 in tags and 323 in tags:
+            return all((result[side] + tags[tag] - 1) // tags[tag] == (base[side] + tags[tag] - 1) // tags[tag]
+                       for side, tag in (("width", 322), ("height", 323)))
+        bits = tags.get(258, 1) * (1 if tags.get(284, 1) == 2 else tags.get(277, 1))
+        return result["height"] == base["height"] and \
+            (result["width"] * bits + 7) // 8 == (base["width"] * bits + 7) // 8
     return False
+
+
+def tiff_tags(data):
+    """The first value of each tag of a TIFF file's first page."""
+    if len(data) < 8 or data[:2] not in (b"II", b"MM"):
+        return {}
+    order = ">" if data[:2] == b"MM" else "<"
+    directory = struct.unpack(order + "I", data[4:8])[0]
+    if directory + 2 > len(data):
+        return {}
+    tags = {}
+    for i in range(struct.unpack(order + "H", data[directory:directory + 2])[0]):
+        entry = directory + 2 + 12 * i
+        if entry + 12 > len(data):
+            break
+        tag, kind = struct.unpack(order + "HH", data[entry:entry + 4])
+        tags[tag] = struct.unpack(order + ("H" if kind == 3 else "I"), data[entry + 8:entry + (10 if kind == 3 else 12)])[0]
+    return tags
 
 
 def screen_grew(result, data, suffix):
@@ -192,6 +221,40 @@ def screen_grew(result, data, suffix):
     are whole, and the screen around them shows the background."""
     return suffix == "gif" and len(data) >= 10 and \
         (result["width"], result["height"]) == struct.unpack("<HH", data[6:10])
+
+
+def pil_reads_the_same(checker, paths, results, sound, seeds_dir, made, flat, ours_dir):
+    """The files accepted with much more of one colour than their sound file
+    that PIL reads without a word to the same pixels (within 2 a channel):
+    a changed byte that decodes to another picture which no reader can tell
+    from a sound one (a DC difference or a quantisation table of a JPEG).
+    Empty where this Python has no PIL."""
+    try:
+        from PIL import Image
+    except ImportError:
+        return set()
+    flagged = []
+    for number, path, seed, kind in made:
+        result = results.get(path, {})
+        base = sound[os.path.join(seeds_dir, seed)]
+        if result.get("load") == "ok" and result["flat"] >= base["flat"] + flat:
+            flagged.append(path)
+    if not flagged:
+        return set()
+    subprocess.run([checker, "--dump", ours_dir] + flagged, capture_output=True,
+                   env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    same = set()
+    for path in flagged:
+        try:
+            with Image.open(path) as image:
+                theirs = image.convert("RGBA")
+            ours = Image.open(os.path.join(ours_dir, os.path.basename(path) + ".0.png")).convert("RGBA")
+        except Exception:
+            continue
+        if ours.size == theirs.size and all(max(abs(a - b) for a, b in zip(p, q)) <= 2
+                                            for p, q in zip(ours.getdata(), theirs.getdata())):
+            same.add(path)
+    return same
 
 
 def run_batch(checker, paths, timeout, perturb=None):
@@ -302,10 +365,12 @@ def main():
                 results.update(batch_results)
         runs.append(results)
     results = runs[0]
+    flat_as_pil = pil_reads_the_same(args.checker, [m[1] for m in made], results, sound, seeds_dir, made,
+                                     args.flat, os.path.join(args.work, "ours"))
 
-    counts = {k: 0 for k in ("files", "accepted", "refused", "padding", "screen", "crash", "sanitizer", "hang",
-                             "filler", "flat", "cut_accepted", "disagree", "differ", "unsteady", "peak",
-                             "unreported")}
+    counts = {k: 0 for k in ("files", "accepted", "refused", "padding", "screen", "flat_as_pil", "crash",
+                             "sanitizer", "hang", "filler", "flat", "cut_accepted", "disagree", "differ", "unsteady",
+                             "peak", "unreported")}
     by_format = {}
     for number, path, seed, kind in made:
         suffix = seed.rsplit(".", 1)[1]
@@ -338,7 +403,11 @@ def main():
                 else:
                     problems.append("filler")
             elif ways[0] and result["flat"] >= base["flat"] + args.flat:
-                problems.append("flat")
+                if path in flat_as_pil:
+                    row["flat_as_pil"] += 1
+                    counts["flat_as_pil"] += 1
+                else:
+                    problems.append("flat")
             if ways[0] and kind == "cut":
                 problems.append("cut_accepted")
             if len(set(ways)) > 1:

@@ -4,7 +4,7 @@
 # <file>.ref-<frame>.png for animations: each frame as it is shown; PIL reads
 # the same but where noted). The
 # tests read the files on every route and compare with those pictures. Needs
-# imagemagick, ffmpeg, gifsicle and libtiff-tools; the files are committed, so
+# imagemagick, ffmpeg, gifsicle, libtiff-tools and netpbm; the files are committed, so
 # the tests need none of them.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -37,6 +37,12 @@ convert "$work/colour.png" -flop "$work/flopped.tif"
 tiffcp -c lzw "$work/colour.tif" "$work/flopped.tif" tif-two-pages-lzw.tif
 # Alpha stored apart from the colours (unassociated), fading to nothing.
 convert "$work/alpha.png" tif-alpha.tif
+# JPEG, PackBits and fax (CCITT group 4) coded strips.
+tiffcp -c jpeg "$work/colour.tif" tif-jpeg.tif
+convert "$work/colour.png" -colorspace Gray -depth 8 -compress None "$work/grey.tif"
+tiffcp -c packbits "$work/grey.tif" tif-packbits.tif
+convert "$work/colour.png" -monochrome -depth 1 -compress None "$work/mono.tif"
+tiffcp -c g4 "$work/mono.tif" tif-g4.tif
 
 # A CMYK Photoshop file.
 convert "$work/colour.png" -colorspace CMYK psd-cmyk.psd
@@ -44,6 +50,9 @@ convert "$work/colour.png" -colorspace CMYK psd-cmyk.psd
 # 16-bit bitmaps: 5-6-5 from ImageMagick, 5-5-5 from ffmpeg.
 convert "$work/colour.png" -define bmp:subtype=RGB565 bmp-rgb565.bmp
 ffmpeg -v error -y -i "$work/colour.png" -pix_fmt rgb555le bmp-rgb555.bmp
+# An OS/2 bitmap (12-byte header) from netpbm.
+convert "$work/colour.png" "$work/colour.ppm"
+ppmtobmp -os2 "$work/colour.ppm" > bmp-os2.bmp 2>/dev/null
 # Run-length, 41 pixels wide: ImageMagick codes each row's padding too.
 convert "$work/colour.png" -resize 41x30! -colors 16 -type Palette -compress RLE bmp-rle8-padded.bmp
 
@@ -51,13 +60,13 @@ convert "$work/colour.png" -resize 41x30! -colors 16 -type Palette -compress RLE
 # file names no transparent colour; PIL and Qt show the background colour
 # there, opaque, as the file asks: that is the reference of gif-repage.gif.
 convert gif-repage.gif -coalesce -alpha opaque -strip "PNG32:gif-repage.gif.ref.png"
-for file in gif-trim.gif gif-gifsicle-crop.gif bmp-rgb565.bmp bmp-rgb555.bmp bmp-rle8-padded.bmp; do
+for file in gif-trim.gif gif-gifsicle-crop.gif bmp-rgb565.bmp bmp-rgb555.bmp bmp-rle8-padded.bmp bmp-os2.bmp; do
     convert "$file" -coalesce -strip "PNG32:$file.ref.png"
 done
 for file in gif-optimised.gif gif-gifsicle-anim.gif; do
     convert "$file" -coalesce -strip "PNG32:$file.ref-%d.png"
 done
-for file in tif-tiled.tif tif-tiled-planes.tif tif-alpha.tif; do
+for file in tif-tiled.tif tif-tiled-planes.tif tif-alpha.tif tif-jpeg.tif tif-packbits.tif tif-g4.tif; do
     convert "$file" -strip "PNG32:$file.ref.png"
 done
 convert "tif-two-pages-lzw.tif" -strip "PNG32:tif-two-pages-lzw.tif.ref-%d.png"
