@@ -38,6 +38,12 @@ bool readBmpHeader(const QByteArray& bytes, BmpHeader* header)
     return true;
 }
 
+std::int64_t bmpPaletteColours(const BmpHeader& header)
+{
+    const std::int64_t possible = header.bitCount >= 1 && header.bitCount <= 8 ? std::int64_t{1} << header.bitCount : 0;
+    return header.coloursUsed == 0 ? possible : std::min<std::int64_t>(header.coloursUsed, possible);
+}
+
 bool walkBmpRuns(const QByteArray& bytes, const BmpHeader& header, QImage* picture)
 {
     const qsizetype size = bytes.size();
@@ -46,6 +52,7 @@ bool walkBmpRuns(const QByteArray& bytes, const BmpHeader& header, QImage* pictu
     if (rows == 0 || width <= 0 || header.pixelsAt >= size)
         return false;
     const bool fourBit = header.compression == bmp::kRle4;
+    const std::int64_t colours = bmpPaletteColours(header);
     // Runs may reach into the row's padding to 32 bits, which ImageMagick's
     // encoder codes too; the pixels there are not shown. Past it, a run
     // would spill into the rows after it.
@@ -68,7 +75,7 @@ bool walkBmpRuns(const QByteArray& bytes, const BmpHeader& header, QImage* pictu
         const std::uint32_t code = byteAt(bytes, at + 1);
         at += 2;
         if (count > 0) { // a run of `count` pixels of one value (two, alternating, at 4 bits)
-            if (x + count > stored)
+            if (x + count > stored || index(code, 0) >= colours || (count > 1 && index(code, 1) >= colours))
                 return false;
             if (line != nullptr)
                 for (std::int64_t n = 0; n < count && x + n < width; ++n)
@@ -101,6 +108,9 @@ bool walkBmpRuns(const QByteArray& bytes, const BmpHeader& header, QImage* pictu
             const std::int64_t literal = fourBit ? (code + 1) / 2 : code;
             if (x + code > stored || at + literal > size)
                 return false;
+            for (std::int64_t n = 0; n < code; ++n)
+                if (index(byteAt(bytes, at + (fourBit ? n / 2 : n)), n) >= colours)
+                    return false;
             if (line != nullptr)
                 for (std::int64_t n = 0; n < code && x + n < width; ++n)
                     line[x + n] = index(byteAt(bytes, at + (fourBit ? n / 2 : n)), n);
@@ -184,8 +194,7 @@ BmpDecodeResult decodeRuns(const QByteArray& bytes, const BmpHeader& header, QIm
     // The palette follows the header: as many colours as it says it uses,
     // every one the bits can name when it says 0.
     const int possible = 1 << header.bitCount;
-    const std::int64_t colours =
-        header.coloursUsed == 0 ? possible : std::min<std::int64_t>(header.coloursUsed, possible);
+    const std::int64_t colours = bmpPaletteColours(header);
     if (header.paletteAt + 4 * colours > bytes.size())
         return BmpDecodeResult::Damaged;
     QList<QRgb> table(possible, qRgb(0, 0, 0));

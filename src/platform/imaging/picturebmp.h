@@ -33,12 +33,17 @@ inline constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, k
 // hold one.
 bool readBmpHeader(const QByteArray& bytes, BmpHeader* header);
 
+// The colours of the palette of a picture of 8 bits a pixel or fewer: as
+// many as the header says it uses, all the bits can name where it says 0.
+std::int64_t bmpPaletteColours(const BmpHeader& header);
+
 // Walks run-length data (8 or 4 bits a pixel) from the header's pixel
 // offset: true when every row the header promises is there, each given
 // whole, before the end-of-picture mark or the end of the file. A run or a
 // literal that passes the end of its row's stored bytes (padded to 32 bits)
-// is damage, as is a row ended short; a move (delta) skips pixels, which stay
-// index 0. With `picture` (8-bit
+// is damage, as is a row ended short or a pixel naming a colour the palette
+// does not have; a move (delta) skips pixels, which stay index 0. With
+// `picture` (8-bit
 // indexed, of the header's size, filled with 0) the pixels are written too.
 bool walkBmpRuns(const QByteArray& bytes, const BmpHeader& header, QImage* picture = nullptr);
 

@@ -93,7 +93,22 @@ bool bmpLooksComplete(const QByteArray& bytes)
         return false;
     const std::int64_t rows = header.height < 0 ? -header.height : header.height;
     const std::int64_t stride = (header.width * header.bitCount + 31) / 32 * 4;
-    return header.pixelsAt + stride * rows <= bytes.size();
+    if (header.pixelsAt + stride * rows > bytes.size())
+        return false;
+    // Every pixel of a picture with fewer colours than its bits can name
+    // must name one of them.
+    const std::int64_t colours = bmpPaletteColours(header);
+    if (header.bitCount > 8 || colours >= (std::int64_t{1} << header.bitCount))
+        return true;
+    const std::uint32_t bits = header.bitCount;
+    for (std::int64_t row = 0; row < rows; ++row)
+        for (std::int64_t x = 0; x < header.width; ++x) {
+            const std::int64_t bit = x * bits;
+            const std::uint32_t byte = byteAt(bytes, header.pixelsAt + row * stride + bit / 8);
+            if (((byte >> (8 - bits - bit % 8)) & ((1u << bits) - 1)) >= colours)
+                return false;
+        }
+    return true;
 }
 
 bool jpegLooksComplete(const QByteArray& bytes)
@@ -351,6 +366,12 @@ bool tgaLooksComplete(const QByteArray& bytes)
     const std::int64_t height = le16(bytes, 14);
     const std::int64_t pixelBytes = (byteAt(bytes, 16) + 7) / 8;
     const std::int64_t start = 18 + idLength + mapLength * mapEntryBytes;
+    // A colour map must name colours the pixels can index: its entries from
+    // the first one it gives up to the last (other readers refuse others).
+    const std::int64_t pixelBits = byteAt(bytes, 16);
+    if ((imageType == 1 || imageType == 9) &&
+        (colorMapType != 1 || pixelBits == 0 || pixelBits > 16 || le16(bytes, 3) + mapLength > (std::int64_t{1} << pixelBits)))
+        return false;
     if (imageType == 1 || imageType == 2 || imageType == 3)
         return start + width * height * pixelBytes <= bytes.size();
     if (imageType != 9 && imageType != 10 && imageType != 11)

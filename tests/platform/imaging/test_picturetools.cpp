@@ -92,6 +92,8 @@ constexpr ToolFile kToolFiles[] = {
     {"bmp-rgb555.bmp", "image/bmp", 1, 2},            // ffmpeg -pix_fmt rgb555le
     {"bmp-rle8-padded.bmp", "image/bmp", 1, 0},       // convert -compress RLE, 41 wide
     {"bmp-os2.bmp", "image/bmp", 1, 0},               // ppmtobmp -os2
+    {"bmp-grey8.bmp", "image/bmp", 1, 0},             // ffmpeg -pix_fmt gray
+    {"tga-cmap.tga", "image/x-tga", 1, 0},            // ppmtotga -cmap (PIL's reading)
 };
 
 // One file on every route: its first frame or page, then all of them and
@@ -190,7 +192,7 @@ TEST(ToolWrittenPictures, AHeaderThatPromisesMoreThanTheCodedDataIsRefused)
 {
     // One field changed in each: a page one pixel wider than its coded rows
     // (libtiff only warns, and a reader fills the rest), a bitmap's info
-    // header of a size no writer makes.
+    // header of a size no writer makes, palettes the pixels index past.
     const struct {
         const char* name;
         qsizetype (*fieldAt)(const QByteArray&);
@@ -200,6 +202,10 @@ TEST(ToolWrittenPictures, AHeaderThatPromisesMoreThanTheCodedDataIsRefused)
         {"tif-packbits.tif", [](const QByteArray& bytes) { return tiffTagAt(bytes, 0, 256); }, 1},
         {"tif-g4.tif", [](const QByteArray& bytes) { return tiffTagAt(bytes, 0, 256); }, 1},
         {"bmp-os2.bmp", [](const QByteArray&) { return qsizetype{15}; }, 0x13}, // 12 + 19 x 256 bytes
+        // 81 colours used, where the pixels name up to 255.
+        {"bmp-grey8.bmp", [](const QByteArray&) { return qsizetype{46}; }, 81},
+        // The colour map's first entry 3840: the pixels name none of it.
+        {"tga-cmap.tga", [](const QByteArray&) { return qsizetype{4}; }, 0x0F},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {

@@ -22,9 +22,12 @@ tools write (tool_files.py --seed-dir makes them).
 
 Counted for each file: a crash, a sanitizer report, a hang (--timeout seconds
 a file), a picture accepted larger than the sound file's (filler where a
-header promises more than the data holds), a picture accepted with much more
+header promises more than the data holds; `padding` where it grows only into
+bytes the data holds anyway), a picture accepted with much more
 of one flat colour than the sound file's (`flat`: --flat percent more), a cut
-file accepted, the ways disagreeing (one reads, another refuses), the ways
+file accepted, the ways disagreeing (one reads, another refuses), all pages
+read but fewer than the file lists (`pages_lost`; a later page that does not
+decode refuses them all, `later_page`, while the first still loads), the ways
 that read giving other pixels (`differ`), the pixels changing from run to run
 (`unsteady`: with --runs 2 each file is read twice, the memory handed out
 filled with other bytes each time) and a resident peak above --peak-mb. A
@@ -182,10 +185,18 @@ def within_padding(result, base, seed, seed_bytes):
     one."""
     if seed.endswith(".jpg"):
         return all((result[side] + 15) // 16 == (base[side] + 15) // 16 for side in ("width", "height"))
-    if seed.endswith(".bmp") and len(seed_bytes) >= 34 and struct.unpack("<I", seed_bytes[30:34])[0] in (0, 1, 2, 3):
-        bits = struct.unpack("<H", seed_bytes[28:30])[0]
-        return result["height"] == base["height"] and \
+    if seed.endswith(".bmp") and len(seed_bytes) >= 34:
+        os2 = struct.unpack("<I", seed_bytes[14:18])[0] == 12  # its header has no compression
+        bits = struct.unpack("<H", seed_bytes[24:26] if os2 else seed_bytes[28:30])[0]
+        compression = 0 if os2 else struct.unpack("<I", seed_bytes[30:34])[0]
+        return compression in (0, 1, 2, 3) and result["height"] == base["height"] and \
             (result["width"] * bits + 31) // 32 == (base["width"] * bits + 31) // 32
+    if seed.endswith(".png") and len(seed_bytes) >= 26:
+        # Into the bits of a row's last byte (which the row's filtered data holds).
+        depth, colour = seed_bytes[24], seed_bytes[25]
+        bits = depth * {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}.get(colour, 1)
+        return result["height"] == base["height"] and \
+            (result["width"] * bits + 7) // 8 == (base["width"] * bits + 7) // 8
     if seed.endswith(".tif"):
         # Into the tiles' own padding, or into the bits of a row's last byte.
         tags = tiff_tags(seed_bytes)
@@ -290,7 +301,8 @@ def run_batch(checker, paths, timeout, perturb=None):
                     "load": match.group(2), "frames": match.group(3), "control": match.group(4),
                     "memory": match.group(5), "query": match.group(6),
                     "width": int(match.group(7)), "height": int(match.group(8)), "peak_kb": int(match.group(9)),
-                    "same": match.group(10), "flat": int(match.group(11)), "hash": match.group(13)}
+                    "same": match.group(10), "flat": int(match.group(11)), "pages": int(match.group(12)),
+                    "hash": match.group(13)}
                 begun = None
         if code == 0 and not hung:
             break
@@ -368,9 +380,9 @@ def main():
     flat_as_pil = pil_reads_the_same(args.checker, [m[1] for m in made], results, sound, seeds_dir, made,
                                      args.flat, os.path.join(args.work, "ours"))
 
-    counts = {k: 0 for k in ("files", "accepted", "refused", "padding", "screen", "flat_as_pil", "crash",
-                             "sanitizer", "hang", "filler", "flat", "cut_accepted", "disagree", "differ", "unsteady",
-                             "peak", "unreported")}
+    counts = {k: 0 for k in ("files", "accepted", "refused", "padding", "screen", "flat_as_pil", "later_page",
+                             "crash", "sanitizer", "hang", "filler", "flat", "cut_accepted", "disagree", "pages_lost",
+                             "differ", "unsteady", "peak", "unreported")}
     by_format = {}
     for number, path, seed, kind in made:
         suffix = seed.rsplit(".", 1)[1]
@@ -387,8 +399,17 @@ def main():
                 seed_bytes = f.read()
             with open(path, "rb") as f:
                 data = f.read()
-            ways = [result["load"] == "ok", result["frames"] != "refused", result["control"] == "ok",
-                    result["memory"] == "ok"]
+            # The ways that read the first picture; reading all frames or
+            # pages is compared with the pages the file lists.
+            ways = [result["load"] == "ok", result["control"] == "ok", result["memory"] == "ok"]
+            if result["frames"] == "refused":
+                if ways[0] and result["pages"] <= 1:
+                    problems.append("disagree")
+                elif ways[0]:
+                    row["later_page"] += 1
+                    counts["later_page"] += 1
+            elif not ways[0] or (result["query"] == "ok" and int(result["frames"]) != result["pages"]):
+                problems.append("pages_lost" if ways[0] else "disagree")
             row["accepted" if ways[0] else "refused"] += 1
             counts["accepted" if ways[0] else "refused"] += 1
             grew = ways[0] and screen_grew(result, data, suffix) and \
@@ -440,7 +461,7 @@ def main():
         print("%-6s %s" % (suffix, " ".join("%9d" % by_format[suffix][k] for k in counts)))
     print("%-6s %s" % ("all", " ".join("%9d" % counts[k] for k in counts)))
     faults = sum(counts[k] for k in ("crash", "sanitizer", "hang", "filler", "flat", "cut_accepted", "disagree",
-                                     "differ", "unsteady", "peak", "unreported"))
+                                     "pages_lost", "differ", "unsteady", "peak", "unreported"))
     return 1 if faults else 0
 
 

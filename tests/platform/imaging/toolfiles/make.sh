@@ -53,6 +53,10 @@ ffmpeg -v error -y -i "$work/colour.png" -pix_fmt rgb555le bmp-rgb555.bmp
 # An OS/2 bitmap (12-byte header) from netpbm.
 convert "$work/colour.png" "$work/colour.ppm"
 ppmtobmp -os2 "$work/colour.ppm" > bmp-os2.bmp 2>/dev/null
+# 8-bit grey with its palette, from ffmpeg; a colour-mapped Targa from netpbm.
+ffmpeg -v error -y -i "$work/colour.png" -pix_fmt gray bmp-grey8.bmp
+convert "$work/colour.png" -colors 16 "$work/sixteen.ppm"
+ppmtotga -cmap -name colour "$work/sixteen.ppm" > tga-cmap.tga 2>/dev/null
 # Run-length, 41 pixels wide: ImageMagick codes each row's padding too.
 convert "$work/colour.png" -resize 41x30! -colors 16 -type Palette -compress RLE bmp-rle8-padded.bmp
 
@@ -60,7 +64,8 @@ convert "$work/colour.png" -resize 41x30! -colors 16 -type Palette -compress RLE
 # file names no transparent colour; PIL and Qt show the background colour
 # there, opaque, as the file asks: that is the reference of gif-repage.gif.
 convert gif-repage.gif -coalesce -alpha opaque -strip "PNG32:gif-repage.gif.ref.png"
-for file in gif-trim.gif gif-gifsicle-crop.gif bmp-rgb565.bmp bmp-rgb555.bmp bmp-rle8-padded.bmp bmp-os2.bmp; do
+for file in gif-trim.gif gif-gifsicle-crop.gif bmp-rgb565.bmp bmp-rgb555.bmp bmp-rle8-padded.bmp bmp-os2.bmp \
+    bmp-grey8.bmp; do
     convert "$file" -coalesce -strip "PNG32:$file.ref.png"
 done
 for file in gif-optimised.gif gif-gifsicle-anim.gif; do
@@ -71,3 +76,6 @@ for file in tif-tiled.tif tif-tiled-planes.tif tif-alpha.tif tif-jpeg.tif tif-pa
 done
 convert "tif-two-pages-lzw.tif" -strip "PNG32:tif-two-pages-lzw.tif.ref-%d.png"
 convert "psd-cmyk.psd[0]" -colorspace sRGB -strip "PNG32:psd-cmyk.psd.ref.png"
+# ImageMagick's command leaves a Targa file's rows in the order they are
+# stored (from the bottom up); PIL shows them the right way up.
+convert tga-cmap.tga -flip -strip "PNG32:tga-cmap.tga.ref.png"
