@@ -332,6 +332,33 @@ TEST_F(MainWindowTest, MessageWithoutTheBoxHidesIt)
     frm.close();
 }
 
+// The About message is owned by the popup panel, which hides while the
+// message is up. A window manager keeps a window above its owner only while
+// that owner is on screen: owned by the hidden panel, the modal message went
+// behind the main window at the next click on it, and the main window, which
+// it blocks, looked frozen. It stays with the nearest owner that is shown.
+TEST_F(MainWindowTest, AMessageOwnedByAHiddenWindowStaysWithTheWindowBelowIt)
+{
+    QWidget main;
+    main.setGeometry(100, 100, 600, 400);
+    main.show();
+    QWidget panel(&main, Qt::Tool | Qt::FramelessWindowHint);
+    panel.setGeometry(150, 150, 120, 130);
+    panel.show();
+    for (const bool panelHidden : {false, true}) {
+        SCOPED_TRACE(panelHidden ? "panel hidden" : "panel shown");
+        panel.setVisible(!panelHidden);
+        auto* frm = new ErrFrm(state, &panel);
+        frm->setMessage("About", "Marlo v2.1");
+        frm->showMessage(true);
+        EXPECT_EQ(frm->parentWidget(), panelHidden ? &main : &panel);
+        EXPECT_EQ(frm->windowModality(), Qt::WindowModal);
+        QPointer<ErrFrm> alive(frm);
+        frm->clickCloseMark();
+        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 3000);
+    }
+}
+
 namespace {
 
 // The open-videos dialog over `folder`, shown, once its list holds at least

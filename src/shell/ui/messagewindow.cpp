@@ -45,10 +45,23 @@ QLabel* makeLabel(QWidget* parent, QRect place, const QFont& font, const QColor&
     return label;
 }
 
+// The window a message stays with: the owner's window, or while that is
+// hidden (the popup panel hides while its About message is up) the nearest
+// shown window below it. A window manager keeps a window above its owner
+// only while the owner is on screen; owned by a hidden one, a modal message
+// would go behind the window it blocks.
+QWidget* shownOwner(QWidget* owner)
+{
+    QWidget* window = owner != nullptr ? owner->window() : nullptr;
+    while (window != nullptr && !window->isVisible() && window->parentWidget() != nullptr)
+        window = window->parentWidget()->window();
+    return window;
+}
+
 } // namespace
 
 ErrFrm::ErrFrm(AppState& state, QWidget* owner)
-    : controls::FadingDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint)
+    : controls::FadingDialog(shownOwner(owner), Qt::Dialog | Qt::FramelessWindowHint)
     , state_(state)
     , form_(state)
 {
