@@ -91,6 +91,27 @@ TEST_F(ViewerTest, AClipboardPictureIsTakenOnlyWhenItReadsWhole)
     QGuiApplication::clipboard()->clear();
 }
 
+// A capture window sizes itself to its picture, 950 x 510 twips larger; one
+// that the resize command hands back is fitted to its picture box instead,
+// 70 x 490 twips larger. The visual editor's picture opens as a capture.
+TEST_F(ViewerTest, WindowSizeByWhereThePictureCameFrom)
+{
+    const struct {
+        CaptureOrigin origin;
+        QSize extra;
+    } cases[] = {
+        {CaptureOrigin::Player, {950, 510}},
+        {CaptureOrigin::Editor, {950, 510}},
+        {CaptureOrigin::Resized, {70, 490}},
+    };
+    const QImage picture = test::testFrame(320, 240);
+    for (const auto& c : cases) {
+        ViewerLogic& viewer = open(c.origin, picture);
+        EXPECT_EQ(viewer.picture(), picture);
+        EXPECT_EQ(viewer.windowSizeTwips(), QSize(320 * 15, 240 * 15) + c.extra) << static_cast<int>(c.origin);
+    }
+}
+
 TEST_F(ViewerTest, NoPictureOpensAtTheDesignSize)
 {
     QGuiApplication::clipboard()->clear();

@@ -525,7 +525,7 @@ void Visual::Accept()
         return;
     session_.endPreview();
     platform::HourglassCursor();
-    PictureHandBack(session_.pictures.Effect, state_);
+    PictureHandBack(session_.pictures.Effect, state_, false);
     platform::DefaultCursor();
     close();
 }
