@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -232,8 +233,27 @@ void ErrFrm::paintEvent(QPaintEvent* event)
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
+void showInformationBox(QWidget* owner, const QString& title, const QString& text, std::function<void()> closed)
+{
+    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, shownOwner(owner));
+    box->setTextFormat(Qt::PlainText);  // the blanks around the text stay
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QDialog::finished, box, [closed = std::move(closed)](int) {
+        if (closed)
+            closed();
+    });
+    box->open();
+    // Shown in the foreground.
+    box->raise();
+    box->activateWindow();
+}
+
 void MessageWindows::show(const Message& message, std::function<void()> closed)
 {
+    if (message.style == MessageStyle::Information) {
+        showInformationBox(message.owner, message.title, message.text, std::move(closed));
+        return;
+    }
     auto* window = new ErrFrm(state_, message.owner);
     window->setMessage(message.title, message.text);
     QObject::connect(window, &QDialog::finished, window, [closed = std::move(closed)](int) {
