@@ -173,7 +173,10 @@ void ViewerLogic::QueryUnload()
         return;
     unloaded_ = true;
     --state_.KidCount;
-    shell::RemoveKid(state_, self_);
+    // Leaving the registry hides the main window's hint, whichever window
+    // closes: the hint speaks of a capture just taken.
+    if (shell::RemoveKid(state_, self_) > 0 && services_.setHintVisible)
+        services_.setHintVisible(false);
     shell::RedimKids(state_);
     lead1_ = QImage();
     if (state_.KidCount < 1) {

@@ -121,15 +121,21 @@ TEST_F(ViewerTest, NoPictureOpensAtTheDesignSize)
     EXPECT_EQ(viewer.windowSizeTwips(), viewer::kDesignSize);
 }
 
+// Closing any capture window leaves the registry (RemoveKid), which hides
+// the main window's hint "Capture is same size as video size. ..."; closing
+// the last one also resets the capture buttons and closes the tools.
 TEST_F(ViewerTest, ClosingTheLastWindowResetsTheCaptureButtons)
 {
     open();
     open();
     f.state.ThumbBitmap = test::testFrame();
+    f.hintShown = 1;
     windows[0]->QueryUnload();
+    EXPECT_EQ(f.hintShown, 0);
     EXPECT_EQ(f.main.cmd(shell::kCmdPrintFrame), 1);
     EXPECT_EQ(f.main.cmd(shell::kCmdSaveCapture), 1);
     EXPECT_EQ(f.toolsClosed, 0);
+    EXPECT_EQ(f.frontShown, -1);  // front1 stays as it was
     EXPECT_TRUE(f.state.ThumbBitmap.isNull());
     EXPECT_TRUE(windows[0]->picture().isNull());
 
