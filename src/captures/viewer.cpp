@@ -59,7 +59,7 @@ void ViewerLogic::Load(CaptureOrigin origin, const QImage& handed)
     }
     if (loaded) {
         QImage picture;
-        if (origin == CaptureOrigin::Player || origin == CaptureOrigin::Editor)
+        if (origin == CaptureOrigin::Player || origin == CaptureOrigin::Editor || origin == CaptureOrigin::Resized)
             picture = handed;
         else if (platform::clipboardHasPicture())
             picture = platform::pictureFromClipboard();
@@ -71,6 +71,7 @@ void ViewerLogic::Load(CaptureOrigin origin, const QImage& handed)
             main->setCmdsEnabled(shell::kCmdPrintFrame, true);
         setPicture(picture);
         sized_ = !picture.isNull();
+        fitted_ = origin == CaptureOrigin::Resized;
         if (services_.openTools)
             services_.openTools(self_);
     }
@@ -103,8 +104,9 @@ QSize ViewerLogic::windowSizeTwips() const
 {
     if (!sized_ || clipPic_.isNull())
         return viewer::kDesignSize;
-    return {platform::pixelsToTwips(clipPic_.width()) + viewer::kExtraWidth,
-            platform::pixelsToTwips(clipPic_.height()) + viewer::kExtraHeight};
+    const QSize extra = fitted_ ? QSize(viewer::kFittedExtraWidth, viewer::kFittedExtraHeight)
+                                : QSize(viewer::kExtraWidth, viewer::kExtraHeight);
+    return QSize(platform::pixelsToTwips(clipPic_.width()), platform::pixelsToTwips(clipPic_.height())) + extra;
 }
 
 bool ViewerLogic::zoomPress(int button)
@@ -171,7 +173,10 @@ void ViewerLogic::QueryUnload()
         return;
     unloaded_ = true;
     --state_.KidCount;
-    shell::RemoveKid(state_, self_);
+    // Leaving the registry hides the main window's hint, whichever window
+    // closes: the hint speaks of a capture just taken.
+    if (shell::RemoveKid(state_, self_) > 0 && services_.setHintVisible)
+        services_.setHintVisible(false);
     shell::RedimKids(state_);
     lead1_ = QImage();
     if (state_.KidCount < 1) {

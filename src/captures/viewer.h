@@ -17,6 +17,9 @@ namespace viewer {
 inline constexpr QSize kDesignSize{6000, 4500};
 inline constexpr int kExtraWidth = 950;   // window width beyond the picture
 inline constexpr int kExtraHeight = 510;  // window height beyond the picture
+// The same for a window fitted to its picture box (a resized picture).
+inline constexpr int kFittedExtraWidth = 70;
+inline constexpr int kFittedExtraHeight = 490;
 inline constexpr int kPictureNarrower = 150;
 inline constexpr int kPictureShorter = 500;
 inline constexpr int kPictureLeft = 75;
@@ -53,8 +56,9 @@ public:
     void setPicture(const QImage& picture);
     // True when the load got as far as sizing the window to its picture.
     bool sized() const { return sized_; }
-    // The window's size for its picture (picture + 950 x 510 twips), or the
-    // design size when the load ended early.
+    // The window's size for its picture (picture + 950 x 510 twips; fitted
+    // to a resized picture's box, + 70 x 490), or the design size when the
+    // load ended early.
     QSize windowSizeTwips() const;
 
     // The zoom after a mouse press on the picture: 1 left raises it by 10,
@@ -87,6 +91,7 @@ private:
     QImage lead1_;
     QImage clipPic_;
     bool sized_ = false;
+    bool fitted_ = false;
     bool zoomed_ = false;
     int zoomFactor_ = 100;
     bool unloaded_ = false;

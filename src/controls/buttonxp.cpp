@@ -658,6 +658,10 @@ void Button_XP::pollPointer()
 void Button_XP::keyPressEvent(QKeyEvent* event)
 {
     event->accept();
+    const QPointer<Button_XP> self(this);
+    keyReleases_.press(event->key(), event->timestamp(), event->isAutoRepeat());
+    if (!self)
+        return;
     if (!keyIsDown_) {
         if (event->key() == Qt::Key_Space) {
             isPressed_ = true;
@@ -666,7 +670,6 @@ void Button_XP::keyPressEvent(QKeyEvent* event)
         }
         keyIsDown_ = true;
     }
-    const QPointer<Button_XP> self(this);
     emit KeyDown(keyCode(event->key()), shiftCode(event->modifiers()));
     if (!self)
         return;
@@ -683,9 +686,15 @@ void Button_XP::keyReleaseEvent(QKeyEvent* event)
     event->accept();
     if (event->isAutoRepeat())
         return; // the key is still held
+    const int key = event->key();
     const int shift = shiftCode(event->modifiers());
+    keyReleases_.release(key, event->timestamp(), [this, key, shift] { keyReleased(key, shift); });
+}
+
+void Button_XP::keyReleased(int key, int shift)
+{
     const QPointer<Button_XP> self(this);
-    if (event->key() == Qt::Key_Space) {
+    if (key == Qt::Key_Space) {
         isPressed_ = false;
         isHover_ = false;
         Refresh();
@@ -694,7 +703,7 @@ void Button_XP::keyReleaseEvent(QKeyEvent* event)
             return;
     }
     keyIsDown_ = false;
-    emit KeyUp(keyCode(event->key()), shift);
+    emit KeyUp(keyCode(key), shift);
 }
 
 void Button_XP::focusInEvent(QFocusEvent* event)
@@ -706,6 +715,9 @@ void Button_XP::focusInEvent(QFocusEvent* event)
 
 void Button_XP::focusOutEvent(QFocusEvent* event)
 {
+    const QPointer<Button_XP> self(this);
+    if (!keyReleases_.focusLost() || !self)
+        return;
     QWidget::focusOutEvent(event);
     hasFocus_ = false;
     isPressed_ = false;

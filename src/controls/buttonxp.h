@@ -10,6 +10,7 @@
 // button's top-left corner.
 
 #include "controls/buttonxplogic.h"
+#include "controls/input.h"
 #include "platform/olecolor.h"
 
 #include <QFont>
@@ -217,6 +218,8 @@ public:
     void setPointerSource(std::function<QPoint()> source);
     void pollPointer();
     bool isPolling() const { return overTimer_.isActive(); }
+    // A key's release waits to be told from an auto-repeat (input.h).
+    bool keyReleaseHeld() const { return keyReleases_.holding(); }
 
     // Where links go (the desktop's default program unless replaced).
     void setUrlOpener(std::function<void(const QUrl&)> opener);
@@ -263,6 +266,8 @@ private:
     // The input handling (shared by mouse, Space and double click).
     void press(int button, int shift, QPointF at);
     void release(int button, int shift, QPointF at);
+    // A key's release once it is known to be no auto-repeat.
+    void keyReleased(int key, int shift);
     bool inside(QPointF at) const;
     bool pointerOutside(QPoint global) const;
 
@@ -333,6 +338,7 @@ private:
     QImage face_;
     QTimer overTimer_;
     QShortcut* shortcut_ = nullptr;
+    KeyReleaseGate keyReleases_;
     std::function<QPoint()> pointer_;
     std::function<void(const QUrl&)> openUrl_;
 };

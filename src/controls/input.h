@@ -4,10 +4,14 @@
 
 #include "platform/inputcodes.h"
 
+#include <QHash>
 #include <QPoint>
+#include <QTimer>
 #include <Qt>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace marlo::controls {
 
@@ -54,6 +58,55 @@ private:
     QPoint previousPos_;
     bool clickPending_ = false;
     bool inDouble_ = false;
+};
+
+// Tells the last release of a held key from the releases of its
+// auto-repeat. While a key is held, X11 sends release and press pairs of one
+// time stamp; Qt marks such a pair as repeated only when it finds the press
+// already queued behind the release, and on a busy machine it sometimes does
+// not: the pair then comes as a real release and a real press. So a release
+// that Qt does not mark, after a hold long enough for the key to repeat, is
+// held back a moment: a press of the same key and time stamp ends the hold
+// as a repeat, and otherwise the release goes on. A quick tap goes on at once.
+class KeyReleaseGate
+{
+public:
+    // The longest a key can be held before it repeats, and how long a
+    // release waits for the press of its pair (already sent with it).
+    static constexpr int kRepeatDelayMs = 100;
+    static constexpr int kPairWaitMs = 50;
+
+    KeyReleaseGate();
+    ~KeyReleaseGate();
+    KeyReleaseGate(const KeyReleaseGate&) = delete;
+    KeyReleaseGate& operator=(const KeyReleaseGate&) = delete;
+
+    // A press. True when it is a repeat: marked so by Qt, or the press of a
+    // pair whose release is held back (dropped now: the key is still down).
+    // Any other press lets a held release go on first; the control may be
+    // gone after that (guard it).
+    bool press(int key, std::uint64_t timestampMs, bool autoRepeat);
+
+    // A release Qt does not mark as repeated. `goOn` handles it: now, or
+    // once the hold ends without the press of a pair.
+    void release(int key, std::uint64_t timestampMs, std::function<void()> goOn);
+
+    // Lets a held release go on now. False when the gate went away with its
+    // control meanwhile.
+    bool flush();
+    // The control is losing the focus: a held release goes on now, and keys
+    // whose release will come elsewhere are forgotten. False as flush().
+    bool focusLost();
+
+    bool holding() const { return static_cast<bool>(held_); }
+
+private:
+    QTimer wait_;
+    QHash<int, std::uint64_t> pressedAt_;  // the first press of each key down
+    std::function<void()> held_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    int heldKey_ = 0;
+    std::uint64_t heldTime_ = 0;
 };
 
 } // namespace marlo::controls

@@ -106,9 +106,12 @@ KeyedSkinnedControl::KeyedSkinnedControl(QWidget* parent) : SkinnedControl(paren
 void KeyedSkinnedControl::keyPressEvent(QKeyEvent* event)
 {
     event->accept();
-    if (!event->isAutoRepeat() && !keysDown_.contains(event->key()))
-        keysDown_.append(event->key());
     const QPointer<KeyedSkinnedControl> self(this);
+    const bool repeat = keyReleases_.press(event->key(), event->timestamp(), event->isAutoRepeat());
+    if (!self)
+        return;
+    if (!repeat && !keysDown_.contains(event->key()))
+        keysDown_.append(event->key());
     emit KeyDown(keyCode(event->key()), shiftCode(event->modifiers()));
     if (!self)
         return;
@@ -125,16 +128,27 @@ void KeyedSkinnedControl::keyReleaseEvent(QKeyEvent* event)
     event->accept();
     if (event->isAutoRepeat())
         return; // the key is still held
+    const int key = event->key();
+    const int shift = shiftCode(event->modifiers());
+    keyReleases_.release(key, event->timestamp(), [this, key, shift] { keyReleased(key, shift); });
+}
+
+void KeyedSkinnedControl::keyReleased(int key, int shift)
+{
     // A release whose press went elsewhere (the Tab that brought the focus
     // here, say) completes no key of this control.
-    const bool ours = keysDown_.removeOne(event->key());
-    emit KeyUp(keyCode(event->key()), shiftCode(event->modifiers()));
-    if (ours)
-        onKeyReleased(event->key());
+    const bool ours = keysDown_.removeOne(key);
+    const QPointer<KeyedSkinnedControl> self(this);
+    emit KeyUp(keyCode(key), shift);
+    if (ours && self)
+        onKeyReleased(key);
 }
 
 void KeyedSkinnedControl::focusOutEvent(QFocusEvent* event)
 {
+    const QPointer<KeyedSkinnedControl> self(this);
+    if (!keyReleases_.focusLost() || !self)
+        return;
     keysDown_.clear();
     SkinnedControl::focusOutEvent(event);
 }

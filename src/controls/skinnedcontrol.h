@@ -89,6 +89,11 @@ signals:
 protected:
     explicit KeyedSkinnedControl(QWidget* parent);
 
+public:
+    // A key's release waits to be told from an auto-repeat (input.h).
+    bool keyReleaseHeld() const { return keyReleases_.holding(); }
+
+protected:
     // A key released whose press came to this control (an auto-repeated key
     // counts once); KeyUp has been raised already.
     virtual void onKeyReleased(int qtKey) { (void)qtKey; }
@@ -98,7 +103,10 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void keyReleased(int key, int shift);
+
     QList<int> keysDown_;
+    KeyReleaseGate keyReleases_;
 };
 
 } // namespace marlo::controls

@@ -271,7 +271,7 @@ void ucShadow::load(const ucShadowStored& stored)
     // yet, so that a compositing manager started later is noticed at the
     // next show or screen change.
     hook_ = std::make_unique<WindowHook>();
-    for (QEvent::Type type : {QEvent::Move, QEvent::Resize, QEvent::Show, QEvent::Hide,
+    for (QEvent::Type type : {QEvent::Move, QEvent::Resize, QEvent::Show, QEvent::ShowToParent, QEvent::Hide,
                               QEvent::WindowStateChange, QEvent::Close})
         hook_->addMsg(type, HookWhen::Before);
     hook_->addMsg(QEvent::Close, HookWhen::After);
@@ -380,6 +380,10 @@ void ucShadow::onBefore(QWidget* window, QEvent* event, bool& handled)
                 startFade(true, fadeTime_, {});
         }
         windowPosChanged(true, false);
+        break;
+    case QEvent::ShowToParent:
+        // The form's own window is on screen now: the strips may follow.
+        applyStripVisibility();
         break;
     case QEvent::Hide:
         windowPosChanged(false, true);
@@ -588,13 +592,19 @@ void ucShadow::showShadows(bool show, bool forced)
 
 void ucShadow::applyStripVisibility()
 {
+    // A strip maps only after its form's own window. The window manager
+    // takes it for the form's transient, which it keeps just above the form
+    // however the form is raised, only when the form is on screen by then; a
+    // strip mapped first stays a window of its own, stacked by other rules
+    // (below the owner of a modal dialog).
+    const bool formOnScreen = formWindowShown();
     for (ShadowStrip strip : {ShadowStrip::Right, ShadowStrip::Bottom}) {
         HelperWindow* window = strip == ShadowStrip::Right ? rightStrip() : bottomStrip();
         if (window == nullptr)
             continue;
         const bool wanted = shown_ && visible_ && !shadowStripRect(lastPos_, depth_, strip).isEmpty()
             && !window->picture().isNull();
-        if (wanted && !window->isVisible())
+        if (wanted && !window->isVisible() && formOnScreen)
             window->show();
         else if (!wanted && window->isVisible())
             window->hide();
@@ -744,6 +754,13 @@ int ucShadow::fadeAlpha() const
 {
     const FadeRun* run = fade_.data();
     return run != nullptr ? run->alpha() : 255;
+}
+
+bool ucShadow::formWindowShown() const
+{
+    const QWidget* form = form_.data();
+    const QWindow* window = form != nullptr ? form->window()->windowHandle() : nullptr;
+    return window != nullptr && window->isVisible();
 }
 
 bool ucShadow::formVisible() const

@@ -214,6 +214,8 @@ private:
     void settleAfterMove();
     QRect formRect() const;
     bool formVisible() const;
+    // The form's own window is on screen (shown after its Show event).
+    bool formWindowShown() const;
     QScreen* formScreen() const;
     QRgb resolvedColor() const;
 

@@ -6,12 +6,13 @@
 
 namespace marlo::editor {
 
-int PictureHandBack(const QImage& picture, shell::AppState& state)
+int PictureHandBack(const QImage& picture, shell::AppState& state, bool fit)
 {
     if (picture.isNull() || state.services.captures == nullptr)
         return -1;
     platform::putPictureOnClipboard(picture);
-    return shell::placeNewPicture(state, *state.services.captures, picture, shell::CaptureOrigin::Editor);
+    return shell::placeNewPicture(state, *state.services.captures, picture,
+                                  fit ? shell::CaptureOrigin::Resized : shell::CaptureOrigin::Editor);
 }
 
 } // namespace marlo::editor

@@ -20,6 +20,10 @@ namespace marlo::editor {
 // Returns the OpThumb read (also stored in state.OpThumb); nothing is handed
 // back while the capture windows are not there (state.services.captures) or
 // the picture is empty.
-int PictureHandBack(const QImage& picture, shell::AppState& state);
+//
+// `fit` (the resize command) fits a new capture window to its picture: the
+// picture box and 70 x 490 twips around it; without it (the visual editor's
+// Accept) the window sizes itself as a new capture does.
+int PictureHandBack(const QImage& picture, shell::AppState& state, bool fit);
 
 } // namespace marlo::editor

@@ -203,7 +203,7 @@ bool ToolsLogic::resize(int width, int height, bool resample, std::function<void
                               failed(errorText(result.error));
                           return;
                       }
-                      PictureHandBack(result.picture, state_);
+                      PictureHandBack(result.picture, state_, true);
                       // The main window's hint that a capture has the video's size.
                       if (state_.services.captures != nullptr && state_.services.captures->setHintVisible)
                           state_.services.captures->setHintVisible(false);

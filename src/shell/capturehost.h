@@ -34,7 +34,8 @@ enum class CaptureOrigin {
     Player,   // a manual capture: the frame handed over
     Gallery,  // the highlighted thumbnail (ThumbBitmap)
     Clipboard, // whatever picture the clipboard holds
-    Editor     // a picture the image editor hands back, handed over as a value
+    Editor,    // a picture the image editor hands back, handed over as a value
+    Resized    // the same from the resize command: its window is fitted to it
 };
 
 // One open capture window, as the commands see it.
@@ -67,8 +68,8 @@ public:
     // The open capture window with this handle; null once it has closed.
     virtual CaptureView* capture(KidHandle handle) = 0;
     // Makes, loads and shows a new capture window, which becomes the active
-    // child. `picture` is the picture handed over (origins Player and
-    // Editor); the other origins find their own picture.
+    // child. `picture` is the picture handed over (origins Player, Editor
+    // and Resized); the other origins find their own picture.
     virtual void openCaptureWindow(CaptureOrigin origin, const QImage& picture = {}) = 0;
     // Loads the gallery when needed, adds the picture as its newest thumbnail
     // and shows the gallery behind the other child windows.

@@ -14,6 +14,12 @@ namespace marlo::shell {
 
 struct CaptureServices;
 
+// How a message is shown.
+enum class MessageStyle {
+    Window,      // the program's own message window (title line, close mark)
+    Information  // a system message box: an information icon and OK only
+};
+
 // One message for the message window.
 struct Message {
     QString title;
@@ -21,12 +27,14 @@ struct Message {
     bool hasCheckBox = false;  // shows the don't-show-again box this time
     bool modal = true;         // modal over `owner`, or modeless
     QWidget* owner = nullptr;  // the calling window; none centres it on the screen
+    MessageStyle style = MessageStyle::Window;
 };
 
-// Shows the message window. Showing never blocks the caller: `closed` runs
-// once the user has closed the window, after ShowMessageAgain and
-// MessageHasCheckBox have taken the user's answer. The real one is the
-// message window; a test answers with its own.
+// Shows the message window, or for the few messages the program leaves to
+// the system a system message box (MessageStyle). Showing never blocks the
+// caller: `closed` runs once the user has closed the window, after
+// ShowMessageAgain and MessageHasCheckBox have taken the user's answer. The
+// real one is the message window; a test answers with its own.
 class Messages {
 public:
     virtual ~Messages() = default;

@@ -91,6 +91,27 @@ TEST_F(ViewerTest, AClipboardPictureIsTakenOnlyWhenItReadsWhole)
     QGuiApplication::clipboard()->clear();
 }
 
+// A capture window sizes itself to its picture, 950 x 510 twips larger; one
+// that the resize command hands back is fitted to its picture box instead,
+// 70 x 490 twips larger. The visual editor's picture opens as a capture.
+TEST_F(ViewerTest, WindowSizeByWhereThePictureCameFrom)
+{
+    const struct {
+        CaptureOrigin origin;
+        QSize extra;
+    } cases[] = {
+        {CaptureOrigin::Player, {950, 510}},
+        {CaptureOrigin::Editor, {950, 510}},
+        {CaptureOrigin::Resized, {70, 490}},
+    };
+    const QImage picture = test::testFrame(320, 240);
+    for (const auto& c : cases) {
+        ViewerLogic& viewer = open(c.origin, picture);
+        EXPECT_EQ(viewer.picture(), picture);
+        EXPECT_EQ(viewer.windowSizeTwips(), QSize(320 * 15, 240 * 15) + c.extra) << static_cast<int>(c.origin);
+    }
+}
+
 TEST_F(ViewerTest, NoPictureOpensAtTheDesignSize)
 {
     QGuiApplication::clipboard()->clear();
@@ -100,15 +121,21 @@ TEST_F(ViewerTest, NoPictureOpensAtTheDesignSize)
     EXPECT_EQ(viewer.windowSizeTwips(), viewer::kDesignSize);
 }
 
+// Closing any capture window leaves the registry (RemoveKid), which hides
+// the main window's hint "Capture is same size as video size. ..."; closing
+// the last one also resets the capture buttons and closes the tools.
 TEST_F(ViewerTest, ClosingTheLastWindowResetsTheCaptureButtons)
 {
     open();
     open();
     f.state.ThumbBitmap = test::testFrame();
+    f.hintShown = 1;
     windows[0]->QueryUnload();
+    EXPECT_EQ(f.hintShown, 0);
     EXPECT_EQ(f.main.cmd(shell::kCmdPrintFrame), 1);
     EXPECT_EQ(f.main.cmd(shell::kCmdSaveCapture), 1);
     EXPECT_EQ(f.toolsClosed, 0);
+    EXPECT_EQ(f.frontShown, -1);  // front1 stays as it was
     EXPECT_TRUE(f.state.ThumbBitmap.isNull());
     EXPECT_TRUE(windows[0]->picture().isNull());
 

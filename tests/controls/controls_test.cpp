@@ -2,6 +2,7 @@
 // the check box's value rule and the option groups.
 
 #include "controls/boxcontrols.h"
+#include "controls/buttonxp.h"
 #include "controls/marlobutton.h"
 #include "controls/picturebuttons.h"
 
@@ -194,6 +195,66 @@ TEST(EventOrder, KeysOfTheCaptionButton)
     key(&button, QEvent::KeyPress, Qt::Key_Alt, "");
     key(&button, QEvent::KeyRelease, Qt::Key_Alt, "");
     EXPECT_EQ(rec.log, QStringList({"KeyUp 9", "KeyDown 18", "KeyUp 18"}));
+}
+
+// Space held on a focused button, as X11 delivers it: after the first press
+// the auto-repeat sends release and press pairs of one time stamp, which Qt
+// marks as repeated only when it finds the press already queued behind the
+// release. On a busy machine it sometimes does not, and such a pair arrives
+// as a real release and a real press. Neither kind of pair may click: the
+// one click comes with the last release, for the push button and the caption
+// button alike. A quick tap still clicks at once.
+TEST(EventOrder, HeldSpaceClicksOnlyWhenLetGo)
+{
+    struct Key {
+        QEvent::Type type;
+        bool autoRepeat;
+        ulong time;
+    };
+    const Key held[] = {
+        {QEvent::KeyPress, false, 1000},
+        {QEvent::KeyRelease, true, 1500}, {QEvent::KeyPress, true, 1500},    // marked as repeated
+        {QEvent::KeyRelease, false, 1533}, {QEvent::KeyPress, false, 1533},  // not marked
+        {QEvent::KeyRelease, true, 1566}, {QEvent::KeyPress, true, 1566},
+        {QEvent::KeyRelease, false, 1600}, {QEvent::KeyPress, false, 1600},
+    };
+    const auto send = [](QWidget* w, const Key& k) {
+        QKeyEvent event(k.type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), k.autoRepeat);
+        event.setTimestamp(k.time);
+        QApplication::sendEvent(w, &event);
+    };
+    Button_XP push;
+    Marlobutton caption;
+    for (QWidget* button : {static_cast<QWidget*>(&push), static_cast<QWidget*>(&caption)}) {
+        SCOPED_TRACE(button == &push ? "push button" : "caption button");
+        QStringList log;
+        std::function<bool()> releaseHeld;
+        if (button == &push) {
+            QObject::connect(&push, &Button_XP::Click, [&log] { log << "Click"; });
+            QObject::connect(&push, &Button_XP::KeyUp, [&log](int k, int) { log << QString("KeyUp %1").arg(k); });
+            releaseHeld = [&push] { return push.keyReleaseHeld(); };
+        } else {
+            QObject::connect(&caption, &Marlobutton::Click, [&log] { log << "Click"; });
+            QObject::connect(&caption, &Marlobutton::KeyUp, [&log](int k, int) { log << QString("KeyUp %1").arg(k); });
+            releaseHeld = [&caption] { return caption.keyReleaseHeld(); };
+        }
+        for (const Key& k : held)
+            send(button, k);
+        EXPECT_TRUE(log.isEmpty()) << log.join(", ").toStdString();
+        EXPECT_FALSE(releaseHeld());  // each unmarked release was ended by its press
+
+        send(button, {QEvent::KeyRelease, false, 1650});
+        EXPECT_TRUE(releaseHeld());  // no press behind it yet
+        const QStringList end = button == &push ? QStringList{"Click", "KeyUp 32"} : QStringList{"KeyUp 32", "Click"};
+        QTRY_COMPARE_WITH_TIMEOUT(log, end, 5000);
+        EXPECT_FALSE(releaseHeld());
+
+        // A tap, too short for any repeat, clicks at once.
+        log.clear();
+        send(button, {QEvent::KeyPress, false, 3000});
+        send(button, {QEvent::KeyRelease, false, 3080});
+        EXPECT_EQ(log, end);
+    }
 }
 
 TEST(EventOrder, CheckBoxAndOptionKeysChangeNothing)

@@ -262,6 +262,61 @@ TEST(ShadowControl, StripsFollowTheForm)
     EXPECT_EQ(helperWindowsMade(), 0);
 }
 
+// A window manager takes a strip as a transient of its form only when the
+// form is already on screen as the strip maps; a strip mapped first is a
+// window of its own, which the manager stacks below the form's owner when
+// the form is a modal dialog. So each strip must be mapped after its form's
+// own window, for a plain window and for a modal dialog alike, every time
+// the form shows.
+TEST(ShadowControl, StripsMapOnlyAfterTheirFormAsItsTransients)
+{
+    struct StripWatch : QObject {
+        QWidget* form = nullptr;
+        QStringList faults;
+        int shows = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() != QEvent::Show)
+                return false;
+            ++shows;
+            auto* strip = static_cast<QWidget*>(watched);
+            if (form->windowHandle() == nullptr || !form->windowHandle()->isVisible())
+                faults << QStringLiteral("mapped before its form");
+            if (strip->windowHandle() == nullptr || strip->windowHandle()->transientParent() != form->windowHandle())
+                faults << QStringLiteral("not the form's transient");
+            return false;
+        }
+    };
+    QWidget owner;
+    owner.setGeometry(100, 100, 600, 400);
+    owner.show();
+    for (const bool modalDialog : {false, true}) {
+        SCOPED_TRACE(modalDialog ? "modal tool dialog" : "plain window");
+        std::unique_ptr<QWidget> form;
+        if (modalDialog) {
+            // As the options dialog is made.
+            form = std::make_unique<QWidget>(&owner, Qt::Window | Qt::FramelessWindowHint | Qt::Tool);
+            form->setWindowModality(Qt::WindowModal);
+            form->setGeometry(200, 150, 300, 120);
+        } else {
+            form = makeForm();
+        }
+        ucShadow* shadow = applyWindowEffects(form.get(), WindowKind::Options, false, desktop(true));
+        StripWatch watch;
+        watch.form = form.get();
+        shadow->rightStrip()->installEventFilter(&watch);
+        shadow->bottomStrip()->installEventFilter(&watch);
+        for (int round = 0; round < 2; ++round) {
+            form->show();
+            EXPECT_TRUE(shadow->rightStrip()->isVisible());
+            EXPECT_TRUE(shadow->bottomStrip()->isVisible());
+            form->hide();
+        }
+        EXPECT_EQ(watch.shows, 4);
+        EXPECT_TRUE(watch.faults.isEmpty()) << watch.faults.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
 TEST(ShadowControl, HideMoveHidesUntilTheMoveEnds)
 {
     auto form = makeForm();

@@ -45,7 +45,7 @@ TEST(PictureHandBack, GoesWhereOpThumbSaysWhateverTheClipboardHolds)
             const std::string name = std::string(c.stored != nullptr ? c.stored : "missing") +
                                      (clipboardFull ? " full" : " empty");
 
-            const int opThumb = editor::PictureHandBack(handed, f.state);
+            const int opThumb = editor::PictureHandBack(handed, f.state, false);
 
             EXPECT_EQ(opThumb, c.stored != nullptr ? QString::fromLatin1(c.stored).toInt() : 1) << name;
             EXPECT_EQ(f.state.OpThumb, opThumb) << name;
@@ -64,14 +64,31 @@ TEST(PictureHandBack, GoesWhereOpThumbSaysWhateverTheClipboardHolds)
     }
 }
 
+// The resize command's picture opens in a window fitted to it; the visual
+// editor's opens as a new capture does.
+TEST(PictureHandBack, FitsTheWindowOnlyForTheResize)
+{
+    for (const bool fit : {true, false}) {
+        test::CaptureFixture f;
+        test::FakeCaptureWindows windows;
+        f.services.windows = &windows;
+        f.state.services.captures = &f.services;
+        f.store("OpThumb", QStringLiteral("2"));
+        editor::PictureHandBack(test::testFrame(), f.state, fit);
+        EXPECT_EQ(windows.origins, std::vector<shell::CaptureOrigin>{
+                                       fit ? shell::CaptureOrigin::Resized : shell::CaptureOrigin::Editor})
+            << fit;
+    }
+}
+
 TEST(PictureHandBack, NothingWithoutCaptureWindowsOrPicture)
 {
     test::CaptureFixture f;
     test::FakeCaptureWindows windows;
     f.services.windows = &windows;
-    EXPECT_EQ(editor::PictureHandBack(test::testFrame(), f.state), -1); // no capture services
+    EXPECT_EQ(editor::PictureHandBack(test::testFrame(), f.state, false), -1); // no capture services
     f.state.services.captures = &f.services;
-    EXPECT_EQ(editor::PictureHandBack(QImage(), f.state), -1);
+    EXPECT_EQ(editor::PictureHandBack(QImage(), f.state, false), -1);
     EXPECT_TRUE(windows.views.empty());
     EXPECT_TRUE(windows.gallery.empty());
 }

@@ -73,15 +73,11 @@ TEST(ToolsContract, TheRealCaptureWindowsServeTheTools)
     auto* resized = dynamic_cast<captures::Viewer*>(logic.activeCapture());
     ASSERT_NE(resized, nullptr);
     EXPECT_EQ(resized->picture().size(), QSize(100, 50));
-    // Its window is sized as a capture of that picture would be.
-    const QImage small = resized->picture();
-    commands.desk().openCaptureWindow(shell::CaptureOrigin::Player, small);
-    auto* loaded = dynamic_cast<captures::Viewer*>(logic.activeCapture());
-    ASSERT_TRUE(loaded != nullptr && loaded != resized);
-    EXPECT_EQ(controls::hostWindow(resized)->size(), controls::hostWindow(loaded)->size());
-    EXPECT_EQ(resized->logic().windowSizeTwips(),
-              QSize(platform::pixelsToTwips(100) + captures::viewer::kExtraWidth,
-                    platform::pixelsToTwips(50) + captures::viewer::kExtraHeight));
+    // Its window is fitted to the picture box: 70 twips wider and 490
+    // taller than the picture, not the 950 and 510 of a new capture.
+    const QSize fitted(platform::pixelsToTwips(100) + 70, platform::pixelsToTwips(50) + 490);
+    EXPECT_EQ(resized->logic().windowSizeTwips(), fitted);
+    EXPECT_EQ(controls::hostWindow(resized)->size(), platform::twipsToPixels(fitted));
 
     // Nothing active: the buttons are off, and the tools close with the last
     // capture window (the window itself may already be gone).

@@ -141,6 +141,9 @@ TEST(VisualWindow, FullScreenGetsACopyAndSettingsSaveAndLoadBack)
     ASSERT_EQ(e.f.messages.shown.size(), 1u);
     EXPECT_EQ(e.f.messages.shown[0].title, QStringLiteral(" SAVED! "));
     EXPECT_EQ(e.f.messages.shown[0].text, QStringLiteral("  The settings have been saved.  "));
+    // A system message box with an information icon and OK, not the
+    // program's own message window.
+    EXPECT_EQ(e.f.messages.shown[0].style, shell::MessageStyle::Information);
     QFile saved(e.f.state.ProgramFolder + QStringLiteral("/Settings.Ini"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("0\r\n0\r\n-45\r\n0\r\n100\r\n100\r\n2\r\n2\r\n3\r\n2\r\n3\r\n3\r\n"));

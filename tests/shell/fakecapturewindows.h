@@ -44,8 +44,10 @@ struct FakeCaptureWindows : shell::CaptureWindows {
         }
         return nullptr;
     }
-    void openCaptureWindow(shell::CaptureOrigin, const QImage& picture) override
+    std::vector<shell::CaptureOrigin> origins;  // of each window opened
+    void openCaptureWindow(shell::CaptureOrigin origin, const QImage& picture) override
     {
+        origins.push_back(origin);
         auto view = std::make_unique<FakeCaptureView>();
         view->id = views.size() + 1;
         view->lead1 = picture;

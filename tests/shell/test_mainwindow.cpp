@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QListView>
+#include <QMessageBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -330,6 +331,64 @@ TEST_F(MainWindowTest, MessageWithoutTheBoxHidesIt)
     EXPECT_TRUE(frm.isVisible());
     EXPECT_EQ(frm.size(), twipsToPixels(QSize(7500, 2910)));
     frm.close();
+}
+
+// An information message is a system message box: its title and text as
+// given, blanks included, an information icon and an OK button only; the
+// program's own message window does not open.
+TEST_F(MainWindowTest, AnInformationMessageIsASystemBoxWithOKOnly)
+{
+    QWidget owner;
+    owner.show();
+    MessageWindows messages(state);
+    Message message;
+    message.title = QStringLiteral(" SAVED! ");
+    message.text = QStringLiteral("  The settings have been saved.  ");
+    message.owner = &owner;
+    message.style = MessageStyle::Information;
+    bool closed = false;
+    messages.show(message, [&closed] { closed = true; });
+    auto* box = owner.findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(owner.findChildren<ErrFrm*>().isEmpty());
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowTitle(), message.title);
+    EXPECT_EQ(box->text(), message.text);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->icon(), QMessageBox::Information);
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+    EXPECT_FALSE(closed);
+    QPointer<QMessageBox> alive(box);
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(closed);
+    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 3000);
+}
+
+// The About message is owned by the popup panel, which hides while the
+// message is up. A window manager keeps a window above its owner only while
+// that owner is on screen: owned by the hidden panel, the modal message went
+// behind the main window at the next click on it, and the main window, which
+// it blocks, looked frozen. It stays with the nearest owner that is shown.
+TEST_F(MainWindowTest, AMessageOwnedByAHiddenWindowStaysWithTheWindowBelowIt)
+{
+    QWidget main;
+    main.setGeometry(100, 100, 600, 400);
+    main.show();
+    QWidget panel(&main, Qt::Tool | Qt::FramelessWindowHint);
+    panel.setGeometry(150, 150, 120, 130);
+    panel.show();
+    for (const bool panelHidden : {false, true}) {
+        SCOPED_TRACE(panelHidden ? "panel hidden" : "panel shown");
+        panel.setVisible(!panelHidden);
+        auto* frm = new ErrFrm(state, &panel);
+        frm->setMessage("About", "Marlo v2.1");
+        frm->showMessage(true);
+        EXPECT_EQ(frm->parentWidget(), panelHidden ? &main : &panel);
+        EXPECT_EQ(frm->windowModality(), Qt::WindowModal);
+        QPointer<ErrFrm> alive(frm);
+        frm->clickCloseMark();
+        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 3000);
+    }
 }
 
 namespace {

@@ -525,7 +525,7 @@ void Visual::Accept()
         return;
     session_.endPreview();
     platform::HourglassCursor();
-    PictureHandBack(session_.pictures.Effect, state_);
+    PictureHandBack(session_.pictures.Effect, state_, false);
     platform::DefaultCursor();
     close();
 }
@@ -534,9 +534,14 @@ void Visual::SaveSettings()
 {
     const QString path = state_.ProgramFolder + QLatin1Char('/') + QString::fromLatin1(kSettingsFileName);
     QString error;
-    if (writeAdjustmentSettings(path, session_.rows.values(), &error))
-        shell::ShowMessage(state_, this, QStringLiteral(" SAVED! "), QStringLiteral("  The settings have been saved.  "));
-    else
+    if (writeAdjustmentSettings(path, session_.rows.values(), &error)) {
+        shell::Message saved;
+        saved.title = QStringLiteral(" SAVED! ");
+        saved.text = QStringLiteral("  The settings have been saved.  ");
+        saved.owner = this;
+        saved.style = shell::MessageStyle::Information;
+        shell::ShowMessage(state_, saved);
+    } else
         shell::ShowMessage(state_, this, QStringLiteral("Error"),
                            shell::textWithReason(QStringLiteral("The settings could not be saved."), error));
     Effect->raise();

@@ -10,6 +10,7 @@
 #include "platform/tooltips.h"
 #include "platform/twips.h"
 #include "shell/background.h"
+#include "shell/ui/messagewindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,7 +20,6 @@
 #include <QLinearGradient>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -665,10 +665,7 @@ void Main::setClientBackground(const QImage& background)
 
 void Main::showSystemMessage(const QString& text)
 {
-    auto* box = new QMessageBox(QMessageBox::Information, QString::fromLatin1(platform::kApplicationName), text,
-                                QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    showInformationBox(this, QString::fromLatin1(platform::kApplicationName), text);
 }
 
 bool Main::openDocument(const QString& path)

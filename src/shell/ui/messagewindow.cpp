@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -45,10 +46,23 @@ QLabel* makeLabel(QWidget* parent, QRect place, const QFont& font, const QColor&
     return label;
 }
 
+// The window a message stays with: the owner's window, or while that is
+// hidden (the popup panel hides while its About message is up) the nearest
+// shown window below it. A window manager keeps a window above its owner
+// only while the owner is on screen; owned by a hidden one, a modal message
+// would go behind the window it blocks.
+QWidget* shownOwner(QWidget* owner)
+{
+    QWidget* window = owner != nullptr ? owner->window() : nullptr;
+    while (window != nullptr && !window->isVisible() && window->parentWidget() != nullptr)
+        window = window->parentWidget()->window();
+    return window;
+}
+
 } // namespace
 
 ErrFrm::ErrFrm(AppState& state, QWidget* owner)
-    : controls::FadingDialog(owner ? owner->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint)
+    : controls::FadingDialog(shownOwner(owner), Qt::Dialog | Qt::FramelessWindowHint)
     , state_(state)
     , form_(state)
 {
@@ -219,8 +233,27 @@ void ErrFrm::paintEvent(QPaintEvent* event)
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
+void showInformationBox(QWidget* owner, const QString& title, const QString& text, std::function<void()> closed)
+{
+    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, shownOwner(owner));
+    box->setTextFormat(Qt::PlainText);  // the blanks around the text stay
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QDialog::finished, box, [closed = std::move(closed)](int) {
+        if (closed)
+            closed();
+    });
+    box->open();
+    // Shown in the foreground.
+    box->raise();
+    box->activateWindow();
+}
+
 void MessageWindows::show(const Message& message, std::function<void()> closed)
 {
+    if (message.style == MessageStyle::Information) {
+        showInformationBox(message.owner, message.title, message.text, std::move(closed));
+        return;
+    }
     auto* window = new ErrFrm(state_, message.owner);
     window->setMessage(message.title, message.text);
     QObject::connect(window, &QDialog::finished, window, [closed = std::move(closed)](int) {

@@ -61,7 +61,14 @@ private:
     MessageForm form_;
 };
 
-// The message service of the application: one ErrFrm per message.
+// A system message box over `owner` (window-modal; application-modal
+// without one) with an information icon and an OK button only, the title and
+// the text as given; returns at once, `closed` runs once it has closed.
+void showInformationBox(QWidget* owner, const QString& title, const QString& text,
+                        std::function<void()> closed = {});
+
+// The message service of the application: one ErrFrm per message, or a
+// system box for an information message.
 class MessageWindows : public Messages {
 public:
     explicit MessageWindows(AppState& state) : state_(state) {}
