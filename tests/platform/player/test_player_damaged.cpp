@@ -512,8 +512,13 @@ const RouteDamage kRouteDamages[] = {
     // there and showed stand-ins. Out of order, the table is not the file's.
     {"SyncSamplesNameABPicture",
      [] {
-         return fuzzedCopy(QStringLiteral("routes_stssb.mov"), kMovMpeg4,
-                           [](QByteArray& b) { return changeBytes(b, {{2734337, 0}, {2734341, 43}}); });
+         return fuzzedCopy(QStringLiteral("routes_stssb.mov"), kMovMpeg4, [](QByteArray& b) {
+             // The last bytes of the table's first two entries, 1 and 11.
+             const qsizetype first = b.indexOf("stss") + 12;
+             return first >= 12 && b.size() >= first + 8 && qFromBigEndian<std::uint32_t>(b.constData() + first) == 1 &&
+                    qFromBigEndian<std::uint32_t>(b.constData() + first + 4) == 11 &&
+                    changeBytes(b, {{first + 3, 0}, {first + 7, 43}});
+         });
      },
      true, true, 100044},
     // Two bytes of a MOV of MPEG-4 part 2 changed, cut down from the 500
@@ -525,8 +530,17 @@ const RouteDamage kRouteDamages[] = {
     // pictures stamped after the anchors sent before them give them away.
     {"StampsInDecodeOrderBesideAnUnknownPicture",
      [] {
-         return fuzzedCopy(QStringLiteral("routes_stampsdecode.mov"), kMovMpeg4,
-                           [](QByteArray& b) { return changeBytes(b, {{2175663, 59}, {2735438, 144}}); });
+         return fuzzedCopy(QStringLiteral("routes_stampsdecode.mov"), kMovMpeg4, [](QByteArray& b) {
+             // The start code of the header of the 200th picture, and the
+             // high byte of the 126th composition offset (made negative).
+             qsizetype picture = -1;
+             for (int n = 0; n < 200; ++n)
+                 if ((picture = b.indexOf(QByteArrayView("\x00\x00\x01\xB6", 4), picture + 1)) < 0)
+                     return false;
+             const qsizetype offset = b.indexOf("ctts") + 12 + 125 * 8 + 4;
+             return offset >= 12 + 125 * 8 + 4 && b.size() > offset &&
+                    changeBytes(b, {{picture + 3, 59}, {offset, 144}});
+         });
      },
      false, true, 710021595},
     // The same table naming sample 5 in place of 1, in order: the demuxer
