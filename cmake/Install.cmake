@@ -10,6 +10,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/marlo.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 set(CPACK_GENERATOR DEB)
+# The package is made from the default component of the rules above, so that
+# cpack writes build/install_manifest_Unspecified.txt: build/install_manifest.txt
+# belongs to `sudo cmake --install build`, which leaves it to root. (A rule
+# given a component of its own must be added here.)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 set(CPACK_PACKAGE_NAME marlo)
 set(CPACK_PACKAGE_VENDOR "Fenwright Software")
 set(CPACK_PACKAGE_CONTACT "Fenwright Software <marlo@localhost>")
@@ -18,10 +23,17 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
-# Runtime libraries as Debian 12 names them; shlibdeps adds exact versions
-# from the binary itself.
+# The libraries come from the binary itself (shlibdeps, which needs the `file`
+# tool). Declared here, as Debian 12 names them, is what the program loads or
+# runs besides: Qt's screen and picture plugins, the font, xdg-open (the help
+# file), and the GSettings schemas and dconf backend through which the
+# wallpaper is set on GNOME, Cinnamon and MATE. xfconf-query and
+# plasma-apply-wallpaperimage come with the desktops whose wallpaper they set
+# (Xfce and KDE): suggested only, so as not to pull a desktop into every
+# installation.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, qt6-image-formats-plugins, libqt6svg6, fonts-dejavu-core")
+    "qt6-qpa-plugins, qt6-image-formats-plugins, libqt6svg6, fonts-dejavu-core, xdg-utils, gsettings-desktop-schemas, dconf-gsettings-backend | gsettings-backend")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client, desktop-file-utils")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xfconf, plasma-workspace")
 include(CPack)

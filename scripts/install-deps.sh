@@ -2,11 +2,14 @@
 # Installs the Debian packages that the named groups need, skipping the ones
 # already present. Runs as root or through sudo.
 #     program  building and running Marlo (scripts/start.sh)
+#     package  what making the Debian package adds: the `file` tool and
+#              dpkg-shlibdeps, which cpack runs (README, "Installing")
 #     test     what the tests add: GoogleTest, a CUPS scheduler with the
 #              cups-pdf printer, the X server, window manager and tools the
 #              end-to-end test drives the program with, the session bus and
 #              dconf of the wallpaper test, the tools that make and read the
-#              fixtures (scripts/test.sh)
+#              fixtures, and the package's tools for the test that makes
+#              the package (scripts/test.sh)
 #     bench    what the benchmarks add: OpenCV and the reference tools
 #              (scripts/bench.sh)
 #     fuzz     what the picture fuzz adds: the tools that write the sound
@@ -20,7 +23,8 @@ declare -A groups=(
         libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
         libmagick++-6.q16-dev libtiff-dev libcups2-dev libxcb1-dev libglib2.0-dev
         fonts-dejavu-core gsettings-desktop-schemas dconf-gsettings-backend xdg-utils"
-    [test]="libgtest-dev libgmock-dev python3
+    [package]="file dpkg-dev"
+    [test]="libgtest-dev libgmock-dev python3 file dpkg-dev
         ffmpeg imagemagick poppler-utils desktop-file-utils
         xvfb openbox xdotool x11-utils
         dbus dconf-service
@@ -33,13 +37,13 @@ declare -A groups=(
 )
 
 if [ $# -eq 0 ]; then
-    echo "usage: $0 program|test|bench|fuzz ..." >&2
+    echo "usage: $0 program|package|test|bench|fuzz ..." >&2
     exit 2
 fi
 packages=()
 for group in "$@"; do
     if [ -z "${groups[$group]+set}" ]; then
-        echo "install-deps: no group named $group (program, test, bench, fuzz)" >&2
+        echo "install-deps: no group named $group (program, package, test, bench, fuzz)" >&2
         exit 2
     fi
     read -r -a listed <<<"$(echo ${groups[$group]})"

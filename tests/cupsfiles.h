@@ -18,6 +18,8 @@
 namespace marlo::test {
 
 inline constexpr const char* kPdfQueue = "PDF";
+// A queue on the same driver that scripts/print-queues.sh keeps stopped.
+inline constexpr const char* kStoppedQueue = "PDFSTOPPED";
 
 // Output of a command line tool; "" when it cannot run.
 inline QString runTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr)

@@ -340,22 +340,26 @@ TEST_F(PrintTest, FailuresSayWhyAndWriteNothing)
 TEST_F(PrintTest, AStoppedPrinterQueuesTheJobAndSaysSo)
 {
     MARLO_REQUIRE_PDF_QUEUE();
-    // A queue of this test's own, stopped as `cupsdisable` stops one; the
-    // shared ones stay as they are.
-    const test::OwnQueue queue(QStringLiteral("MarloStopped%1").arg(getpid()));
-    ASSERT_TRUE(queue.made()) << "lpadmin could not add a queue (it needs root)";
-    int code = 0;
-    test::runTool(QStringLiteral("cupsdisable"), {queue.name()}, &code);
-    ASSERT_EQ(code, 0);
-    setenv("LPDEST", queue.name().toUtf8().constData(), 1);
+    // The queue that scripts/print-queues.sh keeps stopped, as `cupsdisable`
+    // stops one: stopping a queue takes the rights of CUPS's administrators,
+    // which the tests, run as a user, do not have.
+    const QString queue = QString::fromLatin1(test::kStoppedQueue);
+    ASSERT_TRUE(test::queueExists(queue)) << "CUPS runs but has no " << test::kStoppedQueue
+                                          << " queue; scripts/test.sh creates it";
+    ASSERT_TRUE(test::runTool(QStringLiteral("lpstat"), {QStringLiteral("-p"), queue}).contains(QLatin1String("disabled")))
+        << test::kStoppedQueue << " takes jobs; scripts/print-queues.sh stops it again";
+    setenv("LPDEST", test::kStoppedQueue, 1);
     printed(test::testFrame(), 4);
     ASSERT_TRUE(f.messages.shown.empty()) << f.messages.shown.back().text.toStdString();
-    const QRegularExpression queued(QStringLiteral("^Queued on %1, job (\\d+): the printer is stopped\\.$").arg(queue.name()));
+    const QRegularExpression queued(QStringLiteral("^Queued on %1, job (\\d+): the printer is stopped\\.$").arg(queue));
     const QRegularExpressionMatch match = queued.match(f.main.statusText[0]);
     ASSERT_TRUE(match.hasMatch()) << f.main.statusText[0].toStdString();
-    // The job is there, waiting.
-    EXPECT_TRUE(test::runTool(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue.name()})
-                    .contains(QStringLiteral("%1-%2 ").arg(queue.name(), match.captured(1))));
+    // The job is there, waiting; it is taken away again (its owner may).
+    const QString job = QStringLiteral("%1-%2").arg(queue, match.captured(1));
+    EXPECT_TRUE(test::runTool(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue}).contains(job + QLatin1Char(' ')));
+    int code = -1;
+    test::runTool(QStringLiteral("cancel"), {job}, &code);
+    EXPECT_EQ(code, 0);
 }
 
 TEST_F(PrintTest, TheOutcomeIsToldAfterTheWindowClosed)

@@ -2,6 +2,8 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -39,6 +41,40 @@ TEST(Marlobas, ClassifyVideoFileLooksAtTheLastFourCharacters)
         s.NotAVideo = !notAVideo;
         ClassifyVideoFile(s, QString::fromUtf8(path));
         EXPECT_EQ(s.NotAVideo, notAVideo) << path;
+    }
+}
+
+// The README tells a newcomer which videos open: every ending it names as
+// known is accepted, every other one of the usual video endings is passed
+// over, and the README names some of those.
+TEST(Marlobas, TheReadmeNamesTheVideoEndingsThatOpen)
+{
+    QFile readme(QStringLiteral(MARLO_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(readme.readAll()).replace(QStringLiteral("\n  "), QStringLiteral(" "));
+    const QString section = text.section(QStringLiteral("## What it does not do"), 1).section(QStringLiteral("\n## "), 0, 0);
+    const QRegularExpression sentence(QStringLiteral("- It opens videos by the ending of their names, and knows these: ([^\n]*?)\\. "
+                                                     "Every other file ([^\n]*?) is passed over without a message, ([^;]*);"));
+    const QRegularExpressionMatch match = sentence.match(section);
+    ASSERT_TRUE(match.hasMatch()) << "the README does not say which videos open";
+    const auto endings = [](const QString& words) {
+        QStringList found;
+        const QRegularExpression ending(QStringLiteral("`(\\.[a-z0-9]+)`"));
+        for (auto it = ending.globalMatch(words); it.hasNext();)
+            found << it.next().captured(1);
+        return found;
+    };
+    const QStringList known = endings(match.captured(1));
+    const QStringList refusedNamed = endings(match.captured(3));
+    ASSERT_FALSE(known.isEmpty());
+    ASSERT_FALSE(refusedNamed.isEmpty());
+    const QStringList usual = {".mpg", ".mpeg", ".avi", ".wmv", ".asx", ".mpa", ".swf", ".mp4", ".mkv", ".mov",
+                               ".webm", ".m4v", ".flv", ".ts", ".m2ts", ".mts", ".vob", ".ogv", ".3gp", ".asf",
+                               ".divx", ".m1v", ".m2v", ".mp3", ".wav"};
+    for (const QString& name : usual + known + refusedNamed) {
+        AppState s;
+        ClassifyVideoFile(s, QStringLiteral("/videos/clip") + name);
+        EXPECT_EQ(!s.NotAVideo, known.contains(name)) << name.toStdString();
     }
 }
 

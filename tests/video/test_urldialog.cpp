@@ -28,12 +28,22 @@ using marlo::test::VideoHarness;
 
 namespace {
 
+// How the loopback server answers.
+enum class Serving {
+    LengthAndRanges, // a file server that can seek
+    LengthOnly,      // the length but no ranges, as Python's http.server
+    NoLength,        // a live stream: no length, no ranges
+};
+
 // Serves one file over HTTP on the loopback address, on its own thread (the
-// player opens the address while the test's thread waits). Without its length
-// it answers as a live stream does: no length, no ranges.
+// player opens the address while the test's thread waits).
 class LoopbackServer : public QThread {
 public:
-    explicit LoopbackServer(QByteArray body, bool withLength = true) : body_(std::move(body)), withLength_(withLength) {}
+    explicit LoopbackServer(QByteArray body, Serving serving = Serving::LengthAndRanges)
+        : body_(std::move(body))
+        , serving_(serving)
+    {
+    }
     ~LoopbackServer() override
     {
         stop_ = true;
@@ -73,17 +83,20 @@ private:
         const QRegularExpressionMatch range =
             QRegularExpression(QStringLiteral("Range: bytes=(\\d+)-"), QRegularExpression::CaseInsensitiveOption)
                 .match(QString::fromLatin1(request));
-        if (!withLength_) {
+        if (serving_ == Serving::NoLength) {
             socket.write("HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nConnection: close\r\n\r\n" + body_);
             finish(socket);
             return;
         }
-        if (range.hasMatch())
+        const bool ranged = serving_ == Serving::LengthAndRanges && range.hasMatch();
+        if (ranged)
             from = std::min<qint64>(range.captured(1).toLongLong(), body_.size());
-        QByteArray head = range.hasMatch() ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
-        head += "Content-Type: video/mpeg\r\nAccept-Ranges: bytes\r\nConnection: close\r\n";
+        QByteArray head = ranged ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
+        head += "Content-Type: video/mpeg\r\nConnection: close\r\n";
+        if (serving_ == Serving::LengthAndRanges)
+            head += "Accept-Ranges: bytes\r\n";
         head += "Content-Length: " + QByteArray::number(body_.size() - from) + "\r\n";
-        if (range.hasMatch()) {
+        if (ranged) {
             head += "Content-Range: bytes " + QByteArray::number(from) + "-" + QByteArray::number(body_.size() - 1)
                 + "/" + QByteArray::number(body_.size()) + "\r\n";
         }
@@ -101,7 +114,7 @@ private:
     }
 
     QByteArray body_;
-    bool withLength_;
+    Serving serving_;
     std::atomic<bool> stop_{false};
     std::atomic<quint16> port_{0};
 };
@@ -187,24 +200,40 @@ TEST(UrlDialog, ALoopbackStreamPlaysInTheVideoWindow)
     EXPECT_FALSE(h.host.cmds[5]);
 }
 
-// A stream that does not tell its length (a server that gives none, a live
-// stream whose container only knows its first fragment) has no percentage and
-// no end while it plays: the toolbar's Cancel stays usable and stops it.
-TEST(UrlDialog, AStreamOfUnknownLengthHasNoPercentageAndCancelStopsIt)
+// A stream whose duration is not known has no percentage and no end while it
+// plays, whatever its size: a server that gives no length, a live stream
+// whose container only knows its first fragment, and a server that gives the
+// length but no ranges (the MPEG program stream's duration would then be a
+// guess from that size and the bit rate its pictures declare). The toolbar's
+// Cancel stays usable and stops it. A container that states its duration
+// keeps it without ranges, and so does sound alone, whose size over its bit
+// rate is its length.
+TEST(UrlDialog, AStreamHasAPercentageOnlyWhereItsDurationIsKnown)
 {
     const struct {
         const char* name;
         QString fixture;
+        Serving serving;
+        bool durationKnown;
     } cases[] = {
-        {"mpeg", test::mpgVideo()},
+        {"mpeg", test::mpgVideo(), Serving::NoLength, false},
         {"fragmented mp4",
-         test::numberedVideo({".mp4", {"-c:v", "mpeg4", "-q:v", "2", "-movflags", "frag_keyframe+empty_moov"}, "_live"})},
+         test::numberedVideo({".mp4", {"-c:v", "mpeg4", "-q:v", "2", "-movflags", "frag_keyframe+empty_moov"}, "_live"}),
+         Serving::NoLength, false},
+        {"mpeg with a length but no ranges", test::mpgVideo(), Serving::LengthOnly, false},
+        {"fragmented mp4 with a length but no ranges",
+         test::numberedVideo({".mp4", {"-c:v", "mpeg4", "-q:v", "2", "-movflags", "frag_keyframe+empty_moov"}, "_live"}),
+         Serving::LengthOnly, false},
+        {"avi with a length but no ranges", test::aviVideo(), Serving::LengthOnly, true},
+        {"sound alone with a length but no ranges",
+         test::fixtureFile(QStringLiteral("sine_8s.mpa"), {"-f", "lavfi", "-i", "sine=duration=8", "-c:a", "mp2"}),
+         Serving::LengthOnly, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile file(c.fixture);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "ffmpeg could not make the fixture";
-        LoopbackServer server(file.readAll(), false);
+        LoopbackServer server(file.readAll(), c.serving);
         server.start();
         ASSERT_NE(server.port(), 0);
 
@@ -214,16 +243,23 @@ TEST(UrlDialog, AStreamOfUnknownLengthHasNoPercentageAndCancelStopsIt)
         dialog.download();
         ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.result() == QDialog::Accepted; }, 15000));
         platform::VideoPlayer& player = h.player();
-        EXPECT_FALSE(player.lengthKnown());
-        EXPECT_EQ(player.duration(), 0.0);
-        // Past its first second (or at its end), it still has no percentage.
+        // Past its first second (or at its end).
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return player.position() > 1.0 || player.state() == platform::VideoPlayer::StateStopped; }, 15000));
         QCoreApplication::processEvents();
-        EXPECT_EQ(h.host.statusText[3], "");
-        EXPECT_TRUE(h.host.statusText[1].endsWith("00:00:00  Time")) << h.host.statusText[1].toStdString();
-        EXPECT_LT(h.host.sliderValue, h.host.sliderMaximum);
-        EXPECT_TRUE(h.host.cmds[5]);
+        EXPECT_EQ(player.lengthKnown(), c.durationKnown);
+        const QString status = h.host.statusText[1];
+        if (c.durationKnown) {
+            EXPECT_GT(player.duration(), 7.0);
+            EXPECT_TRUE(h.host.statusText[3].endsWith('%')) << h.host.statusText[3].toStdString();
+            EXPECT_TRUE(status.endsWith("00:00:08  Time")) << status.toStdString();
+        } else {
+            EXPECT_EQ(player.duration(), 0.0);
+            EXPECT_EQ(h.host.statusText[3], "");
+            EXPECT_TRUE(status.endsWith("00:00:00  Time")) << status.toStdString();
+            EXPECT_LT(h.host.sliderValue, h.host.sliderMaximum);
+            EXPECT_TRUE(h.host.cmds[5]);
+        }
 
         EXPECT_TRUE(h.commands().toolbarDown(5));
         EXPECT_EQ(player.source(), "");

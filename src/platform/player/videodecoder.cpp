@@ -2137,7 +2137,16 @@ bool VideoDecoder::lengthKnown() const
         return true;
     if (!format_ || format_->pb == nullptr)
         return static_cast<bool>(format_);
-    return (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0 || avio_size(format_->pb) > 0;
+    if ((format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0)
+        return true;
+    // Read once from start to end. A size is not a duration: with pictures,
+    // the bit rate the size is divided by is what the video declares (for a
+    // variable rate, its ceiling), and an MPEG program stream of 30 seconds
+    // came out at a quarter of one. Sound alone keeps the estimate: its bit
+    // rate is that of its frames, and the sound clock has no other end.
+    if (avio_size(format_->pb) <= 0)
+        return false;
+    return format_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE || !hasVideo();
 }
 
 double VideoDecoder::nominalFrameRate() const

@@ -110,9 +110,11 @@ public:
     // Picture size with the sample aspect ratio applied.
     QSize displaySize() const { return displaySize_; }
     double duration() const;
-    // The source tells its length: a file, a block in memory, or a stream of
-    // known size. Of a stream without one (a server that gives no length, a
-    // live stream) duration() is only a guess from its first packets.
+    // The source tells its duration: a file or a block in memory (read at
+    // its end too), or a stream whose container states it. Otherwise
+    // duration() is only a guess: from its first packets (a server that gives
+    // no length, a live stream), or from its size and the bit rate its
+    // pictures declare (a server that gives the length but no ranges).
     bool lengthKnown() const;
     // Frames per second the video stream declares; 0 when it declares none.
     double nominalFrameRate() const;

@@ -673,6 +673,14 @@ void VideoPlayer::tick()
     if (stats_.lag > interval)
         ++stats_.lateFrames; // on screen more than a frame after its time
     refreshPicture();
+    if (lengthKnown_ && !counted_ && !scanPending_ && shownPosition_ >= duration_) {
+        // A stream that plays on past the duration it stated did not know
+        // it: the container of a live MP4 states that of its first fragment.
+        lengthKnown_ = false;
+        duration_ = 0.0;
+        rules_.updateDuration(0.0);
+        emitTracking();
+    }
     if ((counted_ && shownFrame_ >= frameCount_ - 1) || rules_.reachedEnd(shownPosition_)) {
         endOfPlay();
         return;

@@ -105,6 +105,7 @@ public:
     double duration() const;
     // False for a stream that does not tell its length (a server that gives
     // none, a live stream): its duration() is 0 and it has no end to track.
+    // A stream that plays on past the duration it stated turns false then.
     bool lengthKnown() const { return lengthKnown_; }
 
     // -1 when the frames cannot be counted or are still being counted (see
