@@ -124,6 +124,7 @@ const FixtureVideo kMp4H264{".mp4", {"-c:v", "libx264", "-bf", "3", "-preset", "
 const FixtureVideo kAviH264{".avi", {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, "_h264"};
 const FixtureVideo kAviMpeg4{".avi", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "5"}, "_mpeg4"};
 const FixtureVideo kMovMpeg4{".mov", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "5"}, "_mpeg4"};
+const FixtureVideo kMovH264{".mov", {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, "_h264"};
 const FixtureVideo kMpeg1{".mpg", {"-c:v", "mpeg1video", "-bf", "2", "-q:v", "5"}, "_mpeg1"};
 const FixtureVideo kMp4H264Front{
     ".mp4", {"-c:v", "libx264", "-bf", "3", "-preset", "fast", "-movflags", "+faststart"}, "_h264_front"};
@@ -560,6 +561,61 @@ const RouteDamage kRouteDamages[] = {
      [] {
          return fuzzedCopy(QStringLiteral("routes_sttscount.mp4"), kMp4H264, [](QByteArray& b) {
              return changeTableWord(b, "stts", 8, [](std::uint32_t count) { return count ^ 0x40000000; });
+         });
+     },
+     true, true},
+    // Tables whose counts claim more than their boxes hold, read on past the
+    // movie box as far as the file goes: the demuxer warns and plays them,
+    // as the ffmpeg program does from first frame to last without an error.
+    // They were refused at opening. An edit list with a huge count, in a
+    // MOV and in an MP4 with 64-bit chunk places: the demuxer reads only
+    // the entries its box holds.
+    {"EditCountHugeInAMov",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_elstmov.mov"), kMovH264, [](QByteArray& b) {
+             return changeTableWord(b, "elst", 4, [](std::uint32_t count) { return count ^ 0x40000000; });
+         });
+     },
+     true, true},
+    {"EditCountHugeWithChunkOffsets64",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_elstco64.mp4"), kMp4H264, [](QByteArray& b) {
+             b = withChunkOffsets64(b);
+             return changeTableWord(b, "elst", 4, [](std::uint32_t count) { return count ^ 0x00100000; });
+         });
+     },
+     true, true},
+    // The empty time table of a fragmented MP4 claiming 256 entries: they
+    // are read from the boxes after it, the rest of the movie box, the
+    // first fragment and its data.
+    {"FragmentedTimeTableCountFlipped",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_fragstts.mp4"), kFragmentedMp4H264, [](QByteArray& b) {
+             return changeTableWord(b, "stts", 4, [](std::uint32_t count) { return count ^ 0x100; });
+         });
+     },
+     true, true},
+    // The index at the front: the table of sync samples claiming 2,048
+    // entries more, and 131,072 more (half a megabyte of the media data),
+    // and the time table 4,096 more.
+    {"FrontSyncSampleCountFlipped",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_frontstss.mp4"), kMp4H264Front, [](QByteArray& b) {
+             return changeTableWord(b, "stss", 4, [](std::uint32_t count) { return count ^ 0x800; });
+         });
+     },
+     true, true},
+    {"FrontSyncSampleCountFlippedFar",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_frontstssfar.mp4"), kMp4H264Front, [](QByteArray& b) {
+             return changeTableWord(b, "stss", 4, [](std::uint32_t count) { return count ^ 0x20000; });
+         });
+     },
+     true, true},
+    {"FrontTimeTableCountFlipped",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_frontstts.mp4"), kMp4H264Front, [](QByteArray& b) {
+             return changeTableWord(b, "stts", 4, [](std::uint32_t count) { return count ^ 0x1000; });
          });
      },
      true, true},
