@@ -1368,6 +1368,16 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
                 index_.truncate(std::max(run_.lastDecoded, furthestDecoded_) + 1);
             return result;
         }
+        // One packet, one picture. A packet that holds more (a chunk whose
+        // damaged size takes in the chunks after it) gives the first as its
+        // own and the others, out of their place, as nothing: counted,
+        // they numbered the frames at its end otherwise from a key frame
+        // inside it than on the way through it.
+        const std::int64_t sequence = sequenceOf(next.get());
+        if (!run_.gaveAPicture.insert(sequence).second)
+            continue;
+        while (*run_.gaveAPicture.begin() < run_.lastSequence - 4 * kReorderReach)
+            run_.gaveAPicture.erase(run_.gaveAPicture.begin());
         if (run_.needKey && !isKeyFrame(next.get()))
             continue;
         run_.needKey = false;

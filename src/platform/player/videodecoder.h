@@ -298,6 +298,7 @@ private:
         std::deque<bool> given;         // for it and those sent after it: whether they have
         int picturesSeen = 0;           // pictures the decoder gave in this run, up to two
         std::int64_t lastSequence = -1; // highest of those that gave a picture
+        std::set<std::int64_t> gaveAPicture; // of those, the ones sent lately (see receive)
         std::int64_t probedSequence = -1; // the key picture looked at on its own (see decodeRaw)
         std::int64_t packetNumber = -1;   // number of the next video packet, -1 unknown
         std::int64_t skipUntilPacket = 0; // packets below this number are not decoded

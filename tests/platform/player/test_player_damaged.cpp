@@ -644,6 +644,20 @@ const RouteDamage kRouteDamages[] = {
                            [](QByteArray& b) { return changeBytes(b, {{145402, 81}}); });
      },
      true, true, 1, 8},
+    // Three bytes of H.264 in an AVI changed, cut down from the 500 random
+    // ones a fuzz wrote: two give packets of its index sizes that take in
+    // the rest of the file, so that the demuxer stops after 53 packets, the
+    // last of them, the key picture of frame 52, holding all that follows
+    // it. The decoder makes three pictures of that packet (those of the key
+    // frames 209, 224 and 242): the walk counted them as frames 50 to 52,
+    // and a jump to frame 52, from the key frame it had learned there,
+    // showed frame 50's picture.
+    {"LastPacketHoldsMorePictures",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_lastpacket.avi"), kAviH264,
+                           [](QByteArray& b) { return changeBytes(b, {{74623, 80}, {1494116, 207}, {1498196, 236}}); });
+     },
+     false, true, 3802},
     // A fragmented MP4 whose first fragment's tables are damaged: a jump
     // the demuxer does not land where asked for reads the file again from
     // its start.
