@@ -200,6 +200,7 @@ void VideoDecoder::close()
     jumpByDecodeStamp_ = false;
     jumpsTrusted_ = false;
     damageSeen_ = false;
+    silentDecoder_ = false;
     run_ = Run();
     fillFor_ = -1;
     fillRun_ = -1;
@@ -333,11 +334,13 @@ int VideoDecoder::openCodec()
         codec_->thread_count = 1;
         codec_->thread_type = 0;
     } else if (decoder->id == AV_CODEC_ID_HEVC) {
-        // The H.265 decoder patches nothing up and tells of no damage: the
-        // parts of a damaged picture it leaves unmade must not show an older
-        // one, so its buffers are always cleared. (That costs a tenth or more
-        // of the decoding time; the decoders that patch damaged parts up
-        // need it only once they have told of damage.)
+        // A stream (a file whose frames are reached by number decodes
+        // steadily: see silentDecoder_). The H.265 decoder patches nothing
+        // up and tells of no damage: the parts of a damaged picture it
+        // leaves unmade must not show an older one, so its buffers are
+        // always cleared. (That costs a tenth or more of the decoding time;
+        // the decoders that patch damaged parts up need it only once they
+        // have told of damage.)
         codec_->get_buffer2 = &VideoDecoder::clearedBuffer;
 #if FF_API_THREAD_SAFE_CALLBACKS
 #pragma GCC diagnostic push
@@ -398,6 +401,8 @@ int VideoDecoder::open(const MediaSource& source)
     }
     // A local file is counted (completeScan); a stream is played as it comes.
     scanPending_ = format_->pb != nullptr && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
+    // The H.265 decoder tells of no damage at all (see silentDecoder_).
+    silentDecoder_ = stream->codecpar->codec_id == AV_CODEC_ID_HEVC && scanPending_;
     // As most files begin with an IDR picture (see chooseStrictness).
     strictDecoder_ = stream->codecpar->codec_id == AV_CODEC_ID_H264 && damageMayDiffer();
     result = openCodec();
@@ -807,7 +812,7 @@ int VideoDecoder::reopen()
 
 bool VideoDecoder::decodesSteadily() const
 {
-    return (counted_ && !jumpsTrusted_) || damageSeen_;
+    return (counted_ && !jumpsTrusted_) || damageAssumed();
 }
 
 int VideoDecoder::resetDecoder(bool needKey)
@@ -1329,7 +1334,7 @@ bool VideoDecoder::startsAfresh(std::int64_t number, std::int64_t pts) const
     // afresh, a group decodes alike however it is reached. The pictures
     // shown before the key frame need the group before: the decoder that
     // made it gives them out (see decodePackets), alike too.
-    return damageSeen_ && jumpsTrusted_ && scanFoundKey(number, pts);
+    return damageAssumed() && jumpsTrusted_ && scanFoundKey(number, pts);
 }
 
 bool VideoDecoder::scanFoundKey(std::int64_t number, std::int64_t pts) const

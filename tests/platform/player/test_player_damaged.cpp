@@ -658,6 +658,27 @@ const RouteDamage kRouteDamages[] = {
                            [](QByteArray& b) { return changeBytes(b, {{74623, 80}, {1494116, 207}, {1498196, 236}}); });
      },
      false, true, 3802},
+    // One byte of an H.265 P picture in an MP4 changed (frame 125), cut down
+    // from the 16 random ones a fuzz wrote. The decoder takes the damaged
+    // picture without a word; with frame threads, frames 121 to 149 showed
+    // other pictures after a jump or a step back than on the walk, on one
+    // thread none did.
+    {"H265PictureByteOnFrameThreads",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_hevcthreads.mp4"), kMp4Hevc,
+                           [](QByteArray& b) { return changeBytes(b, {{512920, 168}}); });
+     },
+     true, true, 3, 2},
+    // One byte of the H.265 key picture at frame 100 (a CRA picture)
+    // changed, from the same fuzz: the pictures after it came out otherwise
+    // on the walk, through the leading pictures decoded after it, than from
+    // the key frame after a jump, on one thread too.
+    {"H265KeyPictureByte",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_hevckey.mp4"), kMp4Hevc,
+                           [](QByteArray& b) { return changeBytes(b, {{421848, 31}}); });
+     },
+     true, true, 3},
     // A fragmented MP4 whose first fragment's tables are damaged: a jump
     // the demuxer does not land where asked for reads the file again from
     // its start.
