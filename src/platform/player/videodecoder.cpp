@@ -80,6 +80,18 @@ bool decodesWhole(AVCodecContext* context, const AVPacket* packet)
     return whole;
 }
 
+// Whether a sample aspect ratio is one pictures are made with: anamorphic
+// pictures stretch or narrow their samples a few times at the most (2:1 is
+// the widest in use). One far beyond
+// (a damaged header's 1409:1) would show each picture hundreds of thousands
+// of pixels wide, and converting it took seconds a frame: its samples are
+// shown square.
+bool plausibleSampleAspect(AVRational sar)
+{
+    constexpr std::int64_t kMostStretch = 4;
+    return sar.num > 0 && sar.den > 0 && sar.num <= kMostStretch * sar.den && sar.den <= kMostStretch * sar.num;
+}
+
 std::int64_t stampOrNone(std::int64_t value)
 {
     return value == AV_NOPTS_VALUE ? FrameIndex::kNoStamp : value;
@@ -413,7 +425,7 @@ int VideoDecoder::open(const MediaSource& source)
 
     const AVRational sar = av_guess_sample_aspect_ratio(format_.get(), stream, nullptr);
     int width = stream->codecpar->width;
-    if (sar.num > 0 && sar.den > 0 && sar.num != sar.den)
+    if (plausibleSampleAspect(sar) && sar.num != sar.den)
         width = static_cast<int>(std::lround(width * av_q2d(sar)));
     displaySize_ = QSize(std::max(1, width), stream->codecpar->height);
 
