@@ -1429,6 +1429,10 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
             if (at < 0)
                 return kUnplaced;
         } else if (run_.atStreamStart) {
+            // The first picture made of nothing (a P or B picture: the key
+            // picture before it was lost) is damage, however it is reached.
+            if (damageMayDiffer() && !isKeyFrame(next.get()))
+                return metDamage();
             at = 0;
             run_.atStreamStart = false;
         } else if (!counted_) {

@@ -658,6 +658,16 @@ const RouteDamage kRouteDamages[] = {
                            [](QByteArray& b) { return changeBytes(b, {{74623, 80}, {1494116, 207}, {1498196, 236}}); });
      },
      false, true, 3802},
+    // One byte of the stream format of H.264 in an AVI changed, cut down
+    // from the 500 random ones a fuzz wrote: the codec's tag reads H261, and
+    // that decoder makes the first picture a P picture of nothing, out of
+    // whatever its buffer held. The walk showed that picture for frames 0
+    // to 3, a jump back to them a picture of the decoder set up for damage.
+    {"FirstPictureMadeOfNothing",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_h261.avi"), kAviH264, [](QByteArray& b) { return changeBytes(b, {{191, 49}}); });
+     },
+     false, true, 7},
     // One byte of an H.265 P picture in an MP4 changed (frame 125), cut down
     // from the 16 random ones a fuzz wrote. The decoder takes the damaged
     // picture without a word; with frame threads, frames 121 to 149 showed
