@@ -82,10 +82,9 @@ bool decodesWhole(AVCodecContext* context, const AVPacket* packet)
 
 // Whether a sample aspect ratio is one pictures are made with: anamorphic
 // pictures stretch or narrow their samples a few times at the most (2:1 is
-// the widest in use). One far beyond
-// (a damaged header's 1409:1) would show each picture hundreds of thousands
-// of pixels wide, and converting it took seconds a frame: its samples are
-// shown square.
+// the widest in use). One far beyond (a damaged header's 1409:1) would show
+// each picture hundreds of thousands of pixels wide, and converting it took
+// seconds a frame: its samples are shown square.
 bool plausibleSampleAspect(AVRational sar)
 {
     constexpr std::int64_t kMostStretch = 4;
@@ -1385,11 +1384,11 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
                 index_.truncate(std::max(run_.lastDecoded, furthestDecoded_) + 1);
             return result;
         }
-        // One packet, one picture. A packet that holds more (a chunk whose
-        // damaged size takes in the chunks after it) gives the first as its
-        // own and the others, out of their place, as nothing: counted,
-        // they numbered the frames at its end otherwise from a key frame
-        // inside it than on the way through it.
+        // One packet, one picture. Of a packet that holds more (a chunk
+        // whose damaged size takes in the chunks after it) the first picture
+        // is its frame and the others are none: counted, they numbered the
+        // frames at its end otherwise on the way through it than from the
+        // key frame learned inside it.
         const std::int64_t sequence = sequenceOf(next.get());
         if (!run_.gaveAPicture.insert(sequence).second)
             continue;
