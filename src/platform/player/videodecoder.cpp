@@ -766,7 +766,24 @@ int VideoDecoder::adoptScan(PacketScan scan)
     counted_ = true;
     if (scan.countDisagrees || scan.keysDisagree || (!scan.agreed && !packetsAgree(format_->iformat, scan.packets)))
         countFromStart();
+    else if (damageAssumed() && run_.keyBeforeScan)
+        showAgain(); // the run read on through a key frame where no fresh decoder took over
     return 0;
+}
+
+void VideoDecoder::showAgain()
+{
+    // Nothing decoded so far is kept: the frame on screen is made again by
+    // a run of its own, as any way to it makes it.
+    cache_.clear();
+    run_ = Run();
+    const std::int64_t shown = currentIndex_;
+    current_.reset();
+    currentIndex_ = -1;
+    if (shown >= 0 && showFrame(shown) != 0) {
+        current_.reset();
+        currentIndex_ = -1;
+    }
 }
 
 void VideoDecoder::countFromStart()
@@ -793,17 +810,9 @@ void VideoDecoder::countFromStart()
     packetFrame_.clear();
     framePacket_.clear();
     keyPackets_.clear();
-    cache_.clear();
     // Frames are read from the start by a decoder set up for damaged
     // pictures (reopen), the one on screen too.
-    run_ = Run();
-    const std::int64_t shown = currentIndex_;
-    current_.reset();
-    currentIndex_ = -1;
-    if (shown >= 0 && showFrame(shown) != 0) {
-        current_.reset();
-        currentIndex_ = -1;
-    }
+    showAgain();
 }
 
 int VideoDecoder::reopen()
@@ -1237,6 +1246,8 @@ int VideoDecoder::decodePackets(AVFrame* frame)
             if (key)
                 startKeyProbe(*packet_, number);
         }
+        if (run_.sentPackets > 0 && !jumpsTrusted_ && damageAssumed() && (packet_->flags & AV_PKT_FLAG_KEY) != 0)
+            run_.keyBeforeScan = true; // (see adoptScan)
         if (run_.sentPackets > 0 && startsAfresh(number, stampOrNone(packet_->pts))) {
             // A key frame before the last handover is over (a damaged file
             // may place two close together), as on the way from an earlier

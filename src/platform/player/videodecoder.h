@@ -173,6 +173,7 @@ private:
     bool decodesOnThisThread() const { return codec_ && codec_->active_thread_type == 0; }
     int resetDecoder(bool needKey);
     void countFromStart();
+    void showAgain();
     int decodeRaw(AVFrame* frame);
     int decodePackets(AVFrame* frame);
     int tookPicture(AVFrame* frame);
@@ -311,6 +312,10 @@ private:
         std::int64_t lastSequence = -1; // highest of those that gave a picture
         std::set<std::int64_t> gaveAPicture; // of those, the ones sent lately (see receive)
         std::int64_t probedSequence = -1; // the key picture looked at on its own (see decodeRaw)
+        // A key packet after the first was sent, with damage met, before the
+        // frames were counted: no fresh decoder took over there (see
+        // startsAfresh), as one does on every way to it once they are.
+        bool keyBeforeScan = false;
         std::int64_t packetNumber = -1;   // number of the next video packet, -1 unknown
         std::int64_t skipUntilPacket = 0; // packets below this number are not decoded
         std::int64_t syncPacket = -1;     // drop output until this packet's frame

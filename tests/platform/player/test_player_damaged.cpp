@@ -668,6 +668,20 @@ const RouteDamage kRouteDamages[] = {
          return fuzzedCopy(QStringLiteral("routes_h261.avi"), kAviH264, [](QByteArray& b) { return changeBytes(b, {{191, 49}}); });
      },
      false, true, 7},
+    // Two bytes of H.264 in an AVI changed, cut down from the 500 random
+    // ones a fuzz wrote: one in the header of the sound stream, after which
+    // the file's packets begin with two pictures before the first key frame,
+    // one in that key picture. Damage was met at opening, and the walk read
+    // on through the key frame before the frames were counted, with the
+    // decoder that had taken the two pictures before it; once they are, a
+    // fresh decoder takes over at the key frame on every way to it: frames
+    // 1 to 5 showed other pictures after a jump than on the walk.
+    {"KeyFrameReadThroughBeforeCounting",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_keybeforecount.avi"), kAviH264,
+                           [](QByteArray& b) { return changeBytes(b, {{4433, 144}, {59680, 161}}); });
+     },
+     false, true, 3879},
     // One byte of an H.265 P picture in an MP4 changed (frame 125), cut down
     // from the 16 random ones a fuzz wrote. The decoder takes the damaged
     // picture without a word; with frame threads, frames 121 to 149 showed
