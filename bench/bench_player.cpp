@@ -1,6 +1,7 @@
 // Player speed against the ffmpeg tools and the decoder's own floor on the
-// same 1280x720 files (.mpg, MPEG-4 .avi, .wmv, H.264 .mp4; key frames every
-// 12 and every 250 frames), 2 minutes (3000 frames) and 20 minutes (30000):
+// same 1280x720 files (.mpg, MPEG-4 .avi, .wmv, H.264 .mp4, H.265 .mp4 named
+// mp4_h265; key frames every 12 and every 250 frames), 2 minutes (3000
+// frames) and 20 minutes (30000):
 // - walking a 2-minute video for every 10th frame against ffmpeg;
 // - opening to the first frame on screen and to the frame count known,
 //   against counting the packets with ffprobe;
@@ -637,12 +638,15 @@ int main(int argc, char** argv)
         {QStringLiteral(".avi"), {"-c:v", "mpeg4", "-bf", "2", "-b:v", "4M"}, {}},
         {QStringLiteral(".wmv"), {"-c:v", "wmv2", "-b:v", "4M"}, {}},
         {QStringLiteral(".mp4"), {"-c:v", "libx264", "-preset", "veryfast", "-b:v", "4M"}, {}},
+        {QStringLiteral(".mp4"),
+         {"-c:v", "libx265", "-preset", "veryfast", "-b:v", "4M", "-tag:v", "hvc1", "-x265-params", "log-level=error"},
+         QStringLiteral("_h265")},
     };
     for (const int frames : lengths) {
         for (const int keyInterval : {12, 250}) {
             for (const FixtureVideo& video : videos) {
                 const QString name =
-                    QStringLiteral("%1_g%2_%3").arg(video.suffix.mid(1)).arg(keyInterval).arg(frames);
+                    QStringLiteral("%1%2_g%3_%4").arg(video.suffix.mid(1), video.tag).arg(keyInterval).arg(frames);
                 if (!match.isEmpty() && !name.contains(match))
                     continue;
                 const QString path = motionVideo(video, frames, kWidth, kHeight, keyInterval);

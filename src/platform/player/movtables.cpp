@@ -95,6 +95,23 @@ std::optional<Box> readBox(const ByteReader& read, std::int64_t at, std::int64_t
     return Box{be32(head.data() + 4), at + header, boxEnd};
 }
 
+// Bytes a table that claims more entries than its box holds may read on
+// past the box at the top (the movie or fragment box) into what follows.
+constexpr std::int64_t kMostReadOn = std::int64_t{16} << 20;
+
+// Where the entries of a table inside the box at the top that ends at
+// `topEnd` may reach in a file of `size` bytes. The demuxer reads a table
+// that claims more than its own box on into the boxes after it, warns, and
+// goes on at its box's end; one that runs into the end of the file it
+// fails on. Past the box at the top lie fragments or the media data: read
+// on into them, a table costs the demuxer as much memory as it reads, and
+// a table's count is kept to a few megabytes of them (a changed byte of
+// it adds at most that many), not to gigabytes.
+std::int64_t tableReach(std::int64_t topEnd, std::int64_t size)
+{
+    return std::max(topEnd, std::min(size, topEnd + kMostReadOn));
+}
+
 class TableCheck {
 public:
     TableCheck(const ByteReader& read, std::int64_t size) : read_(read), size_(size) {}
@@ -129,10 +146,8 @@ private:
     }
 
     // Count entries of `entryBytes` each after a body header of `headerBytes`
-    // in `room` bytes: those from the table's body to the end of the box at
-    // the top (the movie or fragment box), which the demuxer reads on into
-    // when a table claims more than its own box (it warns, and goes on at
-    // that box's end). Further on lies the media data, not tables.
+    // in `room` bytes: those from the table's body on that the demuxer reads
+    // (see tableReach).
     static bool holds(std::uint64_t count, std::uint64_t entryBytes, std::int64_t headerBytes, std::int64_t room)
     {
         const std::int64_t tableRoom = room - headerBytes;
@@ -150,7 +165,7 @@ private:
         if (!body(begin, end, b.data(), static_cast<std::int64_t>(b.size())))
             return true;
         const std::int64_t room = end - begin;
-        const std::int64_t reach = topEnd_ - begin; // see holds
+        const std::int64_t reach = tableReach(topEnd_, size_) - begin;
         const std::uint8_t version = b[0];
         const std::uint32_t flags = be32(b.data()) & 0xffffff;
         switch (type) {
@@ -170,8 +185,8 @@ private:
         }
         case tag("stsc"):
             return room < 8 || holds(be32(b.data() + 4), 12, 8, reach);
-        case tag("elst"):
-            return room < 8 || holds(be32(b.data() + 4), version == 1 ? 20 : 12, 8, reach);
+        // (An edit list is read as far as its own box holds, whatever count
+        // it claims.)
         case tag("stsz"): {
             if (room < 12)
                 return true;
@@ -195,7 +210,9 @@ private:
             std::uint64_t each = 0;
             for (std::uint32_t field : {0x100u, 0x200u, 0x400u, 0x800u})
                 each += (flags & field) != 0 ? 4 : 0;
-            return samplesFit(count) && (each == 0 || holds(count, each, header, reach));
+            // A fragment's run costs the demuxer an index entry a sample
+            // besides what it reads: kept to its fragment box.
+            return samplesFit(count) && (each == 0 || holds(count, each, header, topEnd_ - begin));
         }
         default:
             return true;
@@ -211,8 +228,10 @@ private:
 // named in rising order, from 1 up to its count of samples. The demuxer
 // takes them in turn as the samples pass, so one out of order leaves the
 // key frames after it unmarked, and the samples it names may be no key
-// pictures at all. `topEnd` is the end of the box at the top.
-bool syncSamplesInOrder(const ByteReader& read, std::int64_t begin, std::int64_t end, std::int64_t topEnd, int depth)
+// pictures at all. `topEnd` is the end of the box at the top, `fileSize`
+// the size of the file.
+bool syncSamplesInOrder(const ByteReader& read, std::int64_t begin, std::int64_t end, std::int64_t topEnd,
+                        std::int64_t fileSize, int depth)
 {
     if (depth > 16)
         return true;
@@ -223,7 +242,7 @@ bool syncSamplesInOrder(const ByteReader& read, std::int64_t begin, std::int64_t
     while (const std::optional<Box> box = readBox(read, at, end)) {
         if (depth == 0)
             topEnd = box->end;
-        if (isContainer(box->type) && !syncSamplesInOrder(read, box->body, box->end, topEnd, depth + 1))
+        if (isContainer(box->type) && !syncSamplesInOrder(read, box->body, box->end, topEnd, fileSize, depth + 1))
             return false;
         if ((box->type == tag("stsz") || box->type == tag("stz2")) && read(box->body, head.data(), 12) == 12)
             samples = be32(head.data() + 8);
@@ -234,9 +253,10 @@ bool syncSamplesInOrder(const ByteReader& read, std::int64_t begin, std::int64_t
     if (!sync || read(sync->body, head.data(), 8) < 8)
         return true;
     // As many entries as the table claims, read on past its box as the
-    // demuxer does (movTablesFit keeps that within the box at the top).
+    // demuxer does (movTablesFit keeps that within tableReach).
     const std::int64_t first = sync->body + 8;
-    const std::int64_t count = std::min<std::int64_t>(be32(head.data() + 4), std::max<std::int64_t>(0, topEnd - first) / 4);
+    const std::int64_t reach = tableReach(topEnd, fileSize);
+    const std::int64_t count = std::min<std::int64_t>(be32(head.data() + 4), std::max<std::int64_t>(0, reach - first) / 4);
     std::array<std::uint8_t, 4096> chunk{};
     std::uint64_t previous = 0;
     for (std::int64_t done = 0; done < count;) {
@@ -283,7 +303,7 @@ bool movSyncSamplesInOrder(const ByteReader& read, std::int64_t size)
     std::array<std::uint8_t, 8> head{};
     if (size < 8 || read(0, head.data(), 8) < 8 || !isTopLevel(be32(head.data() + 4)))
         return true;
-    return syncSamplesInOrder(read, 0, size, size, 0);
+    return syncSamplesInOrder(read, 0, size, size, size, 0);
 }
 
 std::vector<MediaData> movMediaData(const ByteReader& read, std::int64_t size)

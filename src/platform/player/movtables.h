@@ -14,14 +14,16 @@ using ByteReader = std::function<std::int64_t(std::int64_t at, std::uint8_t* out
 ByteReader memoryReader(const std::uint8_t* data, std::int64_t size);
 
 // Whether the sample tables of an MP4/MOV file (sizes, times, chunk places,
-// sync samples, edits, fragment runs) claim no more entries than the box at
-// the top that holds them (the movie or a fragment box) and the file can
-// hold. FFmpeg's demuxer allocates a table by the count it claims before
-// reading it, so a damaged count of a few bytes would cost it gigabytes:
-// such a file is refused before the demuxer sees it. A table that reads on
-// into the boxes after its own is no such cost. True for data
-// that is not laid out in boxes (another container). `size` is the size of
-// the whole file.
+// sync samples, fragment runs) claim no more entries than the file holds
+// from them on, and no more than a few megabytes past the box at the top
+// that holds them (the movie or a fragment box). FFmpeg's demuxer allocates
+// a table by the count it claims before reading it, so a damaged count of a
+// few bytes would cost it gigabytes: such a file is refused before the
+// demuxer sees it. A table that reads on into the boxes after its own, or
+// into the media data, as far as the file goes, is no such cost; nor is an
+// edit list, read as far as its own box holds. True for data that is not
+// laid out in boxes (another container). `size` is the size of the whole
+// file.
 bool movTablesFit(const ByteReader& read, std::int64_t size);
 
 // Whether every table of sync samples of an MP4/MOV file names samples in

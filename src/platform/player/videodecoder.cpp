@@ -80,6 +80,17 @@ bool decodesWhole(AVCodecContext* context, const AVPacket* packet)
     return whole;
 }
 
+// Whether a sample aspect ratio is one pictures are made with: anamorphic
+// pictures stretch or narrow their samples a few times at the most (2:1 is
+// the widest in use). One far beyond (a damaged header's 1409:1) would show
+// each picture hundreds of thousands of pixels wide, and converting it took
+// seconds a frame: its samples are shown square.
+bool plausibleSampleAspect(AVRational sar)
+{
+    constexpr std::int64_t kMostStretch = 4;
+    return sar.num > 0 && sar.den > 0 && sar.num <= kMostStretch * sar.den && sar.den <= kMostStretch * sar.num;
+}
+
 std::int64_t stampOrNone(std::int64_t value)
 {
     return value == AV_NOPTS_VALUE ? FrameIndex::kNoStamp : value;
@@ -200,6 +211,7 @@ void VideoDecoder::close()
     jumpByDecodeStamp_ = false;
     jumpsTrusted_ = false;
     damageSeen_ = false;
+    silentDecoder_ = false;
     run_ = Run();
     fillFor_ = -1;
     fillRun_ = -1;
@@ -333,11 +345,13 @@ int VideoDecoder::openCodec()
         codec_->thread_count = 1;
         codec_->thread_type = 0;
     } else if (decoder->id == AV_CODEC_ID_HEVC) {
-        // The H.265 decoder patches nothing up and tells of no damage: the
-        // parts of a damaged picture it leaves unmade must not show an older
-        // one, so its buffers are always cleared. (That costs a tenth or more
-        // of the decoding time; the decoders that patch damaged parts up
-        // need it only once they have told of damage.)
+        // A stream (a file whose frames are reached by number decodes
+        // steadily: see silentDecoder_). The H.265 decoder patches nothing
+        // up and tells of no damage: the parts of a damaged picture it
+        // leaves unmade must not show an older one, so its buffers are
+        // always cleared. (That costs a tenth or more of the decoding time;
+        // the decoders that patch damaged parts up need it only once they
+        // have told of damage.)
         codec_->get_buffer2 = &VideoDecoder::clearedBuffer;
 #if FF_API_THREAD_SAFE_CALLBACKS
 #pragma GCC diagnostic push
@@ -398,6 +412,8 @@ int VideoDecoder::open(const MediaSource& source)
     }
     // A local file is counted (completeScan); a stream is played as it comes.
     scanPending_ = format_->pb != nullptr && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
+    // The H.265 decoder tells of no damage at all (see silentDecoder_).
+    silentDecoder_ = stream->codecpar->codec_id == AV_CODEC_ID_HEVC && scanPending_;
     // As most files begin with an IDR picture (see chooseStrictness).
     strictDecoder_ = stream->codecpar->codec_id == AV_CODEC_ID_H264 && damageMayDiffer();
     result = openCodec();
@@ -408,7 +424,7 @@ int VideoDecoder::open(const MediaSource& source)
 
     const AVRational sar = av_guess_sample_aspect_ratio(format_.get(), stream, nullptr);
     int width = stream->codecpar->width;
-    if (sar.num > 0 && sar.den > 0 && sar.num != sar.den)
+    if (plausibleSampleAspect(sar) && sar.num != sar.den)
         width = static_cast<int>(std::lround(width * av_q2d(sar)));
     displaySize_ = QSize(std::max(1, width), stream->codecpar->height);
 
@@ -750,7 +766,24 @@ int VideoDecoder::adoptScan(PacketScan scan)
     counted_ = true;
     if (scan.countDisagrees || scan.keysDisagree || (!scan.agreed && !packetsAgree(format_->iformat, scan.packets)))
         countFromStart();
+    else if (damageAssumed() && run_.keyBeforeScan)
+        showAgain(); // the run read on through a key frame where no fresh decoder took over
     return 0;
+}
+
+void VideoDecoder::showAgain()
+{
+    // Nothing decoded so far is kept: the frame on screen is made again by
+    // a run of its own, as any way to it makes it.
+    cache_.clear();
+    run_ = Run();
+    const std::int64_t shown = currentIndex_;
+    current_.reset();
+    currentIndex_ = -1;
+    if (shown >= 0 && showFrame(shown) != 0) {
+        current_.reset();
+        currentIndex_ = -1;
+    }
 }
 
 void VideoDecoder::countFromStart()
@@ -777,17 +810,9 @@ void VideoDecoder::countFromStart()
     packetFrame_.clear();
     framePacket_.clear();
     keyPackets_.clear();
-    cache_.clear();
     // Frames are read from the start by a decoder set up for damaged
     // pictures (reopen), the one on screen too.
-    run_ = Run();
-    const std::int64_t shown = currentIndex_;
-    current_.reset();
-    currentIndex_ = -1;
-    if (shown >= 0 && showFrame(shown) != 0) {
-        current_.reset();
-        currentIndex_ = -1;
-    }
+    showAgain();
 }
 
 int VideoDecoder::reopen()
@@ -807,7 +832,7 @@ int VideoDecoder::reopen()
 
 bool VideoDecoder::decodesSteadily() const
 {
-    return (counted_ && !jumpsTrusted_) || damageSeen_;
+    return (counted_ && !jumpsTrusted_) || damageAssumed();
 }
 
 int VideoDecoder::resetDecoder(bool needKey)
@@ -1221,6 +1246,8 @@ int VideoDecoder::decodePackets(AVFrame* frame)
             if (key)
                 startKeyProbe(*packet_, number);
         }
+        if (run_.sentPackets > 0 && !jumpsTrusted_ && damageAssumed() && (packet_->flags & AV_PKT_FLAG_KEY) != 0)
+            run_.keyBeforeScan = true; // (see adoptScan)
         if (run_.sentPackets > 0 && startsAfresh(number, stampOrNone(packet_->pts))) {
             // A key frame before the last handover is over (a damaged file
             // may place two close together), as on the way from an earlier
@@ -1329,7 +1356,7 @@ bool VideoDecoder::startsAfresh(std::int64_t number, std::int64_t pts) const
     // afresh, a group decodes alike however it is reached. The pictures
     // shown before the key frame need the group before: the decoder that
     // made it gives them out (see decodePackets), alike too.
-    return damageSeen_ && jumpsTrusted_ && scanFoundKey(number, pts);
+    return damageAssumed() && jumpsTrusted_ && scanFoundKey(number, pts);
 }
 
 bool VideoDecoder::scanFoundKey(std::int64_t number, std::int64_t pts) const
@@ -1368,6 +1395,16 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
                 index_.truncate(std::max(run_.lastDecoded, furthestDecoded_) + 1);
             return result;
         }
+        // One packet, one picture. Of a packet that holds more (a chunk
+        // whose damaged size takes in the chunks after it) the first picture
+        // is its frame and the others are none: counted, they numbered the
+        // frames at its end otherwise on the way through it than from the
+        // key frame learned inside it.
+        const std::int64_t sequence = sequenceOf(next.get());
+        if (!run_.gaveAPicture.insert(sequence).second)
+            continue;
+        while (*run_.gaveAPicture.begin() < run_.lastSequence - 4 * kReorderReach)
+            run_.gaveAPicture.erase(run_.gaveAPicture.begin());
         if (run_.needKey && !isKeyFrame(next.get()))
             continue;
         run_.needKey = false;
@@ -1402,6 +1439,10 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
             if (at < 0)
                 return kUnplaced;
         } else if (run_.atStreamStart) {
+            // The first picture made of nothing (a P or B picture: the key
+            // picture before it was lost) is damage, however it is reached.
+            if (damageMayDiffer() && !isKeyFrame(next.get()))
+                return metDamage();
             at = 0;
             run_.atStreamStart = false;
         } else if (!counted_) {

@@ -146,7 +146,8 @@ public:
     };
     Work work() const { return work_; }
     // Whether damage was met: from then on the file decodes steadily, on
-    // one thread (see metDamage), which a sound file never should.
+    // one thread (see metDamage), which a sound file never should. (An
+    // H.265 file decodes so from the start: see silentDecoder_.)
     bool damageMet() const { return damageSeen_; }
 
     // A seek that passed B pictures leaves the frames before it that the
@@ -174,6 +175,7 @@ private:
     bool decodesOnThisThread() const { return codec_ && codec_->active_thread_type == 0; }
     int resetDecoder(bool needKey);
     void countFromStart();
+    void showAgain();
     int decodeRaw(AVFrame* frame);
     int decodePackets(AVFrame* frame);
     int tookPicture(AVFrame* frame);
@@ -255,6 +257,16 @@ private:
     // The decoder met damaged pictures in this file: from then on it decodes
     // without frame threads and into cleared buffers (see openCodec).
     bool damageSeen_ = false;
+    // A file whose frames are reached by number, of a decoder that tells of
+    // no damage (H.265): damaged pictures it takes without a word come out
+    // otherwise with frame threads than on one thread, otherwise from one
+    // key frame's run than from the run before it (a damaged leading
+    // picture decoded after the key frame changes what the decoder makes of
+    // the pictures after it), and otherwise as its threads run. Its file is
+    // decoded as one with damage is from the start: steadily, and by a
+    // fresh decoder from every key frame on.
+    bool silentDecoder_ = false;
+    bool damageAssumed() const { return damageSeen_ || silentDecoder_; }
     std::int64_t furthestDecoded_ = -1; // the furthest frame any run gave
     std::map<std::int64_t, std::int64_t> keyPackets_; // key frame -> its packet number
     // The packet numbers and presentation stamps of the scan's key frames,
@@ -300,7 +312,12 @@ private:
         std::deque<bool> given;         // for it and those sent after it: whether they have
         int picturesSeen = 0;           // pictures the decoder gave in this run, up to two
         std::int64_t lastSequence = -1; // highest of those that gave a picture
+        std::set<std::int64_t> gaveAPicture; // of those, the ones sent lately (see receive)
         std::int64_t probedSequence = -1; // the key picture looked at on its own (see decodeRaw)
+        // A key packet after the first was sent, with damage met, before the
+        // frames were counted: no fresh decoder took over there (see
+        // startsAfresh), as one does on every way to it once they are.
+        bool keyBeforeScan = false;
         std::int64_t packetNumber = -1;   // number of the next video packet, -1 unknown
         std::int64_t skipUntilPacket = 0; // packets below this number are not decoded
         std::int64_t syncPacket = -1;     // drop output until this packet's frame

@@ -1,5 +1,7 @@
 #include "filedamage.h"
 
+#include <QList>
+
 #include <algorithm>
 #include <functional>
 #include <random>
@@ -35,6 +37,43 @@ QByteArray le(std::uint64_t value, int size)
     QByteArray bytes(size, '\0');
     putLe(bytes, 0, value, size);
     return bytes;
+}
+
+QByteArray be(std::uint64_t value, int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[size - 1 - i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    return bytes;
+}
+
+// The boxes in [begin, end) of an MP4 written again, every stco among them
+// (at any depth of the boxes that lead to it) as a co64.
+QByteArray withCo64Inside(const QByteArray& bytes, qsizetype begin, qsizetype end)
+{
+    static const QList<QByteArray> kLeadToTables{"moov", "trak", "mdia", "minf", "stbl"};
+    QByteArray out;
+    for (qsizetype at = begin; at + 8 <= end;) {
+        const qsizetype size = be32(bytes, at);
+        if (size < 8 || at + size > end)
+            return {};
+        const QByteArray kind = bytes.mid(at + 4, 4);
+        QByteArray body = bytes.mid(at + 8, size - 8);
+        if (kind == "stco" && body.size() >= 8) {
+            const std::uint32_t count = be32(body, 4);
+            QByteArray offsets;
+            for (std::uint32_t i = 0; i < count && 8 + 4 * static_cast<qsizetype>(i) + 4 <= body.size(); ++i)
+                offsets += be(be32(body, 8 + 4 * static_cast<qsizetype>(i)), 8);
+            out += be(static_cast<std::uint64_t>(16 + offsets.size()), 4) + QByteArray("co64") + body.left(8) + offsets;
+        } else if (kLeadToTables.contains(kind)) {
+            body = withCo64Inside(bytes, at + 8, at + size);
+            out += be(static_cast<std::uint64_t>(8 + body.size()), 4) + kind + body;
+        } else {
+            out += bytes.mid(at, size);
+        }
+        at += size;
+    }
+    return out;
 }
 
 struct Region {
@@ -288,6 +327,24 @@ QByteArray withOpenDmlIndex(const QByteArray& avi)
     const QByteArray entry = le(static_cast<quint64>(standard), 8) + le(static_cast<quint64>(body.size() + 8), 4) + le(count, 4);
     out.replace(super + 8 + head.size(), entry.size(), entry);
     return out;
+}
+
+QByteArray withChunkOffsets64(const QByteArray& mp4)
+{
+    // The movie box must follow the media data: its growth moves no sample.
+    qsizetype media = -1;
+    for (qsizetype at = 0; at + 8 <= mp4.size() && be32(mp4, at) >= 8; at += be32(mp4, at)) {
+        const QByteArray kind = mp4.mid(at + 4, 4);
+        if (kind == "mdat")
+            media = at;
+        if (kind != "moov")
+            continue;
+        if (media < 0 || at + be32(mp4, at) != mp4.size())
+            return {};
+        const QByteArray rewritten = withCo64Inside(mp4, at, mp4.size());
+        return rewritten.contains("co64") ? mp4.left(at) + rewritten : QByteArray();
+    }
+    return {};
 }
 
 } // namespace marlo::test

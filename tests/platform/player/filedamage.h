@@ -47,4 +47,9 @@ bool zeroMpegPicture(QByteArray& bytes, int group, int picture);
 // stays. Empty when the AVI is not laid out as FFmpeg writes it.
 QByteArray withOpenDmlIndex(const QByteArray& avi);
 
+// The MP4 with every table of chunk places (stco) written as one of 64-bit
+// places (co64), as muxers write files past 4 GB. Empty unless the movie box
+// comes last.
+QByteArray withChunkOffsets64(const QByteArray& mp4);
+
 } // namespace marlo::test

@@ -129,7 +129,7 @@ QString noisyNumberedVideo(const FixtureVideo& video, int frames, int keyInterva
 QString motionVideo(const FixtureVideo& video, int frames, int width, int height, int keyInterval)
 {
     const QString stem =
-        QStringLiteral("motion_%1_%2x%3_g%4").arg(frames).arg(width).arg(height).arg(keyInterval);
+        QStringLiteral("motion_%1_%2x%3_g%4%5").arg(frames).arg(width).arg(height).arg(keyInterval).arg(video.tag);
     const QString source = QStringLiteral("testsrc2=s=%1x%2:r=25").arg(width).arg(height);
     return makeVideo(stem, video, source, QStringLiteral("format=yuv420p"), frames, keyInterval);
 }

@@ -484,7 +484,6 @@ const TableClaim kClaims[] = {
     {"ChunkOffsets", "stco", 4, 80000000},
     {"SampleToChunk", "stsc", 4, 80000000},
     {"SyncSamples", "stss", 4, 80000000},
-    {"Edits", "elst", 4, 80000000},
 };
 
 } // namespace
@@ -520,12 +519,42 @@ TEST(SampleTables, CountsBeyondWhatTheFileHoldsAreRefused)
     const qsizetype sync = readOn.indexOf("stss");
     writeBe32(readOn, sync + 4 + 4, qFromBigEndian<std::uint32_t>(readOn.constData() + sync + 8) + 16);
     EXPECT_TRUE(tablesFit(readOn));
+    // An edit list is read as far as its own box holds, whatever it claims.
+    QByteArray edits = clean;
+    writeBe32(edits, edits.indexOf("elst") + 4 + 4, 80000000);
+    EXPECT_TRUE(tablesFit(edits));
     // Samples of one size each: no table, but more samples than bytes.
     QByteArray sameSize = clean;
     const qsizetype sizes = sameSize.indexOf("stsz");
     writeBe32(sameSize, sizes + 4 + 4, 1000);
     writeBe32(sameSize, sizes + 4 + 8, 80000000);
     EXPECT_FALSE(tablesFit(sameSize));
+}
+
+TEST(SampleTables, ATableReadsOnPastTheMovieBoxAsFarAsTheFileGoesAndAFewMegabytes)
+{
+    // A movie box holding a table of sync samples, followed by 20 MB of
+    // media data: the entries it claims past its box are read from there.
+    constexpr std::uint32_t kMediaBytes = 20u << 20;
+    const auto file = [](std::uint32_t count) {
+        QByteArray bytes(8 + 16 + 8, '\0');
+        writeBe32(bytes, 0, 8 + 16);
+        bytes.replace(4, 4, "moov");
+        writeBe32(bytes, 8, 16);
+        bytes.replace(12, 4, "stss");
+        writeBe32(bytes, 20, count);
+        writeBe32(bytes, 24, 8 + kMediaBytes);
+        bytes.replace(28, 4, "mdat");
+        return bytes + QByteArray(kMediaBytes, '\0');
+    };
+    EXPECT_TRUE(tablesFit(file(0)));
+    EXPECT_TRUE(tablesFit(file(1000))) << "four kilobytes of the media data";
+    EXPECT_TRUE(tablesFit(file(4u << 20))) << "sixteen megabytes of it";
+    EXPECT_FALSE(tablesFit(file((4u << 20) + 1))) << "more than sixteen megabytes";
+    QByteArray small = file(1000);
+    small.truncate(4000);
+    writeBe32(small, 24, 4000 - 24);
+    EXPECT_FALSE(tablesFit(small)) << "past the end of the file";
 }
 
 TEST(SampleTables, SyncSamplesOutOfOrderOrPastTheSamplesAreNoTableOfKeyFrames)

@@ -124,6 +124,7 @@ const FixtureVideo kMp4H264{".mp4", {"-c:v", "libx264", "-bf", "3", "-preset", "
 const FixtureVideo kAviH264{".avi", {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, "_h264"};
 const FixtureVideo kAviMpeg4{".avi", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "5"}, "_mpeg4"};
 const FixtureVideo kMovMpeg4{".mov", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "5"}, "_mpeg4"};
+const FixtureVideo kMovH264{".mov", {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, "_h264"};
 const FixtureVideo kMpeg1{".mpg", {"-c:v", "mpeg1video", "-bf", "2", "-q:v", "5"}, "_mpeg1"};
 const FixtureVideo kMp4H264Front{
     ".mp4", {"-c:v", "libx264", "-bf", "3", "-preset", "fast", "-movflags", "+faststart"}, "_h264_front"};
@@ -577,6 +578,61 @@ const RouteDamage kRouteDamages[] = {
          });
      },
      true, true},
+    // Tables whose counts claim more than their boxes hold, read on past the
+    // movie box as far as the file goes: the demuxer warns and plays them,
+    // as the ffmpeg program does from first frame to last without an error.
+    // They were refused at opening. An edit list with a huge count, in a
+    // MOV and in an MP4 with 64-bit chunk places: the demuxer reads only
+    // the entries its box holds.
+    {"EditCountHugeInAMov",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_elstmov.mov"), kMovH264, [](QByteArray& b) {
+             return changeTableWord(b, "elst", 4, [](std::uint32_t count) { return count ^ 0x40000000; });
+         });
+     },
+     true, true},
+    {"EditCountHugeWithChunkOffsets64",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_elstco64.mp4"), kMp4H264, [](QByteArray& b) {
+             b = withChunkOffsets64(b);
+             return changeTableWord(b, "elst", 4, [](std::uint32_t count) { return count ^ 0x00100000; });
+         });
+     },
+     true, true},
+    // The empty time table of a fragmented MP4 claiming 256 entries: they
+    // are read from the boxes after it, the rest of the movie box, the
+    // first fragment and its data.
+    {"FragmentedTimeTableCountFlipped",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_fragstts.mp4"), kFragmentedMp4H264, [](QByteArray& b) {
+             return changeTableWord(b, "stts", 4, [](std::uint32_t count) { return count ^ 0x100; });
+         });
+     },
+     true, true},
+    // The index at the front: the table of sync samples claiming 2,048
+    // entries more, and 131,072 more (half a megabyte of the media data),
+    // and the time table 4,096 more.
+    {"FrontSyncSampleCountFlipped",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_frontstss.mp4"), kMp4H264Front, [](QByteArray& b) {
+             return changeTableWord(b, "stss", 4, [](std::uint32_t count) { return count ^ 0x800; });
+         });
+     },
+     true, true},
+    {"FrontSyncSampleCountFlippedFar",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_frontstssfar.mp4"), kMp4H264Front, [](QByteArray& b) {
+             return changeTableWord(b, "stss", 4, [](std::uint32_t count) { return count ^ 0x20000; });
+         });
+     },
+     true, true},
+    {"FrontTimeTableCountFlipped",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_frontstts.mp4"), kMp4H264Front, [](QByteArray& b) {
+             return changeTableWord(b, "stts", 4, [](std::uint32_t count) { return count ^ 0x1000; });
+         });
+     },
+     true, true},
     // One byte of a P picture of MPEG-4 part 2 in an AVI with an OpenDML
     // index changed, as a damage fuzz found it: the decoder takes the
     // picture without a word, and with frame threads the B pictures around
@@ -602,6 +658,65 @@ const RouteDamage kRouteDamages[] = {
                            [](QByteArray& b) { return changeBytes(b, {{145402, 81}}); });
      },
      true, true, 1, 8},
+    // Three bytes of H.264 in an AVI changed, cut down from the 500 random
+    // ones a fuzz wrote: two give packets of its index sizes that take in
+    // the rest of the file, so that the demuxer stops after 53 packets, the
+    // last of them, the key picture of frame 52, holding all that follows
+    // it. The decoder makes three pictures of that packet (those of the key
+    // frames 209, 224 and 242): the walk counted them as frames 50 to 52,
+    // and a jump to frame 52, from the key frame it had learned there,
+    // showed frame 50's picture.
+    {"LastPacketHoldsMorePictures",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_lastpacket.avi"), kAviH264,
+                           [](QByteArray& b) { return changeBytes(b, {{74623, 80}, {1494116, 207}, {1498196, 236}}); });
+     },
+     false, true, 3802},
+    // One byte of the stream format of H.264 in an AVI changed, cut down
+    // from the 500 random ones a fuzz wrote: the codec's tag reads H261, and
+    // that decoder makes the first picture a P picture of nothing, out of
+    // whatever its buffer held. The walk showed that picture for frames 0
+    // to 3, a jump back to them a picture of the decoder set up for damage.
+    {"FirstPictureMadeOfNothing",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_h261.avi"), kAviH264, [](QByteArray& b) { return changeBytes(b, {{191, 49}}); });
+     },
+     false, true, 7},
+    // Two bytes of H.264 in an AVI changed, cut down from the 500 random
+    // ones a fuzz wrote: one in the header of the sound stream, after which
+    // the file's packets begin with two pictures before the first key frame,
+    // one in that key picture. Damage was met at opening, and the walk read
+    // on through the key frame before the frames were counted, with the
+    // decoder that had taken the two pictures before it; once they are, a
+    // fresh decoder takes over at the key frame on every way to it: frames
+    // 1 to 5 showed other pictures after a jump than on the walk.
+    {"KeyFrameReadThroughBeforeCounting",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_keybeforecount.avi"), kAviH264,
+                           [](QByteArray& b) { return changeBytes(b, {{4433, 144}, {59680, 161}}); });
+     },
+     false, true, 3879},
+    // One byte of an H.265 P picture in an MP4 changed (frame 125), cut down
+    // from the 16 random ones a fuzz wrote. The decoder takes the damaged
+    // picture without a word; with frame threads, frames 121 to 149 showed
+    // other pictures after a jump or a step back than on the walk, on one
+    // thread none did.
+    {"H265PictureByteOnFrameThreads",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_hevcthreads.mp4"), kMp4Hevc,
+                           [](QByteArray& b) { return changeBytes(b, {{512920, 168}}); });
+     },
+     true, true, 3, 2},
+    // One byte of the H.265 key picture at frame 100 (a CRA picture)
+    // changed, from the same fuzz: the pictures after it came out otherwise
+    // on the walk, through the leading pictures decoded after it, than from
+    // the key frame after a jump, on one thread too.
+    {"H265KeyPictureByte",
+     [] {
+         return fuzzedCopy(QStringLiteral("routes_hevckey.mp4"), kMp4Hevc,
+                           [](QByteArray& b) { return changeBytes(b, {{421848, 31}}); });
+     },
+     true, true, 3},
     // A fragmented MP4 whose first fragment's tables are damaged: a jump
     // the demuxer does not land where asked for reads the file again from
     // its start.

@@ -168,6 +168,26 @@ const FixtureVideo kIntraRefresh[] = {
 
 INSTANTIATE_TEST_SUITE_P(IntraRefresh, DecoderOnOpenGroups, ::testing::ValuesIn(kIntraRefresh), suffixName);
 
+TEST(DecoderPictureSize, SamplesAreStretchedByTheirAspectUnlessItIsBeyondAnyPictures)
+{
+    // (sample aspect ratio, width shown) of a 160x120 picture; a damaged
+    // header's go far beyond (1409:1 in a fuzz file).
+    const std::pair<const char*, int> cases[] = {{"1:1", 160}, {"4:3", 213}, {"2:3", 107}, {"4:1", 640},
+                                                 {"100:1", 160}, {"1:100", 160}};
+    for (const auto& [aspect, width] : cases) {
+        const QString sar = QString::fromLatin1(aspect);
+        const QString path = fixtureFile(QStringLiteral("aspect_%1.mp4").arg(QString(sar).replace(':', '_')),
+                                         {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25", "-frames:v", "3", "-vf",
+                                          "setsar=r=" + QString(sar).replace(':', '/') + ":max=1000", "-c:v",
+                                          "libx264"});
+        ASSERT_FALSE(path.isEmpty()) << aspect;
+        VideoDecoder decoder;
+        ASSERT_EQ(decoder.open(path), 0) << aspect;
+        EXPECT_EQ(decoder.displaySize(), QSize(width, 120)) << aspect;
+        EXPECT_EQ(decoder.currentImage().size(), QSize(width, 120)) << aspect;
+    }
+}
+
 TEST(DecoderBeforeCounting, FramesDecodedFirstKeepTheirNumbers)
 {
     // Playback may start before the frames are counted.

@@ -5,11 +5,12 @@ Makes small numbered videos (each picture shows its frame number as bars) in
 the containers the player counts from their index (AVI with idx1 and with an
 OpenDML index; H.264 and H.265 in MP4 with the index at the end, at the front,
 with 64-bit chunk offsets and fragmented; H.264 and MPEG-4 in MOV) and in an
-MPEG program stream, which has no index, damages
-copies of them, one kind of damage each, with seeds of its own, and runs the
-route checker (player_route_check, best from the sanitizer build) on each:
-walking from frame 0, jumps and steps must show the same picture for a frame
-number, or refuse the call. A file refused whole (at its opening, when its
+MPEG program stream, which has no index, damages copies of them (MP4 and MOV
+tables' entries, sizes and counts, the edit list's count, fragments, AVI
+indexes, the media data), one kind of damage each, with seeds of its own,
+and runs the route checker (player_route_check, best from the sanitizer
+build) on each: walking from frame 0, jumps and steps must show the same
+picture for a frame number, or refuse the call. A file refused whole (at its opening, when its
 frames are counted, or with nothing to walk) is given to the ffmpeg program
 too: one it decodes without an error message is kept and counted, as the
 player should play it.
@@ -282,6 +283,34 @@ def count_zero(data, rng):
     return True
 
 
+# Where the entry count lies in the body of each table that has one (after
+# the version and flags; the sample sizes keep a size for all before it).
+COUNT_FIELDS = {b"stss": 4, b"stts": 4, b"ctts": 4, b"stsz": 8, b"stsc": 4, b"stco": 4, b"co64": 4, b"elst": 4}
+
+
+def table_count(data, rng):
+    """The entry count of one of the video track's tables (the sample tables
+    and the edit list) with a bit flipped, a byte written, or made huge: a
+    table that claims more entries than its box, which the demuxer reads on
+    past (into the movie box's next boxes, fragments or the media data)."""
+    found = track_boxes(data, set(COUNT_FIELDS))
+    if not found:
+        return False
+    kind = rng.choice(sorted(found))
+    at, header, size = found[kind]
+    field = at + header + COUNT_FIELDS[kind]
+    if field + 4 > at + size:
+        return False
+    how = rng.randrange(3)
+    if how == 0:
+        data[field + rng.randrange(4)] ^= 1 << rng.randrange(8)
+    elif how == 1:
+        data[field + rng.randrange(4)] = rng.randrange(256)
+    else:
+        struct.pack_into(">I", data, field, rng.getrandbits(32) | (1 << 31))
+    return True
+
+
 def fragment_offsets(data, rng):
     """A fragment's base data offset (tfhd) or its run's data offset (trun)
     written over with a huge number."""
@@ -400,6 +429,7 @@ MP4_DAMAGES = {
     "stbl_bytes": damage_table({b"stbl"}, "bytes"),
     "box_size": box_size,
     "count_zero": count_zero,
+    "table_count": table_count,
     "zero_data": zero_data,
     "copy_block": copy_block,
     "random_bytes": random_bytes,
@@ -408,6 +438,7 @@ MP4_DAMAGES = {
 FRAGMENT_DAMAGES = {
     "fragment_tables": damage_fragments,
     "fragment_offsets": fragment_offsets,
+    "table_count": table_count,
     "zero_data": zero_data,
     "copy_block": copy_block,
     "random_bytes": random_bytes,
