@@ -224,16 +224,10 @@ PictureFrames decodeFrames(const QByteArray& bytes, const QString& path, int fir
                 return picture;
         }
         if (format == "tiff") {
-            if (!tiffFaxPageDecodesWhole(bytes, index)) {
-                damaged = true;
-                return {};
-            }
-            const QImage::Format qtFormat = reader.imageFormat();
-            if (tiffPageNeedsOwnReading(bytes, index, qtFormat)) {
-                picture = readTiffPage(bytes, index, qtFormat);
-                damaged = picture.isNull();
+            const TiffDecodeResult decoded = decodeTiffPage(bytes, index, reader.imageFormat(), &picture);
+            damaged = decoded == TiffDecodeResult::Damaged;
+            if (decoded != TiffDecodeResult::NotOurs)
                 return picture;
-            }
         }
         return reader.read();
     };

@@ -71,12 +71,11 @@ int mapBytes(thandle_t handle, void** base, toff_t* size)
 
 void unmapNothing(thandle_t, void*, toff_t) {}
 
-// libtiff's messages go nowhere but to a count, when one is given: a page
-// it cannot read is refused with our own text.
+// libtiff's messages go nowhere but to a count: a page it cannot read is
+// refused with our own text.
 int quiet(TIFF*, void* count, const char*, const char*, va_list)
 {
-    if (count != nullptr)
-        ++*static_cast<int*>(count);
+    ++*static_cast<int*>(count);
     return 1;
 }
 
@@ -86,20 +85,19 @@ struct CloseTiff {
 using Tiff = std::unique_ptr<TIFF, CloseTiff>;
 
 // The file opened on the page; null when libtiff cannot find it. Its
-// messages from then on are counted in `messages`, when given.
-Tiff openPage(MappedBytes& file, int page, int* messages = nullptr)
+// messages from then on are counted in `messages`.
+Tiff openPage(MappedBytes& file, int page, int& messages)
 {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, messages);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, messages);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, &messages);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, &messages);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxPictureBytes));
     Tiff tiff(TIFFClientOpenExt("picture", "r", &file, readBytes, writeNothing, seekBytes, closeNothing,
                                 byteCount, mapBytes, unmapNothing, options));
     TIFFOpenOptionsFree(options);
     if (tiff && TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(page)) == 0)
         tiff.reset();
-    if (messages != nullptr)
-        *messages = 0;
+    messages = 0;
     return tiff;
 }
 
@@ -109,44 +107,75 @@ bool readByRgba(QImage::Format format)
            format == QImage::Format_ARGB32_Premultiplied;
 }
 
-// Whether the page's alpha is stored apart from its colours (unassociated).
-bool separateAlpha(TIFF* tiff)
+// The kinds of the page's extra samples (alpha among them), as stored.
+std::vector<std::uint16_t> extraSamples(TIFF* tiff)
 {
     std::uint16_t count = 0;
     std::uint16_t* kinds = nullptr;
-    return TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds) != 0 && count > 0 &&
-           kinds[0] == EXTRASAMPLE_UNASSALPHA;
+    if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds) == 0 || kinds == nullptr)
+        return {};
+    return {kinds, kinds + count};
 }
 
-} // namespace
+// Whether the page's alpha is stored apart from its colours (unassociated).
+bool separateAlpha(const std::vector<std::uint16_t>& extras)
+{
+    return !extras.empty() && extras[0] == EXTRASAMPLE_UNASSALPHA;
+}
 
-bool tiffPageNeedsOwnReading(const QByteArray& bytes, int page, QImage::Format qtFormat)
+// False when the page is fax-coded (CCITT) and its strips or tiles do not
+// decode to the rows its size states; `messages` counts libtiff's messages
+// since the page was opened.
+bool faxPageDecodesWhole(TIFF* tiff, const int& messages)
+{
+    std::uint16_t compression = COMPRESSION_NONE;
+    if (TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression) == 0 ||
+        (compression != COMPRESSION_CCITTRLE && compression != COMPRESSION_CCITTFAX3 &&
+         compression != COMPRESSION_CCITTFAX4))
+        return true;
+    // Every strip or tile decoded in full: a row that ends early or runs on
+    // ("Line length mismatch", "Premature EOL") is told as a warning.
+    const bool tiled = TIFFIsTiled(tiff) != 0;
+    const tmsize_t pieceSize = tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+    if (pieceSize <= 0 || pieceSize > static_cast<tmsize_t>(kMaxPictureBytes))
+        return false;
+    std::vector<unsigned char> piece(static_cast<std::size_t>(pieceSize));
+    const std::uint32_t pieces = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    for (std::uint32_t index = 0; index < pieces; ++index) {
+        const tmsize_t decoded = tiled ? TIFFReadEncodedTile(tiff, index, piece.data(), pieceSize)
+                                       : TIFFReadEncodedStrip(tiff, index, piece.data(), pieceSize);
+        if (decoded < 0 || messages > 0)
+            return false;
+    }
+    return true;
+}
+
+// Whether Qt's reader, reading the page into `qtFormat`, reads it other than
+// every other reader (picturetiff.h).
+bool needsOwnReading(TIFF* tiff, QImage::Format qtFormat)
 {
     if (!readByRgba(qtFormat))
         return false;
-    MappedBytes file{bytes};
-    const Tiff tiff = openPage(file, page);
     std::uint16_t compression = COMPRESSION_NONE;
-    return tiff && ((TIFFIsTiled(tiff.get()) != 0 &&
-                     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression) != 0 &&
-                     compression == COMPRESSION_NONE) ||
-                    separateAlpha(tiff.get()));
+    return (TIFFIsTiled(tiff) != 0 && TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression) != 0 &&
+            compression == COMPRESSION_NONE) ||
+           separateAlpha(extraSamples(tiff));
 }
 
-QImage readTiffPage(const QByteArray& bytes, int page, QImage::Format qtFormat)
+// The page as Qt would give it in `qtFormat`, but for alpha kept apart
+// (Format_ARGB32); null when libtiff fails on it.
+QImage readPage(TIFF* tiff, QImage::Format qtFormat)
 {
-    MappedBytes file{bytes};
-    const Tiff tiff = openPage(file, page);
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    if (!tiff || !readByRgba(qtFormat) || TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) == 0 ||
-        TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) == 0 || width > kMaxPictureSide ||
-        height > kMaxPictureSide || !pictureSizeFits(QSize(static_cast<int>(width), static_cast<int>(height))))
+    if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) == 0 || TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) == 0 ||
+        width > kMaxPictureSide || height > kMaxPictureSide ||
+        !pictureSizeFits(QSize(static_cast<int>(width), static_cast<int>(height))))
         return {};
     // The rows come out in the order the file stores them, as Qt's reader
     // gives them (it leaves the orientation to its caller).
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
-    if (TIFFGetField(tiff.get(), TIFFTAG_ORIENTATION, &orientation) == 0 || orientation < ORIENTATION_TOPLEFT ||
+    if (TIFFGetField(tiff, TIFFTAG_ORIENTATION, &orientation) == 0 || orientation < ORIENTATION_TOPLEFT ||
         orientation > ORIENTATION_LEFTBOT)
         orientation = ORIENTATION_TOPLEFT;
     // Alpha stored apart from the colours stays apart, as other readers give
@@ -154,13 +183,10 @@ QImage readTiffPage(const QByteArray& bytes, int page, QImage::Format qtFormat)
     // pixels could not be had back. Told that the colours are multiplied
     // already, it copies them as they are.
     QImage::Format format = qtFormat;
-    if (separateAlpha(tiff.get())) {
-        std::uint16_t count = 0;
-        std::uint16_t* kinds = nullptr;
-        TIFFGetField(tiff.get(), TIFFTAG_EXTRASAMPLES, &count, &kinds);
-        std::vector<std::uint16_t> associated(kinds, kinds + count);
-        associated[0] = EXTRASAMPLE_ASSOCALPHA;
-        if (TIFFSetField(tiff.get(), TIFFTAG_EXTRASAMPLES, count, associated.data()) == 0)
+    std::vector<std::uint16_t> extras = extraSamples(tiff);
+    if (separateAlpha(extras)) {
+        extras[0] = EXTRASAMPLE_ASSOCALPHA;
+        if (TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, static_cast<std::uint16_t>(extras.size()), extras.data()) == 0)
             return {};
         format = QImage::Format_ARGB32;
     }
@@ -169,7 +195,7 @@ QImage readTiffPage(const QByteArray& bytes, int page, QImage::Format qtFormat)
         return {};
     auto* pixels = reinterpret_cast<std::uint32_t*>(picture.bits());
     constexpr int kStopOnError = 1;
-    if (TIFFReadRGBAImageOriented(tiff.get(), width, height, pixels, orientation, kStopOnError) == 0)
+    if (TIFFReadRGBAImageOriented(tiff, width, height, pixels, orientation, kStopOnError) == 0)
         return {};
     // libtiff packs red in the low byte, Qt blue.
     const qsizetype count = qsizetype{picture.width()} * picture.height();
@@ -180,31 +206,21 @@ QImage readTiffPage(const QByteArray& bytes, int page, QImage::Format qtFormat)
     return picture;
 }
 
-bool tiffFaxPageDecodesWhole(const QByteArray& bytes, int page)
+} // namespace
+
+TiffDecodeResult decodeTiffPage(const QByteArray& bytes, int page, QImage::Format qtFormat, QImage* picture)
 {
     MappedBytes file{bytes};
     int messages = 0;
-    const Tiff tiff = openPage(file, page, &messages);
-    std::uint16_t compression = COMPRESSION_NONE;
-    if (!tiff || TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression) == 0 ||
-        (compression != COMPRESSION_CCITTRLE && compression != COMPRESSION_CCITTFAX3 &&
-         compression != COMPRESSION_CCITTFAX4))
-        return true;
-    // Every strip or tile decoded in full: a row that ends early or runs on
-    // ("Line length mismatch", "Premature EOL") is told as a warning.
-    const bool tiled = TIFFIsTiled(tiff.get()) != 0;
-    const tmsize_t pieceSize = tiled ? TIFFTileSize(tiff.get()) : TIFFStripSize(tiff.get());
-    if (pieceSize <= 0 || pieceSize > static_cast<tmsize_t>(kMaxPictureBytes))
-        return false;
-    std::vector<unsigned char> piece(static_cast<std::size_t>(pieceSize));
-    const std::uint32_t pieces = tiled ? TIFFNumberOfTiles(tiff.get()) : TIFFNumberOfStrips(tiff.get());
-    for (std::uint32_t index = 0; index < pieces; ++index) {
-        const tmsize_t decoded = tiled ? TIFFReadEncodedTile(tiff.get(), index, piece.data(), pieceSize)
-                                       : TIFFReadEncodedStrip(tiff.get(), index, piece.data(), pieceSize);
-        if (decoded < 0 || messages > 0)
-            return false;
-    }
-    return true;
+    const Tiff tiff = openPage(file, page, messages);
+    if (!tiff)
+        return TiffDecodeResult::NotOurs; // Qt's reader tells what it makes of it
+    if (!faxPageDecodesWhole(tiff.get(), messages))
+        return TiffDecodeResult::Damaged;
+    if (!needsOwnReading(tiff.get(), qtFormat))
+        return TiffDecodeResult::NotOurs;
+    *picture = readPage(tiff.get(), qtFormat);
+    return picture->isNull() ? TiffDecodeResult::Damaged : TiffDecodeResult::Decoded;
 }
 
 } // namespace marlo::platform

@@ -16,19 +16,16 @@
 
 namespace marlo::platform {
 
-// Whether the page (0 the first) is one of those, Qt reading it into
-// `qtFormat`.
-bool tiffPageNeedsOwnReading(const QByteArray& bytes, int page, QImage::Format qtFormat);
+enum class TiffDecodeResult { NotOurs, Decoded, Damaged };
 
-// The page as Qt would give it in `qtFormat`, but for alpha kept apart
-// (Format_ARGB32); null when libtiff fails on it.
-QImage readTiffPage(const QByteArray& bytes, int page, QImage::Format qtFormat);
-
-// False when the page is fax-coded (CCITT) and its strips or tiles do not
-// decode to the rows its size states. libtiff only warns of such rows, and
-// readers take what it gives, filled where the rows fell short; a header
-// that promises a larger page than the coded rows is damage. True for pages
-// coded otherwise (the checks of picturecheck.h cover them).
-bool tiffFaxPageDecodesWhole(const QByteArray& bytes, int page);
+// One page (0 the first), Qt reading it into `qtFormat`: Decoded for one of
+// those pages, read here; Damaged for one libtiff fails on, and for a
+// fax-coded (CCITT) page whose strips or tiles do not decode to the rows its
+// size states (libtiff only warns of such rows, and readers take what it
+// gives, filled where the rows fell short: a header that promises a larger
+// page than the coded rows is damage); NotOurs for every other page, which
+// Qt reads as other readers do (the checks of picturecheck.h cover pages
+// coded otherwise).
+TiffDecodeResult decodeTiffPage(const QByteArray& bytes, int page, QImage::Format qtFormat, QImage* picture);
 
 } // namespace marlo::platform
