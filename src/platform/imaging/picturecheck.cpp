@@ -39,34 +39,53 @@ bool packBitsGive(const QByteArray& bytes, std::int64_t from, std::int64_t end, 
     return unpacked >= wanted && in <= end;
 }
 
+// Walks the marker segments of the JPEG stream between `from` and `end` from
+// its start up to its first scan (an Exif thumbnail inside APP1 has scans of
+// its own, which are passed over), handing each segment that has a length to
+// `segment` (its marker, where it stands, its length); false from it stops
+// the walk. Returns where the scan starts, or -1 where the stream is no JPEG,
+// breaks off before its scan or was stopped.
+template <typename Segment>
+std::int64_t jpegScanAt(const QByteArray& bytes, std::int64_t from, std::int64_t end, Segment&& segment)
+{
+    if (from + 4 > end || byteAt(bytes, from) != 0xFF || byteAt(bytes, from + 1) != 0xD8)
+        return -1;
+    for (std::int64_t at = from + 2;;) {
+        if (at + 4 > end || byteAt(bytes, at) != 0xFF)
+            return -1;
+        const std::uint32_t marker = byteAt(bytes, at + 1);
+        if (marker == 0xFF) { // fill byte
+            ++at;
+        } else if (marker == 0xDA) {
+            return at;
+        } else if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2; // markers without a length
+        } else {
+            const std::int64_t length = be16(bytes, at + 2);
+            if (!segment(marker, at, length))
+                return -1;
+            at += 2 + length;
+        }
+    }
+}
+
 // The width and height the frame header of the JPEG stream between `from`
 // and `end` states; false where it has none before its scan.
 bool jpegFrameSize(const QByteArray& bytes, std::int64_t from, std::int64_t end, std::int64_t* width,
                    std::int64_t* height)
 {
-    if (from + 2 > end || byteAt(bytes, from) != 0xFF || byteAt(bytes, from + 1) != 0xD8)
-        return false;
-    for (std::int64_t at = from + 2; at + 4 <= end;) {
-        if (byteAt(bytes, at) != 0xFF)
-            return false;
-        const std::uint32_t marker = byteAt(bytes, at + 1);
-        if (marker == 0xFF) { // fill byte
-            ++at;
-            continue;
-        }
-        if (marker == 0xDA)
-            return false;
-        const std::int64_t length = be16(bytes, at + 2);
-        if (marker >= 0xC0 && marker <= 0xC3) {
-            if (at + 9 > end)
-                return false;
+    bool found = false;
+    jpegScanAt(bytes, from, end, [&](std::uint32_t marker, std::int64_t at, std::int64_t) {
+        if (marker < 0xC0 || marker > 0xC3)
+            return true;
+        if (at + 9 <= end) {
             *height = be16(bytes, at + 5);
             *width = be16(bytes, at + 7);
-            return true;
+            found = true;
         }
-        at += 2 + length;
-    }
-    return false;
+        return false;
+    });
+    return found;
 }
 
 } // namespace
@@ -113,56 +132,40 @@ bool bmpLooksComplete(const QByteArray& bytes)
 
 bool jpegLooksComplete(const QByteArray& bytes)
 {
-    // Walk the marker segments to the first scan of the picture itself (an
-    // Exif thumbnail inside APP1 has scans and an end of its own).
     const qsizetype size = bytes.size();
-    if (size < 4 || byteAt(bytes, 0) != 0xFF || byteAt(bytes, 1) != 0xD8)
-        return false;
-    qsizetype at = 2;
-    qsizetype scan = -1;
     std::int64_t blocks = 0; // 8 x 8 blocks of all components the frame holds
     bool huffman = false;
-    while (scan < 0) {
-        if (at + 4 > size || byteAt(bytes, at) != 0xFF)
+    const std::int64_t scan = jpegScanAt(bytes, 0, size, [&](std::uint32_t marker, std::int64_t at, std::int64_t length) {
+        // A start of frame: C0-CF but for C4 (Huffman tables), C8 and CC.
+        if (marker < 0xC0 || marker > 0xCF || marker == 0xC4 || marker == 0xC8 || marker == 0xCC)
+            return true;
+        if (length < 8 || at + 2 + length > size)
             return false;
-        const std::uint32_t marker = byteAt(bytes, at + 1);
-        if (marker == 0xFF) { // fill byte
-            ++at;
-        } else if (marker == 0xDA) {
-            scan = at;
-        } else if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            at += 2; // markers without a length
-        } else {
-            const qsizetype length = be16(bytes, at + 2);
-            // A start of frame: C0-CF but for C4 (Huffman tables), C8 and CC.
-            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-                if (length < 8 || at + 2 + length > size)
-                    return false;
-                const std::int64_t height = be16(bytes, at + 5);
-                const std::int64_t width = be16(bytes, at + 7);
-                const qsizetype components = byteAt(bytes, at + 9);
-                if (length < 8 + 3 * components)
-                    return false;
-                std::uint32_t maxH = 1;
-                std::uint32_t maxV = 1;
-                for (qsizetype c = 0; c < components; ++c) {
-                    const std::uint32_t sampling = byteAt(bytes, at + 11 + 3 * c);
-                    maxH = std::max(maxH, sampling >> 4);
-                    maxV = std::max(maxV, sampling & 15);
-                }
-                for (qsizetype c = 0; c < components; ++c) {
-                    const std::uint32_t sampling = byteAt(bytes, at + 11 + 3 * c);
-                    const std::int64_t w = (width * (sampling >> 4) + maxH - 1) / maxH;
-                    const std::int64_t h = (height * (sampling & 15) + maxV - 1) / maxV;
-                    blocks += (w + 7) / 8 * ((h + 7) / 8);
-                }
-                // Huffman-coded DCT frames; arithmetic coding can pack a
-                // block in less than a bit.
-                huffman = marker <= 0xC2;
-            }
-            at += 2 + length;
+        const std::int64_t height = be16(bytes, at + 5);
+        const std::int64_t width = be16(bytes, at + 7);
+        const qsizetype components = byteAt(bytes, at + 9);
+        if (length < 8 + 3 * components)
+            return false;
+        std::uint32_t maxH = 1;
+        std::uint32_t maxV = 1;
+        for (qsizetype c = 0; c < components; ++c) {
+            const std::uint32_t sampling = byteAt(bytes, at + 11 + 3 * c);
+            maxH = std::max(maxH, sampling >> 4);
+            maxV = std::max(maxV, sampling & 15);
         }
-    }
+        for (qsizetype c = 0; c < components; ++c) {
+            const std::uint32_t sampling = byteAt(bytes, at + 11 + 3 * c);
+            const std::int64_t w = (width * (sampling >> 4) + maxH - 1) / maxH;
+            const std::int64_t h = (height * (sampling & 15) + maxV - 1) / maxV;
+            blocks += (w + 7) / 8 * ((h + 7) / 8);
+        }
+        // Huffman-coded DCT frames; arithmetic coding can pack a block in
+        // less than a bit.
+        huffman = marker <= 0xC2;
+        return true;
+    });
+    if (scan < 0)
+        return false;
     // Every block of a Huffman-coded frame takes at least one bit of the
     // scans (its DC code), so a header that promises more blocks than the
     // rest of the file has bits is damage, found before anything is decoded.
