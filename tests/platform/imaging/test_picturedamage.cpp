@@ -30,6 +30,7 @@ using marlo::test::magickFile;
 using marlo::test::qtFile;
 using marlo::test::readFile;
 using marlo::test::samplePicture;
+using marlo::test::tiffTagAt;
 using marlo::test::writeFile;
 
 namespace {
@@ -452,23 +453,6 @@ qsizetype jpegWidthAt(const QByteArray& bytes)
 qsizetype gifFrameAt(const QByteArray& bytes)
 {
     return bytes.indexOf(QByteArrayView("\x2C\0\0\0\0\x07\0\x05\0", 9));
-}
-
-// The value of a TIFF tag in the first directory (little-endian files).
-qsizetype tiffTagAt(const QByteArray& bytes, int tag)
-{
-    if (bytes.size() < 8)
-        return -1;
-    const qsizetype directory = qFromLittleEndian<quint32>(bytes.constData() + 4);
-    if (directory + 2 > bytes.size())
-        return -1;
-    const int entries = qFromLittleEndian<quint16>(bytes.constData() + directory);
-    for (int i = 0; i < entries && directory + 2 + 12 * (i + 1) <= bytes.size(); ++i) {
-        const qsizetype entry = directory + 2 + 12 * i;
-        if (qFromLittleEndian<quint16>(bytes.constData() + entry) == tag)
-            return entry + 8;
-    }
-    return -1;
 }
 
 // A PNG with a text chunk after its header that claims `length` bytes.

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QString>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,6 +31,28 @@ inline QImage samplePicture(int width = 48, int height = 32)
         for (int x = 4; x < 12; ++x)
             picture.setPixel(x, y, qRgb(255, 0, 0));
     return picture;
+}
+
+// Where the value of a tag of a page (0 the first) of a little-endian TIFF
+// file stands; -1 when it has none.
+inline qsizetype tiffTagAt(const QByteArray& bytes, int tag, int page = 0)
+{
+    qsizetype directory = bytes.size() >= 8 ? qFromLittleEndian<quint32>(bytes.constData() + 4) : 0;
+    for (int index = 0; directory > 0 && directory + 2 <= bytes.size(); ++index) {
+        const int entries = qFromLittleEndian<quint16>(bytes.constData() + directory);
+        if (directory + 2 + 12 * entries + 4 > bytes.size())
+            return -1;
+        if (index == page) {
+            for (int i = 0; i < entries; ++i) {
+                const qsizetype entry = directory + 2 + 12 * i;
+                if (qFromLittleEndian<quint16>(bytes.constData() + entry) == tag)
+                    return entry + 8;
+            }
+            return -1;
+        }
+        directory = qFromLittleEndian<quint32>(bytes.constData() + directory + 2 + 12 * entries);
+    }
+    return -1;
 }
 
 struct PixelDifference {

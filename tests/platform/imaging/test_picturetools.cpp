@@ -21,6 +21,7 @@
 
 using namespace marlo::platform;
 using marlo::test::readFile;
+using marlo::test::tiffTagAt;
 using marlo::test::writeFile;
 
 namespace {
@@ -139,34 +140,12 @@ TEST(ToolWrittenPictures, ReadOnEveryRouteAsImageMagickReadsThem)
     QGuiApplication::clipboard()->clear();
 }
 
-// Where the value of a tag of a page (0 the first) of a little-endian TIFF
-// file stands; -1 when it has none.
-qsizetype tiffTagAt(const QByteArray& bytes, int page, int tag)
-{
-    qsizetype directory = bytes.size() >= 8 ? qFromLittleEndian<quint32>(bytes.constData() + 4) : 0;
-    for (int index = 0; directory > 0 && directory + 2 <= bytes.size(); ++index) {
-        const int entries = qFromLittleEndian<quint16>(bytes.constData() + directory);
-        if (directory + 2 + 12 * entries + 4 > bytes.size())
-            return -1;
-        if (index == page) {
-            for (int i = 0; i < entries; ++i) {
-                const qsizetype entry = directory + 2 + 12 * i;
-                if (qFromLittleEndian<quint16>(bytes.constData() + entry) == tag)
-                    return entry + 8;
-            }
-            return -1;
-        }
-        directory = qFromLittleEndian<quint32>(bytes.constData() + directory + 2 + 12 * entries);
-    }
-    return -1;
-}
-
 TEST(ToolWrittenPictures, APageThatDoesNotDecodeRefusesEveryReadingOfAllPages)
 {
     // The second page of an LZW file one pixel wider than its data: each page
     // is there, so the file looks whole, but the second does not decode.
     QByteArray bytes = readFile(toolFile(QStringLiteral("tif-two-pages-lzw.tif")));
-    const qsizetype widthAt = tiffTagAt(bytes, 1, 256);
+    const qsizetype widthAt = tiffTagAt(bytes, 256, 1);
     ASSERT_GT(widthAt, 0);
     bytes[widthAt] = char(bytes[widthAt] + 1);
     QTemporaryDir dir;
@@ -198,9 +177,9 @@ TEST(ToolWrittenPictures, AHeaderThatPromisesMoreThanTheCodedDataIsRefused)
         qsizetype (*fieldAt)(const QByteArray&);
         int value; // added to the field's low byte
     } cases[] = {
-        {"tif-jpeg.tif", [](const QByteArray& bytes) { return tiffTagAt(bytes, 0, 256); }, 1},
-        {"tif-packbits.tif", [](const QByteArray& bytes) { return tiffTagAt(bytes, 0, 256); }, 1},
-        {"tif-g4.tif", [](const QByteArray& bytes) { return tiffTagAt(bytes, 0, 256); }, 1},
+        {"tif-jpeg.tif", [](const QByteArray& bytes) { return tiffTagAt(bytes, 256); }, 1},
+        {"tif-packbits.tif", [](const QByteArray& bytes) { return tiffTagAt(bytes, 256); }, 1},
+        {"tif-g4.tif", [](const QByteArray& bytes) { return tiffTagAt(bytes, 256); }, 1},
         {"bmp-os2.bmp", [](const QByteArray&) { return qsizetype{15}; }, 0x13}, // 12 + 19 x 256 bytes
         // 81 colours used, where the pixels name up to 255.
         {"bmp-grey8.bmp", [](const QByteArray&) { return qsizetype{46}; }, 81},

@@ -57,6 +57,22 @@ def be(data, at, size):
     return int.from_bytes(data[at:at + size], "big")
 
 
+def tiff_entries(data):
+    """(offset, tag, type, byte order) of each entry of a TIFF file's first page."""
+    if len(data) < 8 or data[:2] not in (b"II", b"MM"):
+        return
+    order = ">" if data[:2] == b"MM" else "<"
+    directory = struct.unpack(order + "I", data[4:8])[0]
+    if directory + 2 > len(data):
+        return
+    for i in range(struct.unpack(order + "H", data[directory:directory + 2])[0]):
+        entry = directory + 2 + 12 * i
+        if entry + 12 > len(data):
+            break
+        tag, kind = struct.unpack(order + "HH", data[entry:entry + 4])
+        yield entry, tag, kind, order
+
+
 def size_fields(data, suffix):
     """(offset, size in bytes, big-endian) of the width and height fields."""
     fields = []
@@ -80,15 +96,9 @@ def size_fields(data, suffix):
         if at >= 0:
             fields += [(at + 5, 2, False), (at + 7, 2, False)]
     elif suffix == "tif":
-        big = data[:2] == b"MM"
-        order = ">" if big else "<"
-        directory = struct.unpack(order + "I", data[4:8])[0]
-        count = struct.unpack(order + "H", data[directory:directory + 2])[0]
-        for i in range(count):
-            entry = directory + 2 + 12 * i
-            tag, kind = struct.unpack(order + "HH", data[entry:entry + 4])
+        for entry, tag, kind, order in tiff_entries(data):
             if tag in (256, 257):
-                fields.append((entry + 8, 2 if kind == 3 else 4, big))
+                fields.append((entry + 8, 2 if kind == 3 else 4, order == ">"))
     return fields
 
 
@@ -174,6 +184,21 @@ def damage(base, suffix, kind, rng):
 
 LINE = re.compile(r"file=(\S+) load=(\S+) frames=(\S+) control=(\S+) memory=(\S+) query=(\S+) "
                   r"size=(\d+)x(\d+) peak_kb=(-?\d+) same=(\S+) flat=(\d+) pages=(\d+) hash=(\S+)")
+
+
+def checker_line(line):
+    """(path, fields) of one of the checker's result lines; None for others."""
+    match = LINE.match(line)
+    if not match:
+        return None
+    return match.group(1), {
+        "load": match.group(2), "frames": match.group(3), "control": match.group(4),
+        "memory": match.group(5), "query": match.group(6),
+        "width": int(match.group(7)), "height": int(match.group(8)), "peak_kb": int(match.group(9)),
+        "same": match.group(10), "flat": int(match.group(11)), "pages": int(match.group(12)),
+        "hash": match.group(13)}
+
+
 SANITIZER = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "ERROR: UndefinedBehaviorSanitizer")
 
 
@@ -211,20 +236,8 @@ def within_padding(result, base, seed, seed_bytes):
 
 def tiff_tags(data):
     """The first value of each tag of a TIFF file's first page."""
-    if len(data) < 8 or data[:2] not in (b"II", b"MM"):
-        return {}
-    order = ">" if data[:2] == b"MM" else "<"
-    directory = struct.unpack(order + "I", data[4:8])[0]
-    if directory + 2 > len(data):
-        return {}
-    tags = {}
-    for i in range(struct.unpack(order + "H", data[directory:directory + 2])[0]):
-        entry = directory + 2 + 12 * i
-        if entry + 12 > len(data):
-            break
-        tag, kind = struct.unpack(order + "HH", data[entry:entry + 4])
-        tags[tag] = struct.unpack(order + ("H" if kind == 3 else "I"), data[entry + 8:entry + (10 if kind == 3 else 12)])[0]
-    return tags
+    return {tag: struct.unpack(order + ("H" if kind == 3 else "I"), data[entry + 8:entry + (10 if kind == 3 else 12)])[0]
+            for entry, tag, kind, order in tiff_entries(data)}
 
 
 def screen_grew(result, data, suffix):
@@ -295,14 +308,9 @@ def run_batch(checker, paths, timeout, perturb=None):
             if line.startswith("begin "):
                 begun = line[6:]
                 continue
-            match = LINE.match(line)
-            if match:
-                results[match.group(1)] = {
-                    "load": match.group(2), "frames": match.group(3), "control": match.group(4),
-                    "memory": match.group(5), "query": match.group(6),
-                    "width": int(match.group(7)), "height": int(match.group(8)), "peak_kb": int(match.group(9)),
-                    "same": match.group(10), "flat": int(match.group(11)), "pages": int(match.group(12)),
-                    "hash": match.group(13)}
+            parsed = checker_line(line)
+            if parsed:
+                results[parsed[0]] = parsed[1]
                 begun = None
         if code == 0 and not hung:
             break

@@ -23,12 +23,13 @@ and gifsicle (scripts/install-deps.sh fuzz).
 
 import argparse
 import os
-import re
 import shutil
 import subprocess
 import sys
 
 from PIL import Image, ImageSequence
+
+from damage_fuzz import checker_line
 
 WIDTH, HEIGHT = 61, 37
 
@@ -308,10 +309,6 @@ def largest_difference(ours, theirs):
     return largest
 
 
-LINE = re.compile(r"file=(\S+) load=(\S+) frames=(\S+) control=(\S+) memory=(\S+) query=(\S+) size=(\d+)x(\d+) "
-                  r"peak_kb=(-?\d+) same=(\S+) flat=(\d+) pages=(\d+)")
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--checker", required=True)
@@ -329,7 +326,8 @@ def main():
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     done = subprocess.run([args.checker, "--dump", ours_dir] + [os.path.join(files_dir, n) for n in names],
                           capture_output=True, text=True, env=env)
-    lines = {os.path.basename(m.group(1)): m for m in map(LINE.match, done.stdout.splitlines()) if m}
+    lines = {os.path.basename(path): fields
+             for path, fields in filter(None, map(checker_line, done.stdout.splitlines()))}
 
     counts = {k: 0 for k in ("files", "pil", "magick", "both", "neither", "refused", "disagree", "unread")}
     for name in names:
@@ -345,10 +343,10 @@ def main():
             counts["unread"] += 1
             print("%-28s UNREPORTED (the checker stopped)" % name)
             continue
-        ways = {line.group(2) == "ok", line.group(3) != "refused", line.group(4) == "ok", line.group(5) == "ok"}
-        if len(ways) > 1 or line.group(10) != "yes":
+        ways = {line["load"] == "ok", line["frames"] != "refused", line["control"] == "ok", line["memory"] == "ok"}
+        if len(ways) > 1 or line["same"] != "yes":
             counts["disagree"] += 1
-        if line.group(3) == "refused":
+        if line["frames"] == "refused":
             counts["refused"] += 1
             print("%-28s refused (PIL %s, ImageMagick %s)" % (name, "reads" if pil else "refuses",
                                                              "reads" if magick else "refuses"))
@@ -367,7 +365,7 @@ def main():
         describe = lambda d, frames: "other size or frames (%s)" % (
             "unread" if frames is None else "%d frames" % len(frames)) if d is None else str(d)
         print("%-28s %-7s frames=%d to_pil=%s to_magick=%s pages=%s" % (
-            name, verdict, len(ours), describe(to_pil, pil), describe(to_magick, magick), line.group(12)))
+            name, verdict, len(ours), describe(to_pil, pil), describe(to_magick, magick), line["pages"]))
     print()
     for note in notes:
         print("note:", note)
