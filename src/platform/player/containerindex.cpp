@@ -273,6 +273,7 @@ std::optional<PacketScan> scanFromContainerIndex(const MediaSource& source, int 
     raw->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(&cancel);
     const MediaOpenTarget target = mediaOpenTarget(source.address);
     AVDictionary* options = mediaOpenOptions(target, source.address);
+    addVideoOpenOptions(&options, source);
     const int opened = avformat_open_input(&raw, target.url.constData(), nullptr, &options);
     av_dict_free(&options);
     if (opened < 0)

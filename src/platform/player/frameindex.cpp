@@ -201,4 +201,48 @@ std::int64_t FrameIndex::distanceFromKey(std::int64_t frame) const
     return key ? frame - key->frame : frame;
 }
 
+EditedFrames::EditedFrames(const FrameIndex& track, const std::vector<TrackEdit>& edits)
+{
+    // A damaged list may name the whole track many times over: the frames
+    // shown are kept to a bound far beyond any real list's.
+    const std::int64_t most = std::max<std::int64_t>(track.count(), 1) * 64;
+    std::int64_t at = 0;
+    for (const TrackEdit& edit : edits) {
+        if (edit.shows) {
+            // The first frame whose stamp lies at or after the span's start.
+            std::int64_t low = 0;
+            std::int64_t high = track.count();
+            while (low < high) {
+                const std::int64_t middle = low + (high - low) / 2;
+                if (track.stamp(middle) < edit.start)
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            for (std::int64_t frame = low; frame < track.count() && track.stamp(frame) - edit.start < edit.length; ++frame) {
+                if (count() >= most)
+                    return;
+                frames_.emplace_back(frame, at + track.stamp(frame) - edit.start);
+            }
+        }
+        at += std::max<std::int64_t>(edit.length, 0);
+    }
+}
+
+std::int64_t EditedFrames::frameAtStamp(std::int64_t offset) const
+{
+    if (frames_.empty())
+        return -1;
+    const auto after = std::upper_bound(frames_.begin(), frames_.end(), offset,
+                                        [](std::int64_t value, const auto& frame) { return value < frame.second; });
+    return std::max<std::int64_t>(0, std::distance(frames_.begin(), after) - 1);
+}
+
+std::int64_t EditedFrames::firstShowing(std::int64_t trackFrame) const
+{
+    const auto found = std::find_if(frames_.begin(), frames_.end(),
+                                    [trackFrame](const auto& frame) { return frame.first == trackFrame; });
+    return found == frames_.end() ? -1 : std::distance(frames_.begin(), found);
+}
+
 } // namespace marlo::platform

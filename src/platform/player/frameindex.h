@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace marlo::platform {
@@ -109,6 +110,38 @@ private:
     std::vector<SeekPoint> keys_;      // ascending by frame
     std::int64_t step_ = 1;
     bool presentationStamps_ = false; // built from presentation stamps
+};
+
+// One edit of a track's timeline, in the track's stamp units: `length`
+// units of the track from `start` on, or of nothing where it shows none.
+struct TrackEdit {
+    std::int64_t start = 0;
+    std::int64_t length = 0;
+    bool shows = true;
+};
+
+// The frames an edit list shows, from a track's frames in presentation
+// order: the frames of each edit's span in turn (those whose stamps lie in
+// it), a frame as often as spans name it; an empty edit shows none and
+// moves the frames after it on by its length.
+class EditedFrames {
+public:
+    EditedFrames() = default;
+    EditedFrames(const FrameIndex& track, const std::vector<TrackEdit>& edits);
+    std::int64_t count() const { return static_cast<std::int64_t>(frames_.size()); }
+    bool empty() const { return frames_.empty(); }
+    // The track's frame shown as `frame`.
+    std::int64_t trackFrame(std::int64_t frame) const { return frames_.at(static_cast<std::size_t>(frame)).first; }
+    // When `frame` is shown, in stamp units from the start of the list.
+    std::int64_t stamp(std::int64_t frame) const { return frames_.at(static_cast<std::size_t>(frame)).second; }
+    // The frame on screen `offset` units from the start: the last one that
+    // starts at or before it (the first before any starts).
+    std::int64_t frameAtStamp(std::int64_t offset) const;
+    // The first frame that shows the track's frame `trackFrame`; -1 none.
+    std::int64_t firstShowing(std::int64_t trackFrame) const;
+
+private:
+    std::vector<std::pair<std::int64_t, std::int64_t>> frames_; // track frame, stamp
 };
 
 } // namespace marlo::platform

@@ -275,7 +275,108 @@ bool syncSamplesInOrder(const ByteReader& read, std::int64_t begin, std::int64_t
     return true;
 }
 
+// The first box of `type` in [begin, end), nothing without one.
+std::optional<Box> childBox(const ByteReader& read, std::int64_t begin, std::int64_t end, std::uint32_t type)
+{
+    std::int64_t at = begin;
+    while (const std::optional<Box> box = readBox(read, at, end)) {
+        if (box->type == type)
+            return box;
+        at = box->end;
+    }
+    return std::nullopt;
+}
+
+// A track whose media handler is video.
+bool isVideoTrack(const ByteReader& read, const Box& track)
+{
+    const std::optional<Box> media = childBox(read, track.body, track.end, tag("mdia"));
+    const std::optional<Box> handler = media ? childBox(read, media->body, media->end, tag("hdlr")) : std::nullopt;
+    std::array<std::uint8_t, 12> head{};
+    return handler && handler->end - handler->body >= 12 && read(handler->body, head.data(), 12) == 12
+        && be32(head.data() + 8) == tag("vide");
+}
+
+// The entries of an edit list box; nothing where the demuxer is left to
+// play it as it does (a version or rate it does not take as written).
+std::optional<std::vector<MovEdit>> editEntries(const ByteReader& read, const Box& list)
+{
+    std::array<std::uint8_t, 8> head{};
+    if (list.end - list.body < 8 || read(list.body, head.data(), 8) < 8)
+        return std::nullopt;
+    const std::uint8_t version = head[0];
+    if (version > 1)
+        return std::nullopt;
+    const std::int64_t each = version == 1 ? 20 : 12;
+    // As many entries as its box holds, whatever it claims.
+    const std::int64_t count = std::min<std::int64_t>(be32(head.data() + 4), (list.end - list.body - 8) / each);
+    std::vector<MovEdit> entries;
+    std::array<std::uint8_t, 20> entry{};
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (read(list.body + 8 + i * each, entry.data(), each) < each)
+            return std::nullopt;
+        MovEdit edit;
+        if (version == 1) {
+            edit.duration = static_cast<std::int64_t>(be64(entry.data()));
+            edit.mediaTime = static_cast<std::int64_t>(be64(entry.data() + 8));
+        } else {
+            edit.duration = be32(entry.data());
+            edit.mediaTime = static_cast<std::int32_t>(be32(entry.data() + 4));
+        }
+        if (be32(entry.data() + each - 4) != 0x10000 || edit.duration < 0 || edit.mediaTime < -1)
+            return std::nullopt;
+        entries.push_back(edit);
+    }
+    return entries;
+}
+
 } // namespace
+
+MovEdits movVideoEdits(const ByteReader& read, std::int64_t size)
+{
+    MovEdits edits;
+    std::array<std::uint8_t, 32> head{};
+    if (size < 8 || read(0, head.data(), 8) < 8 || !isTopLevel(be32(head.data() + 4)))
+        return edits;
+    const std::optional<Box> movie = childBox(read, 0, size, tag("moov"));
+    const std::optional<Box> header = movie ? childBox(read, movie->body, movie->end, tag("mvhd")) : std::nullopt;
+    if (!header || read(header->body, head.data(), 32) < 24)
+        return edits;
+    edits.movieScale = be32(head.data() + (head[0] == 1 ? 20 : 12));
+    std::int64_t at = movie->body;
+    while (const std::optional<Box> track = readBox(read, at, movie->end)) {
+        at = track->end;
+        if (track->type != tag("trak") || !isVideoTrack(read, *track))
+            continue;
+        const std::optional<Box> box = childBox(read, track->body, track->end, tag("edts"));
+        const std::optional<Box> list = box ? childBox(read, box->body, box->end, tag("elst")) : std::nullopt;
+        if (list) {
+            if (std::optional<std::vector<MovEdit>> entries = editEntries(read, *list))
+                edits.entries = std::move(*entries);
+        }
+        break;
+    }
+    return edits;
+}
+
+bool editShowsTrack(const MovEdits& edits, std::size_t entry)
+{
+    for (std::size_t i = 0; i <= entry && i < edits.entries.size(); ++i) {
+        if (edits.entries[i].mediaTime >= 0)
+            return true;
+    }
+    return false;
+}
+
+bool editsSplice(const MovEdits& edits)
+{
+    if (edits.movieScale <= 0)
+        return false;
+    int spans = 0;
+    for (std::size_t i = 0; i < edits.entries.size(); ++i)
+        spans += editShowsTrack(edits, i) && edits.entries[i].duration > 0 ? 1 : 0;
+    return spans > 1;
+}
 
 ByteReader memoryReader(const std::uint8_t* data, std::int64_t size)
 {

@@ -42,6 +42,38 @@ struct MediaData {
 };
 std::vector<MediaData> movMediaData(const ByteReader& read, std::int64_t size);
 
+// One entry of an MP4/MOV edit list: `duration` in the movie's time scale,
+// `mediaTime` where it starts in the track's own (-1: an empty edit, time
+// without pictures).
+struct MovEdit {
+    std::int64_t duration = 0;
+    std::int64_t mediaTime = -1;
+};
+struct MovEdits {
+    std::int64_t movieScale = 0; // units a second of the movie header
+    std::vector<MovEdit> entries;
+};
+
+// The edit list of the first video track of an MP4/MOV file. No entries
+// where it has none, where its version or a rate is not one the demuxer
+// plays as written (those are left to the demuxer), and for data that is
+// not laid out in boxes.
+MovEdits movVideoEdits(const ByteReader& read, std::int64_t size);
+
+// Whether entry `entry` of an edit list shows a span of the track. An
+// empty edit does not, unless one before it did: the demuxer takes the -1
+// of such an entry for a time of the track, and shows the span from there,
+// from the first frame on.
+bool editShowsTrack(const MovEdits& edits, std::size_t entry);
+
+// Whether an edit list splices the media: it shows more than one span of
+// the track (the same span twice, or spans in another order). The demuxer
+// gives such a track as packets of every span, with the pictures it needs
+// to decode each span's first frames besides; the frames are counted and
+// shown by the list itself instead (see EditedFrames). An empty edit in
+// front of one span splices nothing.
+bool editsSplice(const MovEdits& edits);
+
 // Reads [from, from + length) of a file through positioned reads, all of it
 // unless the file ends first; the bytes read, or -errno on an error.
 std::int64_t readAt(int fd, std::uint8_t* out, std::int64_t from, std::int64_t length);

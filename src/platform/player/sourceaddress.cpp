@@ -179,7 +179,22 @@ bool sourceTablesFit(const MediaSource& source)
     return fits;
 }
 
-int openMediaSource(AVFormatContext** format, const MediaSource& source)
+MovEdits splicingVideoEdits(const MediaSource& source)
+{
+    MovEdits edits;
+    withSourceBytes(source, [&edits](const ByteReader& read, std::int64_t size) { edits = movVideoEdits(read, size); });
+    if (!editsSplice(edits))
+        edits.entries.clear();
+    return edits;
+}
+
+void addVideoOpenOptions(AVDictionary** options, const MediaSource& source)
+{
+    if (!splicingVideoEdits(source).entries.empty())
+        av_dict_set(options, "ignore_editlist", "1", 0);
+}
+
+int openMediaSource(AVFormatContext** format, const MediaSource& source, bool forVideo)
 {
     if (format == nullptr || *format == nullptr)
         return AVERROR(EINVAL);
@@ -191,6 +206,8 @@ int openMediaSource(AVFormatContext** format, const MediaSource& source)
     if (source.isMemory()) {
         AVDictionary* options = nullptr;
         av_dict_set(&options, "protocol_whitelist", "none", 0);
+        if (forVideo)
+            addVideoOpenOptions(&options, source);
         const int result = openMemoryInput(format, source.block, &options);
         av_dict_free(&options);
         return result;
@@ -202,6 +219,8 @@ int openMediaSource(AVFormatContext** format, const MediaSource& source)
         return AVERROR(EINVAL);
     }
     AVDictionary* options = mediaOpenOptions(target, source.address);
+    if (forVideo)
+        addVideoOpenOptions(&options, source);
     const int result = avformat_open_input(format, target.url.constData(), nullptr, &options);
     av_dict_free(&options);
     return result; // avformat_open_input frees the context on failure

@@ -72,11 +72,21 @@ bool withSourceBytes(const MediaSource& source, const std::function<void(const B
 // than it can hold (see movTablesFit): it is not given to a demuxer.
 bool sourceTablesFit(const MediaSource& source);
 
+// The edit list of the video of a local file or a memory block where it
+// splices the media (see editsSplice); no entries otherwise.
+MovEdits splicingVideoEdits(const MediaSource& source);
+
+// Adds to `options` what a demuxer of the video needs: where its edit list
+// splices the media, the samples are given once each, as the track holds
+// them, without the list (the player counts the frames by the list itself).
+void addVideoOpenOptions(AVDictionary** options, const MediaSource& source);
+
 // Opens `*format` (allocated by the caller, with its interrupt callback set)
 // on the source under the rules above. On failure *format is freed and null.
 // Returns 0 or FFmpeg's error; a refused or empty address gives
 // AVERROR(EINVAL), one whose tables do not fit AVERROR_INVALIDDATA. Close
-// the context with closeMediaInput.
-int openMediaSource(AVFormatContext** format, const MediaSource& source);
+// the context with closeMediaInput. `forVideo`: the demuxer reads the video
+// (see addVideoOpenOptions).
+int openMediaSource(AVFormatContext** format, const MediaSource& source, bool forVideo = false);
 
 } // namespace marlo::platform

@@ -204,6 +204,10 @@ void VideoDecoder::close()
     format_.reset();
     pipe_.reset();
     index_ = FrameIndex();
+    edits_ = MovEdits();
+    edited_ = EditedFrames();
+    editedFor_ = -1;
+    shownFrame_ = -1;
     counted_ = false;
     scanPending_ = false;
     firstStamp_ = FrameIndex::kNoStamp;
@@ -287,7 +291,7 @@ int VideoDecoder::openInput(FormatContextPtr& format)
         result = avformat_open_input(&raw, name.constData(), nullptr, nullptr);
     } else {
         armDeadline();
-        result = openMediaSource(&raw, source_);
+        result = openMediaSource(&raw, source_, true);
     }
     if (result < 0)
         return inputResult(result); // the context is freed on failure
@@ -405,6 +409,8 @@ int VideoDecoder::open(const MediaSource& source)
         format_->streams[i]->discard = static_cast<int>(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     AVStream* stream = format_->streams[stream_];
     timeBase_ = stream->time_base;
+    if (isMovFamily(format_->iformat))
+        edits_ = splicingVideoEdits(source_); // as openInput opened the demuxer for them
     nalLengthSize_ = nalLengthSize(*stream->codecpar);
     if (stream->codecpar->width <= 0 || stream->codecpar->height <= 0) {
         close();
@@ -647,7 +653,7 @@ PacketScan scanVideoPackets(const MediaSource& source, int stream, const std::at
         return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
     };
     raw->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(&cancel);
-    int result = openMediaSource(&raw, source);
+    int result = openMediaSource(&raw, source, true);
     if (result < 0) {
         scan.result = result; // the context is freed on failure
         return scan;
@@ -768,6 +774,10 @@ int VideoDecoder::adoptScan(PacketScan scan)
         countFromStart();
     else if (damageAssumed() && run_.keyBeforeScan)
         showAgain(); // the run read on through a key frame where no fresh decoder took over
+    // What was decoded before the count is the track's first frame; the
+    // edit list may begin elsewhere.
+    if (const EditedFrames* list = edited(); list != nullptr && !list->empty() && shownFrame_ < 0 && currentIndex_ >= 0)
+        showFrame(0);
     return 0;
 }
 
@@ -780,7 +790,7 @@ void VideoDecoder::showAgain()
     const std::int64_t shown = currentIndex_;
     current_.reset();
     currentIndex_ = -1;
-    if (shown >= 0 && showFrame(shown) != 0) {
+    if (shown >= 0 && showTrackFrame(shown) != 0) {
         current_.reset();
         currentIndex_ = -1;
     }
@@ -1975,7 +1985,55 @@ int VideoDecoder::replayTo(std::int64_t target, bool drain, bool fromOwnKey)
     return result == kOvershoot || result == kUnplaced ? PlayerErrorFrameRange : result;
 }
 
+const EditedFrames* VideoDecoder::edited() const
+{
+    if (edits_.entries.empty() || !counted_)
+        return nullptr;
+    if (editedFor_ != index_.count()) {
+        std::vector<TrackEdit> spans;
+        spans.reserve(edits_.entries.size());
+        const AVRational movie{1, static_cast<int>(std::min<std::int64_t>(edits_.movieScale, INT32_MAX))};
+        for (std::size_t i = 0; i < edits_.entries.size(); ++i) {
+            const MovEdit& edit = edits_.entries[i];
+            spans.push_back({edit.mediaTime, av_rescale_q(edit.duration, movie, timeBase_), editShowsTrack(edits_, i)});
+        }
+        edited_ = EditedFrames(index_, spans);
+        editedFor_ = index_.count();
+    }
+    return &edited_;
+}
+
+std::int64_t VideoDecoder::frameCount() const
+{
+    const EditedFrames* list = edited();
+    return list != nullptr ? list->count() : index_.count();
+}
+
+std::int64_t VideoDecoder::currentFrame() const
+{
+    const EditedFrames* list = edited();
+    if (list == nullptr || currentIndex_ < 0)
+        return currentIndex_;
+    if (shownFrame_ >= 0 && shownFrame_ < list->count() && list->trackFrame(shownFrame_) == currentIndex_)
+        return shownFrame_;
+    return list->firstShowing(currentIndex_);
+}
+
 int VideoDecoder::showFrame(std::int64_t frame)
+{
+    completeScan();
+    const EditedFrames* list = edited();
+    if (list == nullptr)
+        return showTrackFrame(frame);
+    if (frame < 0 || frame >= list->count())
+        return PlayerErrorFrameRange;
+    const int result = showTrackFrame(list->trackFrame(frame));
+    if (result == 0)
+        shownFrame_ = frame;
+    return result;
+}
+
+int VideoDecoder::showTrackFrame(std::int64_t frame)
 {
     if (!isOpen())
         return PlayerErrorNoSource;
@@ -2142,10 +2200,16 @@ int VideoDecoder::advance()
         return PlayerErrorNoSource;
     if (!hasVideo())
         return PlayerErrorNoVideo;
+    if (const EditedFrames* list = edited()) {
+        const std::int64_t next = currentFrame() + 1;
+        if (next >= list->count())
+            return AVERROR_EOF;
+        return showFrame(next);
+    }
     if (counted_) {
         if (currentIndex_ + 1 >= index_.count())
             return AVERROR_EOF;
-        const int result = showFrame(currentIndex_ + 1);
+        const int result = showTrackFrame(currentIndex_ + 1);
         if (result == PlayerErrorFrameRange && currentIndex_ + 1 >= index_.count())
             return AVERROR_EOF; // the count shrank at the real end
         return result;
@@ -2163,6 +2227,10 @@ int VideoDecoder::advance()
 
 double VideoDecoder::duration() const
 {
+    if (const EditedFrames* list = edited(); list != nullptr && !list->empty()) {
+        const std::int64_t span = list->stamp(list->count() - 1) - list->stamp(0) + index_.step();
+        return static_cast<double>(span) * av_q2d(timeBase_);
+    }
     if (counted_ && !index_.empty()) {
         const std::int64_t span = index_.stamp(index_.count() - 1) - index_.stamp(0) + index_.step();
         return static_cast<double>(span) * av_q2d(timeBase_);
@@ -2204,6 +2272,11 @@ double VideoDecoder::nominalFrameRate() const
 
 double VideoDecoder::framePosition(std::int64_t frame) const
 {
+    if (const EditedFrames* list = edited()) {
+        if (frame < 0 || frame >= list->count())
+            return 0.0;
+        return static_cast<double>(list->stamp(frame) - list->stamp(0)) * av_q2d(timeBase_);
+    }
     if (counted_ && frame >= 0 && frame < index_.count())
         return static_cast<double>(index_.stamp(frame) - index_.stamp(0)) * av_q2d(timeBase_);
     if (!current_ || stream_ < 0)
@@ -2223,6 +2296,8 @@ std::int64_t VideoDecoder::frameAtPosition(double seconds) const
     if (base <= 0.0)
         return 0;
     const auto offset = static_cast<std::int64_t>(std::floor(std::max(0.0, seconds) / base + 1e-6));
+    if (const EditedFrames* list = edited())
+        return list->empty() ? -1 : list->frameAtStamp(list->stamp(0) + offset);
     return index_.frameAtOffset(offset);
 }
 

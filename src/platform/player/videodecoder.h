@@ -118,8 +118,11 @@ public:
     bool lengthKnown() const;
     // Frames per second the video stream declares; 0 when it declares none.
     double nominalFrameRate() const;
-    std::int64_t frameCount() const { return index_.count(); }
-    std::int64_t currentFrame() const { return currentIndex_; }
+    // Where the file's edit list splices its track (see editsSplice), the
+    // frames are those the list shows, the same picture as often as it is
+    // listed (see EditedFrames); otherwise the track's own.
+    std::int64_t frameCount() const;
+    std::int64_t currentFrame() const;
     // Seconds from frame 0 to this frame.
     double framePosition(std::int64_t frame) const;
     // The frame on screen at this many seconds.
@@ -171,6 +174,10 @@ private:
     int openCodec();
     int reopen();
     bool decodesSteadily() const;
+    // The frames the edit list shows; null where it splices nothing or the
+    // frames are not counted yet.
+    const EditedFrames* edited() const;
+    int showTrackFrame(std::int64_t frame);
     // The decoder has no threads of its own (see remember and currentImage).
     bool decodesOnThisThread() const { return codec_ && codec_->active_thread_type == 0; }
     int resetDecoder(bool needKey);
@@ -245,6 +252,10 @@ private:
     QSize displaySize_;
 
     FrameIndex index_;
+    MovEdits edits_; // the edit list where it splices the track (splicingVideoEdits)
+    mutable EditedFrames edited_; // made from index_ when it held this many frames:
+    mutable std::int64_t editedFor_ = -1;
+    std::int64_t shownFrame_ = -1; // the frame of the list on screen (see currentFrame)
     bool counted_ = false;
     bool scanPending_ = false;
     std::int64_t firstStamp_ = FrameIndex::kNoStamp; // stamp of frame 0

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <random>
 
 namespace marlo::test {
@@ -47,26 +48,25 @@ QByteArray be(std::uint64_t value, int size)
     return bytes;
 }
 
-// The boxes in [begin, end) of an MP4 written again, every stco among them
-// (at any depth of the boxes that lead to it) as a co64.
-QByteArray withCo64Inside(const QByteArray& bytes, qsizetype begin, qsizetype end)
+// The boxes in [begin, end) of an MP4 written again, walking into those
+// that lead to the tables: a box `change` answers for (by its kind and body)
+// becomes the box of that kind and body, its size and its parents' told
+// anew. Empty where the boxes do not fit.
+using BoxChange = std::function<std::optional<QByteArray>(const QByteArray& kind, const QByteArray& body)>;
+QByteArray rewrittenBoxes(const QByteArray& bytes, qsizetype begin, qsizetype end, const BoxChange& change)
 {
-    static const QList<QByteArray> kLeadToTables{"moov", "trak", "mdia", "minf", "stbl"};
+    static const QList<QByteArray> kLeadToTables{"moov", "trak", "edts", "mdia", "minf", "stbl"};
     QByteArray out;
     for (qsizetype at = begin; at + 8 <= end;) {
         const qsizetype size = be32(bytes, at);
         if (size < 8 || at + size > end)
             return {};
-        const QByteArray kind = bytes.mid(at + 4, 4);
+        QByteArray kind = bytes.mid(at + 4, 4);
         QByteArray body = bytes.mid(at + 8, size - 8);
-        if (kind == "stco" && body.size() >= 8) {
-            const std::uint32_t count = be32(body, 4);
-            QByteArray offsets;
-            for (std::uint32_t i = 0; i < count && 8 + 4 * static_cast<qsizetype>(i) + 4 <= body.size(); ++i)
-                offsets += be(be32(body, 8 + 4 * static_cast<qsizetype>(i)), 8);
-            out += be(static_cast<std::uint64_t>(16 + offsets.size()), 4) + QByteArray("co64") + body.left(8) + offsets;
+        if (const std::optional<QByteArray> changed = change(kind, body)) {
+            out += be(static_cast<std::uint64_t>(8 + changed->size() - 4), 4) + *changed;
         } else if (kLeadToTables.contains(kind)) {
-            body = withCo64Inside(bytes, at + 8, at + size);
+            body = rewrittenBoxes(bytes, at + 8, at + size, change);
             out += be(static_cast<std::uint64_t>(8 + body.size()), 4) + kind + body;
         } else {
             out += bytes.mid(at, size);
@@ -74,6 +74,26 @@ QByteArray withCo64Inside(const QByteArray& bytes, qsizetype begin, qsizetype en
         at += size;
     }
     return out;
+}
+
+// The MP4 with its movie box written again by `change` (see rewrittenBoxes);
+// empty unless the movie box comes last, after the media data, so that its
+// growth moves no sample.
+QByteArray withMovieRewritten(const QByteArray& mp4, const BoxChange& change)
+{
+    qsizetype media = -1;
+    for (qsizetype at = 0; at + 8 <= mp4.size() && be32(mp4, at) >= 8; at += be32(mp4, at)) {
+        const QByteArray kind = mp4.mid(at + 4, 4);
+        if (kind == "mdat")
+            media = at;
+        if (kind != "moov")
+            continue;
+        if (media < 0 || at + be32(mp4, at) != mp4.size())
+            return {};
+        const QByteArray rewritten = rewrittenBoxes(mp4, at, mp4.size(), change);
+        return rewritten.isEmpty() ? QByteArray() : mp4.left(at) + rewritten;
+    }
+    return {};
 }
 
 struct Region {
@@ -331,20 +351,43 @@ QByteArray withOpenDmlIndex(const QByteArray& avi)
 
 QByteArray withChunkOffsets64(const QByteArray& mp4)
 {
-    // The movie box must follow the media data: its growth moves no sample.
-    qsizetype media = -1;
-    for (qsizetype at = 0; at + 8 <= mp4.size() && be32(mp4, at) >= 8; at += be32(mp4, at)) {
-        const QByteArray kind = mp4.mid(at + 4, 4);
-        if (kind == "mdat")
-            media = at;
-        if (kind != "moov")
-            continue;
-        if (media < 0 || at + be32(mp4, at) != mp4.size())
-            return {};
-        const QByteArray rewritten = withCo64Inside(mp4, at, mp4.size());
-        return rewritten.contains("co64") ? mp4.left(at) + rewritten : QByteArray();
-    }
-    return {};
+    const QByteArray rewritten = withMovieRewritten(mp4, [](const QByteArray& kind, const QByteArray& body) -> std::optional<QByteArray> {
+        if (kind != "stco" || body.size() < 8)
+            return std::nullopt;
+        const std::uint32_t count = be32(body, 4);
+        QByteArray offsets;
+        for (std::uint32_t i = 0; i < count && 8 + 4 * static_cast<qsizetype>(i) + 4 <= body.size(); ++i)
+            offsets += be(be32(body, 8 + 4 * static_cast<qsizetype>(i)), 8);
+        return QByteArray("co64") + body.left(8) + offsets;
+    });
+    return rewritten.contains("co64") ? rewritten : QByteArray();
+}
+
+QByteArray withEditList(const QByteArray& mp4, const std::vector<EditEntry>& edits)
+{
+    // Starts in the movie's units, written in the track's (both headers of version 0).
+    const qsizetype movie = mp4.indexOf("mvhd");
+    const qsizetype track = mp4.indexOf("mdhd");
+    if (movie < 4 || track < 4 || mp4.size() < track + 20 || mp4[movie + 4] != 0 || mp4[track + 4] != 0)
+        return {};
+    const std::int64_t movieScale = be32(mp4, movie + 16);
+    const std::int64_t trackScale = be32(mp4, track + 16);
+    if (movieScale == 0)
+        return {};
+    bool done = false;
+    const QByteArray rewritten = withMovieRewritten(mp4, [&](const QByteArray& kind, const QByteArray& body) -> std::optional<QByteArray> {
+        if (kind != "elst" || done || body.size() < 20 || body[0] != 0)
+            return std::nullopt;
+        done = true;
+        const auto first = static_cast<std::int32_t>(be32(body, 12));
+        QByteArray list = QByteArray("elst") + be(0, 4) + be(edits.size(), 4);
+        for (const EditEntry& edit : edits) {
+            const std::int64_t start = edit.start < 0 ? -1 : first + edit.start * trackScale / movieScale;
+            list += be(edit.duration, 4) + be(static_cast<std::uint32_t>(start), 4) + be(0x10000, 4);
+        }
+        return list;
+    });
+    return done ? rewritten : QByteArray();
 }
 
 } // namespace marlo::test

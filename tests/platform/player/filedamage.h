@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <vector>
 
 namespace marlo::test {
 
@@ -51,5 +52,16 @@ QByteArray withOpenDmlIndex(const QByteArray& avi);
 // places (co64), as muxers write files past 4 GB. Empty unless the movie box
 // comes last.
 QByteArray withChunkOffsets64(const QByteArray& mp4);
+
+// The MP4 or MOV with the edit list of its first track (the video track in
+// the generated files) made of these entries: a duration, and where it
+// starts in the track, counted from where the list started it before (-1:
+// an empty edit), both in the movie's units. Empty unless the movie box comes
+// last and the track has a list of version 0.
+struct EditEntry {
+    std::uint32_t duration = 0;
+    std::int32_t start = -1;
+};
+QByteArray withEditList(const QByteArray& mp4, const std::vector<EditEntry>& edits);
 
 } // namespace marlo::test

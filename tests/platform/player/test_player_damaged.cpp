@@ -763,3 +763,79 @@ TEST_P(DamageOnEveryRoute, AFrameNumberShowsOneNumberedPictureOrIsRefused)
 INSTANTIATE_TEST_SUITE_P(Damages, DamageOnEveryRoute, ::testing::ValuesIn(kRouteDamages),
                          [](const ::testing::TestParamInfo<RouteDamage>& damage) { return std::string(damage.param.name); });
 
+
+namespace {
+
+// An edit list of more than one entry, written into a numbered video of 200
+// frames (8 s) with sound: the frames are those the list shows, as the ffmpeg
+// program decodes them, the same picture as often as it is listed.
+struct EditListCase {
+    const char* name;
+    FixtureVideo video;
+    int keyInterval;
+    std::vector<EditEntry> edits; // milliseconds
+    // Numbers the pictures of some frames draw (frame, number).
+    std::vector<std::pair<std::int64_t, int>> shown;
+};
+
+const EditListCase kEditLists[] = {
+    // The first half listed twice.
+    {"FirstHalfTwiceH264", kMp4H264, 50, {{4000, 0}, {4000, 0}}, {{0, 0}, {99, 99}, {100, 0}, {150, 50}, {199, 99}}},
+    {"FirstHalfTwiceMpeg4Mov", kMovMpeg4, 12, {{4000, 0}, {4000, 0}}, {{0, 0}, {99, 99}, {100, 0}, {199, 99}}},
+    {"FirstHalfTwiceH265", kMp4Hevc, 50, {{4000, 0}, {4000, 0}}, {{0, 0}, {99, 99}, {100, 0}, {199, 99}}},
+    // Three edits, the last fifth of the track first: the list does not
+    // begin where the track does.
+    {"ThreeEdits", kMp4H264, 50, {{2000, 6000}, {3000, 0}, {3000, 3000}},
+     {{0, 150}, {49, 199}, {50, 0}, {124, 74}, {125, 75}, {199, 149}}},
+    // A second entry of -1: the demuxer shows the track again from its
+    // first frame, for the entry's time, less the pictures the track's
+    // own start leaves out (here 2, the H.264 delay of its B pictures).
+    {"EmptySecondEntry", kMp4H264, 50, {{4000, 0}, {4000, -1}}, {{0, 0}, {99, 99}, {100, 0}}},
+};
+
+void PrintTo(const EditListCase& edit, std::ostream* out) { *out << edit.name; }
+
+class EditList : public ::testing::TestWithParam<EditListCase> {};
+
+} // namespace
+
+TEST_P(EditList, ShowsTheFramesTheListShows)
+{
+    const EditListCase& edit = GetParam();
+    const QString path = damagedCopy(QStringLiteral("edits_%1%2").arg(edit.name, edit.video.suffix), edit.video,
+                                     edit.keyInterval, [&edit](QByteArray& b) {
+                                         b = withEditList(b, edit.edits);
+                                         return !b.isEmpty();
+                                     });
+    ASSERT_FALSE(path.isEmpty()) << "could not make the fixture";
+    const qint64 decoded = framesFfmpegDecodes(path);
+    ASSERT_GT(decoded, kFixtureFrames * 9 / 10);
+
+    const RouteCheck check = checkRoutes(path, 3);
+    ASSERT_EQ(check.openResult, 0);
+    EXPECT_EQ(check.counted, decoded) << "frames the ffmpeg program decodes";
+    EXPECT_EQ(check.walked, check.counted);
+    for (const RouteMismatch& m : check.mismatches)
+        ADD_FAILURE() << "frame " << m.frame << " by " << m.route << ": " << m.what;
+    EXPECT_EQ(check.refused, 0);
+    EXPECT_EQ(check.walkRefused, 0);
+    for (const auto& [frame, number] : edit.shown) {
+        ASSERT_LT(frame, static_cast<std::int64_t>(check.numbers.size()));
+        EXPECT_EQ(check.numbers[static_cast<std::size_t>(frame)], number) << "frame " << frame;
+    }
+
+    // Played by time, the list lasts its 8 s, up to its last frame.
+    VideoPlayer player;
+    ASSERT_TRUE(openCounted(player, path));
+    EXPECT_EQ(player.frameCount(), decoded);
+    EXPECT_NEAR(player.duration(), 8.0, 0.1);
+    ASSERT_TRUE(player.setPosition(player.duration() - 0.01));
+    EXPECT_EQ(player.currentFrame(), decoded - 1);
+    ASSERT_TRUE(player.setCurrentFrame(decoded - 2));
+    EXPECT_TRUE(player.nextFrame());
+    EXPECT_EQ(player.currentFrame(), decoded - 1);
+    EXPECT_FALSE(player.nextFrame());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, EditList, ::testing::ValuesIn(kEditLists),
+                         [](const ::testing::TestParamInfo<EditListCase>& list) { return std::string(list.param.name); });

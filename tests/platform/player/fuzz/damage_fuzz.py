@@ -6,7 +6,7 @@ the containers the player counts from their index (AVI with idx1 and with an
 OpenDML index; H.264 and H.265 in MP4 with the index at the end, at the front,
 with 64-bit chunk offsets and fragmented; H.264 and MPEG-4 in MOV) and in an
 MPEG program stream, which has no index, damages copies of them (MP4 and MOV
-tables' entries, sizes and counts, the edit list's count, fragments, AVI
+tables' entries, sizes and counts, the edit list's count and entries, fragments, AVI
 indexes, the media data), one kind of damage each, with seeds of its own,
 and runs the route checker (player_route_check, best from the sanitizer
 build) on each: walking from frame 0, jumps and steps must show the same
@@ -179,40 +179,87 @@ def track_boxes(data, names):
     return found
 
 
-def mp4_with_co64(data):
-    """Every stco of a file whose movie box follows its data becomes a co64."""
+def mp4_with_movie_rewritten(data, change):
+    """The file with its movie box written again (it must follow the data):
+    a box for which change(kind, at, header, size) gives bytes becomes them,
+    the sizes of the boxes that hold it told anew."""
     def rebuild(begin, end):
         out = bytearray()
         for kind, at, header, size, path in boxes(data, begin, end):
             if path:
                 continue  # only the boxes right inside
-            if kind == b"stco":
-                count = struct.unpack_from(">I", data, at + 12)[0]
-                offsets = struct.unpack_from(">%dI" % count, data, at + 16)
-                body = data[at + 8:at + 16] + struct.pack(">%dQ" % count, *offsets)
-                box = struct.pack(">I4s", 8 + len(body), b"co64") + body
-            elif kind in CONTAINERS:
+            box = change(kind, at, header, size)
+            if box is None and kind in CONTAINERS:
                 inner = rebuild(at + header, at + size)
                 box = struct.pack(">I4s", 8 + len(inner), kind) + inner
-            else:
-                box = data[at:at + size]
-            out += box
+            out += data[at:at + size] if box is None else box
         return out
 
     top = list(boxes(data, 0, len(data)))
     order = [k for k, a, h, s, p in top if not p]
     if order.index(b"moov") < order.index(b"mdat"):
-        raise ValueError("co64 only for files whose movie box comes last")
-    out = bytearray()
-    for kind, at, header, size, path in top:
-        if path:
-            continue
-        if kind == b"moov":
-            inner = rebuild(at + header, at + size)
-            out += struct.pack(">I4s", 8 + len(inner), b"moov") + inner
-        else:
-            out += data[at:at + size]
-    return out
+        raise ValueError("only for files whose movie box comes last")
+    return bytearray(rebuild(0, len(data)))
+
+
+def mp4_with_co64(data):
+    """Every stco of a file whose movie box follows its data becomes a co64."""
+    def change(kind, at, header, size):
+        if kind != b"stco":
+            return None
+        count = struct.unpack_from(">I", data, at + 12)[0]
+        offsets = struct.unpack_from(">%dI" % count, data, at + 16)
+        body = data[at + 8:at + 16] + struct.pack(">%dQ" % count, *offsets)
+        return struct.pack(">I4s", 8 + len(body), b"co64") + body
+    return mp4_with_movie_rewritten(data, change)
+
+
+def edit_list(data, rng):
+    """The video track's edit list made of two or three entries, as edited
+    files have them: the first half of the track listed twice, three spans
+    in another order, or a second entry of -1 (an empty edit, which the
+    demuxer shows as the track from its start). Media times count from
+    where the list started the track."""
+    found = track_boxes(data, {b"elst", b"mdhd"})
+    movie = next(((at, header) for kind, at, header, size, path in boxes(data, 0, len(data)) if kind == b"mvhd"), None)
+    if b"elst" not in found or b"mdhd" not in found or movie is None:
+        return False
+    elst, mdhd = found[b"elst"][0], found[b"mdhd"][0]
+    if data[elst + 8] != 0 or data[mdhd + 8] != 0 or data[movie[0] + movie[1]] != 0:
+        return False
+    movie_scale, movie_length = struct.unpack_from(">II", data, movie[0] + movie[1] + 12)
+    track_scale = struct.unpack_from(">I", data, mdhd + 20)[0]
+    first = struct.unpack_from(">i", data, elst + 20)[0]
+    if movie_scale == 0 or movie_length < 4:
+        return False
+    to_track = lambda t: first + t * track_scale // movie_scale
+    half = movie_length // 2
+    shape = rng.choice(["twice", "three", "empty_second"])
+    if shape == "twice":
+        entries = [(half, to_track(0)), (half, to_track(0))]
+    elif shape == "empty_second":
+        entries = [(half, to_track(0)), (movie_length - half, -1)]
+    else:
+        cuts = sorted(rng.sample(range(1, movie_length), 2))
+        spans = [(0, cuts[0]), (cuts[0], cuts[1]), (cuts[1], movie_length)]
+        rng.shuffle(spans)
+        entries = [(end - begin, to_track(begin)) for begin, end in spans]
+    body = struct.pack(">II", 0, len(entries)) + b"".join(struct.pack(">IiI", d, t, 0x10000) for d, t in entries)
+    done = []
+
+    def change(kind, at, header, size):
+        if at != elst:
+            return None
+        done.append(True)
+        return struct.pack(">I4s", 8 + len(body), b"elst") + body
+    try:
+        rewritten = mp4_with_movie_rewritten(data, change)
+    except ValueError:
+        return False
+    if not done:
+        return False
+    data[:] = rewritten
+    return True
 
 
 def mdat_spans(data):
@@ -430,6 +477,7 @@ MP4_DAMAGES = {
     "box_size": box_size,
     "count_zero": count_zero,
     "table_count": table_count,
+    "edit_list": edit_list,
     "zero_data": zero_data,
     "copy_block": copy_block,
     "random_bytes": random_bytes,
