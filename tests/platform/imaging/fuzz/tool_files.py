@@ -23,7 +23,8 @@ files the query refuses or gives another size or page count than the reading
 (`query`), and files whose pixels change from run to run (`unsteady`: with
 --runs 2 the checker reads every file twice, the memory handed out filled
 with other bytes each time). GIMP writes all its files in one batch run,
-which takes a minute or two to start (--no-gimp leaves them out). The files
+which takes minutes on a busy machine (--no-gimp leaves them out,
+--gimp-files DIR takes them from the files folder of an earlier run). The files
 stay in --work (default /tmp/marlo_tool_files) and --seed-dir copies them
 where the damage fuzz takes extra seeds from (damage_fuzz.py --seed-dir).
 Needs the tools of scripts/install-deps.sh fuzz.
@@ -307,7 +308,8 @@ def giflib_commands(s, o):
     sh = lambda name, command: c.append((name, ["sh", "-c", command % {"out": o(name)}]))
     for source in ("im-gif.gif", "im-gif-anim.gif", "pbm-gif-transparent.gif"):
         stem = source[:-4]
-        sh("gl-build-%s.gif" % stem, "gifbuild -d %s > %%(out)s.txt && gifbuild %%(out)s.txt > %%(out)s" % o(source))
+        text = s("gl-build-%s.txt" % stem)  # the text form, beside the sources
+        sh("gl-build-%s.gif" % stem, "gifbuild -d %s > %s && gifbuild %s > %%(out)s" % (o(source), text, text))
         sh("gl-fix-%s.gif" % stem, "giffix < %s > %%(out)s" % o(source))
     anim = o("im-gif-anim.gif")
     sh("gl-tool-interlace.gif", "giftool -i 1 < %s > %%(out)s" % anim)
@@ -374,26 +376,29 @@ def gimp_jobs(s):
     sprites = "(layered (list %s))" % " ".join('"%s"' % s("sprite%d.png" % i) for i in range(3))
     sizes = "(layered (list %s))" % " ".join('"%s"' % s(n) for n in ("small.png", "sprite1.png", "large.png"))
     jobs = []
+    # GIMP 2.10 writes run-length pixels whatever compression it is asked for.
     psd = lambda name, make, rle: jobs.append((name, make, "(file-psd-save 1 img d f f %d 0)" % rle))
-    psd("gimp-psd-raw.psd", load("colour.png"), 0)
-    psd("gimp-psd-rle.psd", load("colour.png"), 1)
+    psd("gimp-psd.psd", load("colour.png"), 1)
     psd("gimp-psd-alpha.psd", load("alpha.png"), 1)
     psd("gimp-psd-grey.psd", grey("colour.png"), 1)
     psd("gimp-psd-grey-alpha.psd", grey("alpha.png"), 0)
     psd("gimp-psd-16bit.psd", "(precision %s 250)" % load("colour.png"), 1)
-    psd("gimp-psd-16bit-raw.psd", "(precision %s 250)" % load("alpha.png"), 0)
+    psd("gimp-psd-16bit-alpha.psd", "(precision %s 250)" % load("alpha.png"), 0)
     psd("gimp-psd-indexed.psd", indexed("colour.png", 16), 0)
     psd("gimp-psd-layered.psd", sprites, 1)
     psd("gimp-psd-layered-sizes.psd", "(cropped %s)" % sizes, 0)
+    # In batch mode GIMP writes the 124-byte header with its colour space
+    # when write-color-space is 0, and the 56-byte one (masks, alpha mask,
+    # nothing more) when it is 1.
     formats = ("565", "5551", "555", "888", "8888", "x8888")
     for number, label in enumerate(formats):
         source = "alpha.png" if label in ("5551", "8888") else "colour.png"
         for space in (0, 1):
-            jobs.append(("gimp-bmp-%s%s.bmp" % (label, "-space" if space else ""), load(source),
+            jobs.append(("gimp-bmp-%s%s.bmp" % (label, "-v3" if space else ""), load(source),
                          "(file-bmp-save2 1 img d f f 0 %d %d)" % (space, number)))
     for rle in (0, 1):
         for space in (0, 1):
-            suffix = ("-rle" if rle else "") + ("-space" if space else "")
+            suffix = ("-rle" if rle else "") + ("-v3" if space else "")
             jobs.append(("gimp-bmp-indexed%s.bmp" % suffix, indexed("colour.png", 16),
                          "(file-bmp-save2 1 img d f f %d %d 0)" % (rle, space)))
             jobs.append(("gimp-bmp-indexed256%s.bmp" % suffix, indexed("colour.png", 200),
@@ -419,7 +424,7 @@ def gimp_jobs(s):
     gif("gimp-gif-grey.gif", grey("colour.png"), 0, 0, 0)
     for dispose, label in ((0, "any"), (1, "combine"), (2, "replace")):
         gif("gimp-gif-anim-%s.gif" % label, "(indexed %s 32)" % sprites, 0, 1, dispose)
-        gif("gimp-gif-sizes-%s.gif" % label, "(indexed (cropped %s) 32)" % sizes, 0, 1, dispose)
+        gif("gimp-gif-sizes-%s.gif" % label, "(indexed (cropped (fit %s)) 32)" % sizes, 0, 1, dispose)
     png = lambda name, make, interlace: jobs.append((name, make, "(file-png-save2 1 img d f f %d 9 1 1 1 1 1 1 0)" % interlace))
     png("gimp-png.png", load("colour.png"), 0)
     png("gimp-png-interlaced.png", load("colour.png"), 1)
@@ -441,15 +446,29 @@ def gimp_jobs(s):
 
 
 GIMP_HELPERS = """
-(define (ld p) (car (gimp-file-load RUN-NONINTERACTIVE p p)))
+;; Each source is read once (GIMP starts a reader process for every file); a
+;; job works on a copy.
+(define loaded '())
+(define (source p)
+  (let ((known (assoc p loaded)))
+    (if known
+        (cdr known)
+        (let ((img (car (gimp-file-load RUN-NONINTERACTIVE p p))))
+          (set! loaded (cons (cons p img) loaded))
+          img))))
+(define (ld p) (car (gimp-image-duplicate (source p))))
 (define (grey img) (gimp-image-convert-grayscale img) img)
 (define (indexed img colours) (gimp-image-convert-indexed img 0 0 colours 0 1 "") img)
 (define (precision img p) (gimp-image-convert-precision img p) img)
 (define (layered paths)
   (let ((img (car (gimp-image-new %d %d RGB))))
-    (for-each (lambda (p) (gimp-image-insert-layer img (car (gimp-file-load-layer RUN-NONINTERACTIVE img p)) 0 0))
+    (for-each (lambda (p)
+                (let ((from (source p)))
+                  (gimp-image-insert-layer
+                    img (car (gimp-layer-new-from-drawable (car (gimp-image-get-active-drawable from)) img)) 0 0)))
               paths)
     img))
+(define (fit img) (gimp-image-resize-to-layers img) img)
 (define (cropped img)
   (for-each (lambda (layer) (plug-in-autocrop-layer RUN-NONINTERACTIVE img layer))
             (vector->list (cadr (gimp-image-get-layers img))))
@@ -557,7 +576,7 @@ def pil_files(src, out):
     return [(name, lambda writer=writer, name=name: writer(os.path.join(out, name))) for name, writer in jobs]
 
 
-def make_files(work, skip_gimp=False):
+def make_files(work, skip_gimp=False, gimp_folder=""):
     src = os.path.join(work, "sources")
     out = os.path.join(work, "files")
     for folder in (src, out):
@@ -573,7 +592,11 @@ def make_files(work, skip_gimp=False):
             write()
         except Exception as failure:  # a writer this PIL or tifffile lacks
             notes.append("%s: cannot write it: %s" % (name, failure))
-    if not skip_gimp:
+    if gimp_folder:
+        for name, make, save in gimp_jobs(lambda name: os.path.join(src, name)):
+            if os.path.exists(os.path.join(gimp_folder, name)):
+                shutil.copy(os.path.join(gimp_folder, name), out)
+    elif not skip_gimp:
         notes += gimp_files(src, out)
     return out, notes
 
@@ -623,13 +646,15 @@ def main():
     parser.add_argument("--tolerance", type=int, default=2)
     parser.add_argument("--seed-dir", default="", help="copy the files here, as seeds of the damage fuzz")
     parser.add_argument("--jobs", type=int, default=4, help="outside readings at a time")
+    parser.add_argument("--gimp-files", default="",
+                        help="take GIMP's files from this folder (the files folder of an earlier run) instead of running it")
     parser.add_argument("--no-gimp", action="store_true", help="leave out GIMP's files (its batch run is slow)")
     parser.add_argument("--runs", type=int, default=2,
                         help="read the files this often, the memory handed out filled with other bytes each time")
     args = parser.parse_args()
 
     shutil.rmtree(args.work, ignore_errors=True)
-    files_dir, notes = make_files(args.work, args.no_gimp)
+    files_dir, notes = make_files(args.work, args.no_gimp, args.gimp_files)
     ours_dir = os.path.join(args.work, "ours")
     refs_dir = os.path.join(args.work, "references")
     os.makedirs(refs_dir)
