@@ -406,18 +406,18 @@ def gimp_jobs(s):
     jobs.append(("gimp-bmp-grey.bmp", grey("colour.png"), "(file-bmp-save2 1 img d f f 0 1 0)"))
     jobs.append(("gimp-bmp-mono.bmp", indexed("mono.png", 2), "(file-bmp-save2 1 img d f f 0 1 0)"))
     for number, compression in enumerate(("none", "lzw", "packbits", "deflate", "jpeg")):
-        jobs.append(("gimp-tif-%s.tif" % compression, load("colour.png"), "(file-tiff-save2 1 img d f f %d 0)" % number))
+        jobs.append(("gimp-tif-%s.tif" % compression, load("colour.png"), "(file-tiff-save2 1 img d (u f) (u f) %d 0)" % number))
     for keep in (0, 1):
         jobs.append(("gimp-tif-alpha%s.tif" % ("-kept" if keep else ""), load("alpha.png"),
-                     "(file-tiff-save2 1 img d f f 1 %d)" % keep))
-    jobs.append(("gimp-tif-grey.tif", grey("colour.png"), "(file-tiff-save2 1 img d f f 3 0)"))
-    jobs.append(("gimp-tif-grey-alpha.tif", grey("alpha.png"), "(file-tiff-save2 1 img d f f 0 0)"))
-    jobs.append(("gimp-tif-indexed.tif", indexed("colour.png", 16), "(file-tiff-save2 1 img d f f 1 0)"))
-    jobs.append(("gimp-tif-16bit.tif", "(precision %s 250)" % load("colour.png"), "(file-tiff-save2 1 img d f f 3 0)"))
+                     "(file-tiff-save2 1 img d (u f) (u f) 1 %d)" % keep))
+    jobs.append(("gimp-tif-grey.tif", grey("colour.png"), "(file-tiff-save2 1 img d (u f) (u f) 3 0)"))
+    jobs.append(("gimp-tif-grey-alpha.tif", grey("alpha.png"), "(file-tiff-save2 1 img d (u f) (u f) 0 0)"))
+    jobs.append(("gimp-tif-indexed.tif", indexed("colour.png", 16), "(file-tiff-save2 1 img d (u f) (u f) 1 0)"))
+    jobs.append(("gimp-tif-16bit.tif", "(precision %s 250)" % load("colour.png"), "(file-tiff-save2 1 img d (u f) (u f) 3 0)"))
     for number, fax in ((5, "g3"), (6, "g4")):
-        jobs.append(("gimp-tif-%s.tif" % fax, indexed("mono.png", 2), "(file-tiff-save2 1 img d f f %d 0)" % number))
+        jobs.append(("gimp-tif-%s.tif" % fax, indexed("mono.png", 2), "(file-tiff-save2 1 img d (u f) (u f) %d 0)" % number))
     gif = lambda name, make, interlace, animate, dispose: jobs.append((
-        name, make, "(file-gif-save2 1 img d f f %d 1 100 %d %d 0 0)" % (interlace, dispose, animate)))
+        name, make, "(file-gif-save2 1 img d (u f) (u f) %d 1 100 %d %d 0 0)" % (interlace, dispose, animate)))
     gif("gimp-gif.gif", indexed("colour.png", 255), 0, 0, 0)
     gif("gimp-gif-interlaced.gif", indexed("colour.png", 16), 1, 0, 0)
     gif("gimp-gif-alpha.gif", indexed("alpha.png", 64), 0, 0, 0)
@@ -457,6 +457,8 @@ GIMP_HELPERS = """
           (set! loaded (cons (cons p img) loaded))
           img))))
 (define (ld p) (car (gimp-image-duplicate (source p))))
+;; GIMP's TIFF and GIF savers take a URI, not a path.
+(define (u f) (string-append "file://" f))
 (define (grey img) (gimp-image-convert-grayscale img) img)
 (define (indexed img colours) (gimp-image-convert-indexed img 0 0 colours 0 1 "") img)
 (define (precision img p) (gimp-image-convert-precision img p) img)
