@@ -610,19 +610,26 @@ def rgba_frames_pil(path):
         return [image.convert("RGBA")]
 
 
-def rgba_frames_magick(path, folder):
+def magick_convert(path, folder):
+    """Has ImageMagick write the frames of the file as PNGs; whether it could."""
     base = os.path.join(folder, os.path.basename(path))
     spec = path + "[0]" if path.endswith((".psd", ".jpg", ".png", ".bmp", ".tga")) else path
     args = ["convert", spec]
     if path.endswith(".gif"):
         args.append("-coalesce")
-    done = subprocess.run(args + ["-colorspace", "sRGB", "PNG32:" + base + ".im-%d.png"], capture_output=True)
-    if done.returncode != 0:
+    return subprocess.run(args + ["-colorspace", "sRGB", "PNG32:" + base + ".im-%d.png"],
+                          capture_output=True).returncode == 0
+
+
+def rgba_frames_magick(path, folder, converted):
+    if not converted:
         return None
+    base = os.path.join(folder, os.path.basename(path))
     frames = []
     index = 0
     while os.path.exists("%s.im-%d.png" % (base, index)):
-        frames.append(Image.open("%s.im-%d.png" % (base, index)).convert("RGBA"))
+        with Image.open("%s.im-%d.png" % (base, index)) as frame:
+            frames.append(frame.convert("RGBA"))
         index += 1
     return frames or None
 
@@ -674,20 +681,21 @@ def main():
 
     counts = {k: 0 for k in ("files", "pil", "magick", "both", "neither", "refused", "refused_read_elsewhere",
                              "disagree", "query", "unsteady", "unread")}
-    def references(name):
+    # ImageMagick's conversions run side by side; PIL reads in this thread
+    # only (its files closed by another thread while one starts a process
+    # lost that process its pipe).
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        converted = dict(zip(names, pool.map(lambda name: magick_convert(os.path.join(files_dir, name), refs_dir),
+                                             names)))
+    for name in names:
+        counts["files"] += 1
+        line = lines.get(name)
         path = os.path.join(files_dir, name)
         try:
             pil = rgba_frames_pil(path)
         except Exception:
             pil = None
-        return pil, rgba_frames_magick(path, refs_dir)
-
-    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        readings = dict(zip(names, pool.map(references, names)))
-    for name in names:
-        counts["files"] += 1
-        line = lines.get(name)
-        pil, magick = readings[name]
+        magick = rgba_frames_magick(path, refs_dir, converted[name])
         if line is None:
             counts["unread"] += 1
             print("%-28s UNREPORTED (the checker stopped)" % name)
