@@ -18,7 +18,8 @@ segment, section or run count length changed) and splice (a block of bytes
 taken out or doubled).
 
 --seed-dir DIR adds the files in DIR as further seeds: files that ordinary
-tools write (tool_files.py --seed-dir makes them).
+tools write (tool_files.py --seed-dir makes them). One of them that some way
+refuses is left out, named (tool_files.py counts it).
 
 Counted for each file: a crash, a sanitizer report, a hang (--timeout seconds
 a file), a picture accepted larger than the sound file's (filler where a
