@@ -29,7 +29,9 @@ declare -A groups=(
         xvfb openbox xdotool x11-utils
         dbus dconf-service
         cups printer-driver-cups-pdf"
-    [fuzz]="python3-pil imagemagick ffmpeg netpbm libtiff-tools gifsicle libjpeg-turbo-progs"
+    [fuzz]="python3-pil imagemagick ffmpeg netpbm libtiff-tools gifsicle libjpeg-turbo-progs
+        gimp graphicsmagick giflib-tools pngcrush optipng zopfli pngquant python3-tifffile
+        libimage-exiftool-perl"
     [bench]="libopencv-dev
         ffmpeg imagemagick
         dbus dconf-service

@@ -18,14 +18,17 @@ segment, section or run count length changed) and splice (a block of bytes
 taken out or doubled).
 
 --seed-dir DIR adds the files in DIR as further seeds: files that ordinary
-tools write (tool_files.py --seed-dir makes them).
+tools write (tool_files.py --seed-dir makes them). One of them that some way
+refuses is left out, named (tool_files.py counts it).
 
 Counted for each file: a crash, a sanitizer report, a hang (--timeout seconds
 a file), a picture accepted larger than the sound file's (filler where a
 header promises more than the data holds; `padding` where it grows only into
 bytes the data holds anyway), a picture accepted with much more
 of one flat colour than the sound file's (`flat`: --flat percent more), a cut
-file accepted, the ways disagreeing (one reads, another refuses), all pages
+file accepted, the ways disagreeing (one reads, another refuses; paste and
+the control's load of every page included), the file query refusing a file
+the reading takes or stating another size (`query`), all pages
 read but fewer than the file lists (`pages_lost`; a later page that does not
 decode refuses them all, `later_page`, while the first still loads), the ways
 that read giving other pixels (`differ`), the pixels changing from run to run
@@ -182,21 +185,37 @@ def damage(base, suffix, kind, rng):
     return bytes(data)
 
 
-LINE = re.compile(r"file=(\S+) load=(\S+) frames=(\S+) control=(\S+) memory=(\S+) query=(\S+) "
-                  r"size=(\d+)x(\d+) peak_kb=(-?\d+) same=(\S+) flat=(\d+) pages=(\d+) hash=(\S+)")
+FIELD = re.compile(r"(\w+)=(\S+)")
+NUMBERS = ("peak_kb", "flat", "pages")
 
 
 def checker_line(line):
-    """(path, fields) of one of the checker's result lines; None for others."""
-    match = LINE.match(line)
-    if not match:
+    """(path, fields) of one of the checker's result lines; None for others.
+    `size` and `qsize` become width, height and query_width, query_height."""
+    if not line.startswith("file="):
         return None
-    return match.group(1), {
-        "load": match.group(2), "frames": match.group(3), "control": match.group(4),
-        "memory": match.group(5), "query": match.group(6),
-        "width": int(match.group(7)), "height": int(match.group(8)), "peak_kb": int(match.group(9)),
-        "same": match.group(10), "flat": int(match.group(11)), "pages": int(match.group(12)),
-        "hash": match.group(13)}
+    fields = dict(FIELD.findall(line))
+    for key in NUMBERS:
+        fields[key] = int(fields.get(key, 0))
+    for key, prefix in (("size", ""), ("qsize", "query_")):
+        width, height = fields.pop(key, "0x0").split("x")
+        fields[prefix + "width"], fields[prefix + "height"] = int(width), int(height)
+    fields.setdefault("paste", fields.get("memory"))
+    fields.setdefault("all", fields.get("frames"))
+    fields.setdefault("frames_hash", fields.get("hash"))
+    return fields.pop("file"), fields
+
+
+def query_differs(result):
+    """Whether the file query states another size or page count than the
+    reading gives, or refuses a file the reading takes."""
+    if result["load"] != "ok":
+        return False
+    if result["query"] != "ok":
+        return True
+    if (result["query_width"], result["query_height"]) != (result["width"], result["height"]):
+        return True
+    return result["frames"] != "refused" and int(result["frames"]) != result["pages"]
 
 
 SANITIZER = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "ERROR: UndefinedBehaviorSanitizer")
@@ -352,10 +371,15 @@ def main():
                 shutil.copy(os.path.join(args.seed_dir, name), os.path.join(seeds_dir, "tool-" + name))
     seeds = sorted(os.listdir(seeds_dir))
     sound = run_batch(args.checker, [os.path.join(seeds_dir, s) for s in seeds], args.timeout)
-    for name in seeds:
-        result = sound.get(os.path.join(seeds_dir, name), {})
-        if result.get("load") != "ok" or result.get("memory") != "ok" or result.get("control") != "ok":
-            sys.exit("a sound file is not read: %s %s" % (name, result))
+    unread = [name for name in seeds
+              if any(sound.get(os.path.join(seeds_dir, name), {}).get(way) != "ok"
+                     for way in ("load", "memory", "control", "paste"))]
+    for name in unread:
+        if not name.startswith("tool-"):
+            sys.exit("a sound file is not read: %s %s" % (name, sound.get(os.path.join(seeds_dir, name))))
+        # A tool's file we do not read yet (tool_files.py names it): its damage would tell nothing.
+        print("seed left out, not read: %s" % name)
+    seeds = [name for name in seeds if name not in unread]
 
     rng = random.Random(args.seed)
     only = {int(n) for n in args.only.split(",") if n}
@@ -390,7 +414,7 @@ def main():
 
     counts = {k: 0 for k in ("files", "accepted", "refused", "padding", "screen", "flat_as_pil", "later_page",
                              "crash", "sanitizer", "hang", "filler", "flat", "cut_accepted", "disagree", "pages_lost",
-                             "differ", "unsteady", "peak", "unreported")}
+                             "query", "differ", "unsteady", "peak", "unreported")}
     by_format = {}
     for number, path, seed, kind in made:
         suffix = seed.rsplit(".", 1)[1]
@@ -409,7 +433,8 @@ def main():
                 data = f.read()
             # The ways that read the first picture; reading all frames or
             # pages is compared with the pages the file lists.
-            ways = [result["load"] == "ok", result["control"] == "ok", result["memory"] == "ok"]
+            ways = [result["load"] == "ok", result["control"] == "ok", result["memory"] == "ok",
+                    result["paste"] == "ok"]
             if result["frames"] == "refused":
                 if ways[0] and result["pages"] <= 1:
                     problems.append("disagree")
@@ -439,11 +464,14 @@ def main():
                     problems.append("flat")
             if ways[0] and kind == "cut":
                 problems.append("cut_accepted")
-            if len(set(ways)) > 1:
+            if len(set(ways)) > 1 or (result["frames"] == "refused") != (result["all"] == "refused"):
                 problems.append("disagree")
+            if query_differs(result) and "pages_lost" not in problems and result["frames"] != "refused":
+                problems.append("query")
             if result["same"] != "yes":
                 problems.append("differ")
-            if any(other.get(path, {}).get("hash", result["hash"]) != result["hash"] for other in runs[1:]):
+            if any(other.get(path, {}).get(key, result[key]) != result[key]
+                   for other in runs[1:] for key in ("hash", "frames_hash")):
                 problems.append("unsteady")
             if result["peak_kb"] > args.peak_mb * 1024:
                 problems.append("peak")
@@ -469,7 +497,7 @@ def main():
         print("%-6s %s" % (suffix, " ".join("%9d" % by_format[suffix][k] for k in counts)))
     print("%-6s %s" % ("all", " ".join("%9d" % counts[k] for k in counts)))
     faults = sum(counts[k] for k in ("crash", "sanitizer", "hang", "filler", "flat", "cut_accepted", "disagree",
-                                     "pages_lost", "differ", "unsteady", "peak", "unreported"))
+                                     "pages_lost", "query", "differ", "unsteady", "peak", "unreported"))
     return 1 if faults else 0
 
 

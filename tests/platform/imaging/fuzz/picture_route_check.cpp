@@ -4,13 +4,16 @@
 //   file=<path> load=<ok|refused> frames=<count|refused> control=<ok|refused>
 //       memory=<ok|refused> query=<ok|refused> size=<W>x<H> peak_kb=<resident peak of this file>
 //       same=<yes|no> flat=<percent> pages=<query's page count> hash=<of the pixels>
-// `size` is that of the picture loadPicture gave (0x0 when refused); `same`
-// says whether the ways that read the file gave the same pixels, `flat` how
-// much of the picture is its commonest colour, `hash` tells its pixels from
-// another run's. "begin" comes first so that
-// a crash or a hang names its file. The clipboard, the editor's open and the
-// capture and gallery loads read through loadPicture and decodePicture,
-// checked here.
+//       paste=<ok|refused> all=<count|refused> qsize=<W>x<H> frames_hash=<of every frame>
+// `size` is that of the picture loadPicture gave (0x0 when refused), `qsize`
+// the one queryPictureFile states; `same` says whether the ways that read the
+// file gave the same pixels (the first picture of each, and every frame of
+// loadPictureFrames and of the control's load of every page, `all`), `flat`
+// how much of the picture is its commonest colour, `hash` and `frames_hash`
+// tell its pixels from another run's. "begin" comes first so that a crash or
+// a hang names its file. The clipboard (`paste`: the file's bytes offered as
+// another program offers a picture file), the editor's open and the capture
+// and gallery loads read through loadPicture and decodePicture, checked here.
 // Usage: picture_route_check [--dump DIR] FILE...
 //            (--dump: every frame loadPictureFrames gives, as DIR/<file name>.<frame>.png)
 //        picture_route_check --seeds DIR   (writes the sound files the fuzz damages)
@@ -21,11 +24,13 @@
 #include "residentpeak.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 
 #include <QFileInfo>
 #include <QHash>
+#include <QMimeData>
 
 #include <algorithm>
 #include <cstdio>
@@ -166,6 +171,29 @@ unsigned long long pixelHash(const QImage& picture)
     return hash;
 }
 
+unsigned long long framesHash(const std::vector<QImage>& frames)
+{
+    unsigned long long hash = 0;
+    for (const QImage& frame : frames)
+        hash = hash * 1099511628211ull ^ pixelHash(frame);
+    return hash;
+}
+
+// The clipboard type another program offers a file of this name as.
+QString offeredType(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("jpg"))
+        return QStringLiteral("image/jpeg");
+    if (suffix == QLatin1String("tif"))
+        return QStringLiteral("image/tiff");
+    if (suffix == QLatin1String("tga"))
+        return QStringLiteral("image/x-tga");
+    if (suffix == QLatin1String("psd"))
+        return QStringLiteral("image/vnd.adobe.photoshop");
+    return QStringLiteral("image/") + suffix;
+}
+
 // How much of the picture, in percent, is its commonest colour.
 int flatPercent(const QImage& picture)
 {
@@ -210,24 +238,42 @@ int main(int argc, char** argv)
         const bool controlLoaded = control.load(path, 0, 0, 1);
         const PictureLoad decoded = decodePicture(bytes, path);
         const PictureFileInfo info = queryPictureFile(path);
+        ImagingControl every;
+        const bool everyLoaded = every.load(path, 0, 0, -1);
+        auto* offer = new QMimeData;
+        offer->setData(offeredType(path), bytes);
+        QGuiApplication::clipboard()->setMimeData(offer);
+        ImagingControl pasting;
+        const bool pasted = pasting.paste(0) != 0;
         // The pictures of the ways that read the file must be one picture.
         std::vector<QImage> read;
         for (const QImage& picture : {loaded.picture, frames.frames.empty() ? QImage() : frames.frames.front(),
-                                      controlLoaded ? control.bitmap() : QImage(), decoded.picture})
+                                      controlLoaded ? control.bitmap() : QImage(), decoded.picture,
+                                      everyLoaded ? every.bitmap() : QImage(), pasted ? pasting.bitmap() : QImage()})
             if (!picture.isNull())
                 read.push_back(comparable(picture));
-        const bool same = std::all_of(read.begin(), read.end(), [&](const QImage& p) { return p == read.front(); });
+        std::vector<QImage> everyFrame;
+        for (int frame = 0; everyLoaded && frame < every.frameCount(); ++frame)
+            everyFrame.push_back(every.frame(frame));
+        const bool sameFrames = !everyLoaded || !frames.ok() ||
+                                (everyFrame.size() == frames.frames.size() &&
+                                 std::equal(everyFrame.begin(), everyFrame.end(), frames.frames.begin(),
+                                            [](const QImage& a, const QImage& b) { return comparable(a) == comparable(b); }));
+        const bool same = sameFrames &&
+                          std::all_of(read.begin(), read.end(), [&](const QImage& p) { return p == read.front(); });
         if (!dumpFolder.isEmpty())
             for (std::size_t frame = 0; frame < frames.frames.size(); ++frame)
                 comparable(frames.frames[frame])
                     .save(QDir(dumpFolder).filePath(QStringLiteral("%1.%2.png").arg(QFileInfo(path).fileName()).arg(frame)));
         std::printf("file=%s load=%s frames=%s control=%s memory=%s query=%s size=%dx%d peak_kb=%ld same=%s flat=%d "
-                    "pages=%d hash=%016llx\n",
+                    "pages=%d hash=%016llx paste=%s all=%s qsize=%dx%d frames_hash=%016llx\n",
                     argv[i], verdict(loaded.ok()),
                     frames.ok() ? std::to_string(frames.frames.size()).c_str() : "refused",
                     verdict(controlLoaded), verdict(decoded.ok()), verdict(info.ok()), loaded.picture.width(),
                     loaded.picture.height(), residentPeakKb(), same ? "yes" : "no", flatPercent(loaded.picture),
-                    info.pageCount, pixelHash(loaded.picture));
+                    info.pageCount, pixelHash(loaded.picture), verdict(pasted),
+                    everyLoaded ? std::to_string(every.frameCount()).c_str() : "refused", info.size.width(),
+                    info.size.height(), framesHash(frames.frames));
         std::fflush(stdout);
     }
     return 0;
