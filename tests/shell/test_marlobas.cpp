@@ -56,7 +56,7 @@ TEST(Marlobas, TheReadmeNamesTheVideoEndingsThatOpen)
     const QString text = QString::fromUtf8(readme.readAll()).replace(QStringLiteral("\n  "), QStringLiteral(" "));
     const QString section = text.section(QStringLiteral("## What it does not do"), 1).section(QStringLiteral("\n## "), 0, 0);
     const QRegularExpression sentence(QStringLiteral("- It opens videos by the ending of their names, and knows these: ([^\n]*?)\\. "
-                                                     "Every other file ([^\n]*?) is passed over without a message, ([^;]*);"));
+                                                     "Every other file ([^\n]*?) is passed over, ([^;]*);"));
     const QRegularExpressionMatch match = sentence.match(section);
     ASSERT_TRUE(match.hasMatch()) << "the README does not say which videos open";
     const auto endings = [](const QString& words) {
