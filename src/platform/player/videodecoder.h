@@ -246,6 +246,8 @@ private:
 
     FrameIndex index_;
     bool counted_ = false;
+    // An MP4 or MOV in fragments, which states no duration of the whole.
+    bool fragmentedMovie_ = false;
     bool scanPending_ = false;
     std::int64_t firstStamp_ = FrameIndex::kNoStamp; // stamp of frame 0
     std::atomic<bool> interrupted_{false};
