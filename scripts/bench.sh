@@ -6,6 +6,7 @@
 # Extra arguments go to every benchmark (for example --long).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-owner.sh
 bash scripts/install-deps.sh program bench
 bash scripts/print-queues.sh
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}

@@ -4,6 +4,7 @@
 # and runs every test in both builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-owner.sh
 bash scripts/install-deps.sh program test
 bash scripts/print-queues.sh
 

@@ -18,6 +18,47 @@ namespace marlo::captures {
 
 using shell::CaptureOrigin;
 
+CaptionLayout captionLayout(int widthTwips)
+{
+    // Room kept between the menu icon and the first button right of it.
+    constexpr int kGap = 45;
+    CaptionLayout layout;
+    int left = std::max(0, widthTwips - viewer::kButtonSize - viewer::kCloseMargin);
+    layout.menuShown = left >= viewer::kMenuLeft + viewer::kMenuSize + kGap;
+    for (std::size_t i = 0; i < layout.left.size(); ++i) {
+        if (i > 0)
+            left -= i == 3 ? 420 : 210;
+        const bool shown = i == 0 || (layout.menuShown && left >= viewer::kMenuLeft + viewer::kMenuSize + kGap);
+        layout.left[i] = shown ? left : -1;
+    }
+    return layout;
+}
+
+QPoint placeClearOf(const QRect& window, const QRect& cover, const QSize& room)
+{
+    if (!window.intersects(cover))
+        return window.topLeft();
+    const QPoint candidates[] = {
+        {window.x(), cover.top() - window.height()},
+        {window.x(), cover.bottom() + 1},
+        {cover.left() - window.width(), window.y()},
+        {cover.right() + 1, window.y()},
+    };
+    const QRect area(QPoint(0, 0), room);
+    QPoint best = window.topLeft();
+    int bestDistance = -1;
+    for (const QPoint& place : candidates) {
+        if (!area.contains(QRect(place, window.size())))
+            continue;
+        const int distance = (place - window.topLeft()).manhattanLength();
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = place;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 QString printedText(const platform::PrintResult& result)
 {
     // A stopped printer keeps the job until someone starts it again.
@@ -106,7 +147,9 @@ QSize ViewerLogic::windowSizeTwips() const
         return viewer::kDesignSize;
     const QSize extra = fitted_ ? QSize(viewer::kFittedExtraWidth, viewer::kFittedExtraHeight)
                                 : QSize(viewer::kExtraWidth, viewer::kExtraHeight);
-    return QSize(platform::pixelsToTwips(clipPic_.width()), platform::pixelsToTwips(clipPic_.height())) + extra;
+    const QSize size =
+        QSize(platform::pixelsToTwips(clipPic_.width()), platform::pixelsToTwips(clipPic_.height())) + extra;
+    return size.expandedTo(QSize(viewer::kMinimumWidth, viewer::kMinimumHeight));
 }
 
 bool ViewerLogic::zoomPress(int button)

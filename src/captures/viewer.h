@@ -5,6 +5,10 @@
 #include "shell/capturehost.h"
 
 #include <QImage>
+#include <QPoint>
+#include <QRect>
+
+#include <array>
 #include <QSize>
 #include <QString>
 
@@ -27,9 +31,38 @@ inline constexpr int kPictureTop = 405;
 inline constexpr int kTitleHeight = 330;
 inline constexpr int kButtonTop = 90;
 inline constexpr int kButtonSize = 165;
+inline constexpr int kCloseMargin = 80; // right of Close
+inline constexpr int kMenuLeft = 60;    // the menu icon, at top 30
+inline constexpr int kMenuSize = 255;
+// The narrowest window: Close in its place. A picture resized to a few pixels
+// gets a window this wide.
+inline constexpr int kMinimumWidth = kButtonSize + kCloseMargin;
+inline constexpr int kMinimumHeight = kTitleHeight;
 inline constexpr int kZoomStep = 10;
 inline constexpr int kBackColor = 0x5C5C5C;
 } // namespace viewer
+
+// The title bar of a capture window `widthTwips` wide (at least
+// kMinimumWidth): the left edge of each caption button Cmds(0..6), -1 for a
+// button left out, and whether the menu icon shows. The buttons keep their
+// places from the right edge: Close 80 twips in, each next one 210 further
+// left, 420 before Graphic Tools. A window too narrow for them all leaves
+// out, as it narrows, Save, the two wallpaper buttons, Graphic Tools,
+// Minimize, Maximize and then the menu icon; Close always stays (the menu's
+// commands are also on the buttons, and it has "Exit Viewer"). Nothing is
+// ever outside the window or under another control.
+struct CaptionLayout {
+    bool menuShown = true;
+    std::array<int, 7> left{};
+};
+CaptionLayout captionLayout(int widthTwips);
+
+// Where a new capture window at `window` goes so that the graphic tools
+// window, which floats over the capture area at `cover`, does not hide it
+// (both in the area's coordinates, `room` the area's size). Unchanged when
+// the two do not meet; else the nearest place just above, below, left or
+// right of `cover` that lies wholly in the area; unchanged when none does.
+QPoint placeClearOf(const QRect& window, const QRect& cover, const QSize& room);
 
 // What the status line says after a page went to the printer, and the text
 // of "Print Error!" with the reason.
@@ -57,8 +90,8 @@ public:
     // True when the load got as far as sizing the window to its picture.
     bool sized() const { return sized_; }
     // The window's size for its picture (picture + 950 x 510 twips; fitted
-    // to a resized picture's box, + 70 x 490), or the design size when the
-    // load ended early.
+    // to a resized picture's box, + 70 x 490; never smaller than the
+    // minimum), or the design size when the load ended early.
     QSize windowSizeTwips() const;
 
     // The zoom after a mouse press on the picture: 1 left raises it by 10,

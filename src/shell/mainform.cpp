@@ -121,18 +121,24 @@ void MainForm::ToolBarPic_Click(int index)
     }
 }
 
-int MainForm::StartDoc(const QString& docName)
+void MainForm::StartDoc(const QString& docName, std::function<void(int result)> done)
 {
     const QFileInfo info(docName);
-    if (docName.isEmpty() || !info.isFile())
-        return kShellFileNotFound;
-    return view_.openDocument(info.absoluteFilePath()) ? kShellSuccess : kShellFileNotFound;
+    if (docName.isEmpty() || !info.isFile()) {
+        done(kShellFileNotFound);
+        return;
+    }
+    view_.openDocument(info.absoluteFilePath(), [done = std::move(done)](bool opened) {
+        done(opened ? kShellSuccess : kShellFileNotFound);
+    });
 }
 
 void MainForm::xphelp1_Click()
 {
-    if (StartDoc(state_.HelpFilePath) <= 32)
-        view_.showSystemMessage(QStringLiteral("Help file \"Marlo.hlp\" missing,"));
+    StartDoc(state_.HelpFilePath, [this, alive = QPointer<MainForm>(this)](int result) {
+        if (alive && result <= 32)
+            view_.showSystemMessage(QStringLiteral("Help file \"Marlo.hlp\" missing,"));
+    });
 }
 
 void MainForm::front1_Click()

@@ -50,8 +50,9 @@ public:
     virtual void setClientBackground(const QImage& background) = 0;
     // A system message box that does not wait.
     virtual void showSystemMessage(const QString& text) = 0;
-    // Opens a document with the desktop's program for it; false on failure.
-    virtual bool openDocument(const QString& path) = 0;
+    // Opens a document with the desktop's program for it and returns at
+    // once; `done` learns later whether the program opened it.
+    virtual void openDocument(const QString& path, std::function<void(bool opened)> done) = 0;
     // Every other loaded window of the program (capture windows, the video
     // window, the gallery, dialogs), asked afresh on each call.
     virtual std::vector<QPointer<QWidget>> otherWindows() = 0;
@@ -88,9 +89,10 @@ public:
     // Loads the image editor and unloads it again when it did not get ready.
     void OpenVisual();
 
-    // Opens a document with the desktop's program; a result above 32 is
+    // Opens a document with the desktop's program and returns at once;
+    // `done` gets the result when the program has answered: above 32 is
     // success, as the shell reports it.
-    int StartDoc(const QString& docName);
+    void StartDoc(const QString& docName, std::function<void(int result)> done);
 
     // The timers' ticks, run directly by tests.
     void Timer1_Timer();

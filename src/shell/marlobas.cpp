@@ -37,8 +37,6 @@ bool FileExists(const QString& path)
 
 bool isVideoName(const QString& path)
 {
-    static const std::array<const char*, 7> kVideoEndings = {"mpeg", ".mpg", ".avi", ".swf",
-                                                              ".mpa", ".wmv", ".asx"};
     const QString ending = path.right(4).toLower().trimmed();
     return std::any_of(kVideoEndings.begin(), kVideoEndings.end(),
                        [&ending](const char* video) { return ending == QLatin1String(video); });

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+
 namespace marlo::shell {
 
 // True when the file exists and is longer than 0 bytes. The length read is
@@ -12,8 +14,12 @@ namespace marlo::shell {
 bool FileExists(AppState& state, const QString& path);
 bool FileExists(const QString& path);
 
-// True when the path's last four characters, lower-cased and trimmed, name a
-// video: "mpeg", ".mpg", ".avi", ".swf", ".mpa", ".wmv" or ".asx".
+// The last four characters, lower-cased, of the names of the videos the
+// program opens.
+inline constexpr std::array<const char*, 7> kVideoEndings = {"mpeg", ".mpg", ".avi", ".swf", ".mpa", ".wmv", ".asx"};
+
+// True when the path's last four characters, lower-cased and trimmed, are one
+// of kVideoEndings.
 bool isVideoName(const QString& path);
 
 // Sets NotAVideo: True unless the path is a video by its name (isVideoName).

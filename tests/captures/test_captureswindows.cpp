@@ -440,6 +440,63 @@ TEST_F(CaptureWindowsTest, SaveAllWritesEveryThumbnailOffTheInterfaceThread)
     EXPECT_NE(f.main.status(0), "All Thumbs Saved");
 }
 
+// A picture resized small gets a window fitted to it: the caption buttons it
+// shows lie wholly inside it, Close always among them.
+TEST_F(CaptureWindowsTest, TheCaptionButtonsOfASmallResizedPictureStayInsideItsWindow)
+{
+    for (const QSize picture : {QSize(150, 100), QSize(100, 80), QSize(20, 10), QSize(1, 1)}) {
+        SCOPED_TRACE(picture.width());
+        desk.openCaptureWindow(shell::CaptureOrigin::Resized, test::testFrame(picture.width(), picture.height()));
+        Viewer* viewer = desk.viewers().back();
+        QMdiSubWindow* sub = subWindow(viewer);
+        ASSERT_NE(sub, nullptr);
+        QApplication::processEvents();
+        EXPECT_LE(sub->width(), std::max(picture.width() + 5, 17));
+        EXPECT_EQ(viewer->size(), sub->size());
+        EXPECT_TRUE(viewer->button(0)->isVisible());
+        int shown = 0;
+        for (int i = 0; i < 7; ++i) {
+            if (!viewer->button(i)->isVisible())
+                continue;
+            ++shown;
+            const QRect place(viewer->button(i)->mapTo(sub, QPoint(0, 0)), viewer->button(i)->size());
+            EXPECT_TRUE(sub->rect().contains(place)) << "button " << i;
+        }
+        if (viewer->menuIcon()->isVisible()) {
+            EXPECT_TRUE(sub->rect().contains(QRect(viewer->menuIcon()->mapTo(sub, QPoint(0, 0)), viewer->menuIcon()->size())));
+        }
+        EXPECT_EQ(shown, picture.width() >= 100 ? (picture.width() >= 150 ? 7 : 4) : 1);
+    }
+}
+
+// The graphic tools stay where they are when a further capture window opens:
+// the new window opens clear of them, not under them.
+TEST_F(CaptureWindowsTest, ANewCaptureWindowOpensClearOfTheGraphicTools)
+{
+    struct Editor : shell::EditorWindows {
+        QWidget tools;
+        void LTools(QWidget*) override {}
+        void UnloadLTools() override {}
+        QWidget* Tools() override { return &tools; }
+        void loadVisual() override {}
+        void unloadVisual() override {}
+    } editor;
+    f.state.services.editor = &editor;
+    editor.tools.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    editor.tools.setGeometry(QRect(area.viewport()->mapToGlobal(QPoint(0, 0)), QSize(236, 103)));
+    editor.tools.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor.tools));
+    const QRect cover(area.viewport()->mapFromGlobal(editor.tools.frameGeometry().topLeft()),
+                      editor.tools.frameGeometry().size());
+
+    desk.openCaptureWindow(shell::CaptureOrigin::Resized, test::testFrame(20, 10));
+    QMdiSubWindow* sub = subWindow(desk.viewers().back());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_FALSE(sub->geometry().intersects(cover)) << sub->x() << "," << sub->y();
+    EXPECT_TRUE(QRect(QPoint(0, 0), area.viewport()->size()).contains(sub->geometry()));
+    f.state.services.editor = nullptr;
+}
+
 // A title shortened to the room it has keeps the number that ends it.
 TEST(FittedTitle, ShortensTheWordsAndKeepsTheNumber)
 {

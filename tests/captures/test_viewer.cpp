@@ -112,6 +112,101 @@ TEST_F(ViewerTest, WindowSizeByWhereThePictureCameFrom)
     }
 }
 
+// A picture resized to a few pixels gets a window wide enough for Close.
+TEST_F(ViewerTest, ATinyResizedPictureGetsTheNarrowestWindow)
+{
+    for (const QSize picture : {QSize(1, 1), QSize(20, 10)}) {
+        ViewerLogic& viewer = open(CaptureOrigin::Resized, test::testFrame(picture.width(), picture.height()));
+        const QSize fitted = QSize(picture.width() * 15 + 70, picture.height() * 15 + 490);
+        EXPECT_EQ(viewer.windowSizeTwips(), fitted.expandedTo(QSize(viewer::kMinimumWidth, 0))) << picture.width();
+    }
+}
+
+// The caption buttons keep their places from the right edge at every width
+// a window can have, lie wholly inside it and clear of the menu icon and of
+// each other; a narrow window leaves out the leftmost ones, then the menu
+// icon, Close never.
+TEST(CaptionLayout, TheButtonsStayInsideTheWindowAtEveryWidth)
+{
+    const int menuEnd = viewer::kMenuLeft + viewer::kMenuSize;
+    for (int w = viewer::kMinimumWidth; w <= 9000; w += 5) {
+        SCOPED_TRACE(w);
+        const CaptionLayout layout = captionLayout(w);
+        ASSERT_EQ(layout.left[0], w - 165 - 80);
+        int previous = w;
+        bool leftOut = false;
+        for (std::size_t i = 0; i < layout.left.size(); ++i) {
+            const int left = layout.left[i];
+            if (left < 0) {
+                leftOut = true;
+                continue;
+            }
+            ASSERT_FALSE(leftOut) << "button " << i << " shows left of one left out";
+            EXPECT_GE(left, 0);
+            EXPECT_LE(left + viewer::kButtonSize, previous) << "button " << i;
+            if (i > 0) {
+                EXPECT_TRUE(layout.menuShown) << "button " << i << " shows without the menu icon";
+            }
+            if (layout.menuShown) {
+                EXPECT_GT(left, menuEnd) << "button " << i;
+            }
+            previous = left;
+        }
+        if (layout.menuShown) {
+            EXPECT_GT(layout.left[0], menuEnd);
+        }
+    }
+}
+
+TEST(CaptionLayout, WhatANarrowWindowKeeps)
+{
+    const struct {
+        int widthPixels;
+        bool menu;
+        int buttons; // Cmds(0 .. buttons - 1) shown
+    } cases[] = {
+        {400, true, 7}, {150, true, 7}, {100, true, 4}, {60, true, 2},
+        {45, true, 1},  {38, false, 1}, {25, false, 1}, {17, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.widthPixels);
+        const CaptionLayout layout = captionLayout(platform::pixelsToTwips(c.widthPixels));
+        EXPECT_EQ(layout.menuShown, c.menu);
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(layout.left[static_cast<std::size_t>(i)] >= 0, i < c.buttons) << "button " << i;
+    }
+    // The design width: every button in its place.
+    EXPECT_EQ(captionLayout(6000).left, (std::array<int, 7>{5755, 5545, 5335, 4915, 4705, 4495, 4285}));
+}
+
+// A new capture window that the graphic tools would hide goes just clear of
+// them, where it moves least and stays in the area.
+TEST(PlaceClearOf, ANewWindowDoesNotOpenUnderTheTools)
+{
+    const QSize room(800, 600);
+    const QRect tools(300, 400, 236, 103);
+    const struct {
+        const char* name;
+        QRect window;
+        QPoint expected;
+    } cases[] = {
+        {"apart", {10, 10, 200, 150}, {10, 10}},
+        {"wholly under", {320, 420, 25, 43}, {275, 420}},
+        {"under its top edge", {320, 380, 25, 43}, {320, 357}},
+        {"under its lower half", {320, 470, 25, 43}, {320, 503}},
+        {"tall: beside it", {260, 300, 60, 280}, {240, 300}},
+        {"no room anywhere", {0, 0, 800, 600}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint place = placeClearOf(c.window, tools, room);
+        EXPECT_EQ(place, c.expected);
+        if (place != c.window.topLeft()) {
+            EXPECT_FALSE(QRect(place, c.window.size()).intersects(tools));
+        }
+    }
+}
+
 TEST_F(ViewerTest, NoPictureOpensAtTheDesignSize)
 {
     QGuiApplication::clipboard()->clear();

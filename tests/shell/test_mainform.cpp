@@ -1,5 +1,6 @@
 #include "shell/mainform.h"
 
+#include "platform/documentopener.h"
 #include "shell/background.h"
 #include "shell/messages.h"
 #include "shell/startup.h"
@@ -11,6 +12,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -65,11 +67,21 @@ public:
         ++backgrounds;
     }
     void showSystemMessage(const QString& text) override { systemMessages.push_back(text); }
-    bool openDocument(const QString& path) override
+    // With an opener named, the document goes to it as to the desktop's.
+    void openDocument(const QString& path, std::function<void(bool)> done) override
     {
         opened.push_back(path);
-        return openSucceeds;
+        if (opener.isEmpty()) {
+            done(openSucceeds);
+            return;
+        }
+        marlo::platform::openDocument(path, &self, [this, done](bool ok) {
+            ++openerAnswers;
+            done(ok);
+        }, opener);
     }
+    QString opener;
+    int openerAnswers = 0;
     std::vector<QPointer<QWidget>> otherWindows() override
     {
         ++windowListings;
@@ -344,6 +356,44 @@ TEST_F(MainFormTest, HelpOpensTheFileOrSaysItIsMissing)
     view.openSucceeds = false;
     form->xphelp1_Click();
     EXPECT_EQ(view.systemMessages.size(), 2u);
+}
+
+// The help file present, and an opener in the desktop's place that opens it,
+// finds nothing to open it with (as xdg-open on a desktop without a program
+// for the type), or is not there at all. Only its ending tells.
+TEST_F(MainFormTest, HelpSaysItIsMissingWhenTheOpenerFails)
+{
+    struct Case {
+        const char* name;
+        const char* script; // nullptr: no opener at that path
+        bool saysMissing;
+    };
+    const Case cases[] = {
+        {"opens", "printf '%s\\n' \"$#\" \"$1\" > \"$0.args\"\nexit 0\n", false},
+        {"no method", "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n", true},
+        {"missing", nullptr, true},
+    };
+    ASSERT_TRUE(marlo::test::writeFile(state.HelpFilePath, "help"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.systemMessages.clear();
+        view.openerAnswers = 0;
+        view.opener = dir.filePath(QString("opener %1").arg(c.name));
+        if (c.script != nullptr) {
+            ASSERT_TRUE(marlo::test::writeFile(view.opener, QByteArray("#!/bin/sh\n") + c.script));
+            QFile::setPermissions(view.opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        form->xphelp1_Click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.openerAnswers == 1; }, 30000));
+        if (c.saysMissing) {
+            ASSERT_EQ(view.systemMessages.size(), 1u);
+            EXPECT_EQ(view.systemMessages[0], "Help file \"Marlo.hlp\" missing,");
+        } else {
+            EXPECT_TRUE(view.systemMessages.empty());
+            // The path reaches the opener as one argument, untouched by a shell.
+            EXPECT_EQ(marlo::test::readFile(view.opener + ".args"), "1\n" + state.HelpFilePath.toUtf8() + "\n");
+        }
+    }
 }
 
 TEST_F(MainFormTest, OpenVisualUnloadsAnEditorThatDidNotGetReady)

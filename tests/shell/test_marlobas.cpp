@@ -3,7 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMimeDatabase>
 #include <QRegularExpression>
+#include <set>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -54,7 +56,7 @@ TEST(Marlobas, TheReadmeNamesTheVideoEndingsThatOpen)
     const QString text = QString::fromUtf8(readme.readAll()).replace(QStringLiteral("\n  "), QStringLiteral(" "));
     const QString section = text.section(QStringLiteral("## What it does not do"), 1).section(QStringLiteral("\n## "), 0, 0);
     const QRegularExpression sentence(QStringLiteral("- It opens videos by the ending of their names, and knows these: ([^\n]*?)\\. "
-                                                     "Every other file ([^\n]*?) is passed over without a message, ([^;]*);"));
+                                                     "Every other file ([^\n]*?) is passed over, ([^;]*);"));
     const QRegularExpressionMatch match = sentence.match(section);
     ASSERT_TRUE(match.hasMatch()) << "the README does not say which videos open";
     const auto endings = [](const QString& words) {
@@ -76,6 +78,44 @@ TEST(Marlobas, TheReadmeNamesTheVideoEndingsThatOpen)
         ClassifyVideoFile(s, QStringLiteral("/videos/clip") + name);
         EXPECT_EQ(!s.NotAVideo, known.contains(name)) << name.toStdString();
     }
+}
+
+// "Open with" offers the program for the types its desktop entry lists: each
+// of them (or the type it is another name for) must be the type of a name
+// the program opens, and each such type must be listed. An ending the MIME
+// database gives no type of its own is reached by no listed type.
+TEST(Marlobas, TheDesktopEntryListsTheTypesOfTheVideosThatOpen)
+{
+    const QMimeDatabase mime;
+    std::set<QString> opened;
+    QStringList untyped;
+    for (const char* ending : kVideoEndings) {
+        const QString name = QStringLiteral("clip.") + QString::fromLatin1(ending).remove(QLatin1Char('.'));
+        const QMimeType type = mime.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+        if (type.isDefault())
+            untyped << name;
+        else
+            opened.insert(type.name());
+    }
+    EXPECT_EQ(untyped, QStringList{QStringLiteral("clip.mpa")});
+
+    QFile file(QStringLiteral(MARLO_SOURCE_DIR "/resources/desktop/marlo.desktop"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QRegularExpression line(QStringLiteral("^MimeType=(.*)$"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(QString::fromUtf8(file.readAll()));
+    ASSERT_TRUE(match.hasMatch());
+    std::set<QString> listed;
+    for (const QString& name : match.captured(1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QMimeType type = mime.mimeTypeForName(name);
+        EXPECT_TRUE(type.isValid()) << name.toStdString() << " is no type the MIME database knows";
+        if (!type.isValid())
+            continue;
+        EXPECT_TRUE(opened.count(type.name()) == 1) << name.toStdString() << " (" << type.name().toStdString()
+                                                   << ") is the type of no video the program opens";
+        listed.insert(type.name());
+    }
+    for (const QString& type : opened)
+        EXPECT_TRUE(listed.count(type) == 1) << type.toStdString() << " is not listed";
 }
 
 TEST(Marlobas, SplitVideoPath)

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -357,6 +358,31 @@ TEST_F(Opening, CommandLineVideosOpenAsIfChosenAndNothingHappensWithoutOne)
     // Capture and the size buttons work as after the open command.
     for (int i : {1, 2, 3, 8})
         EXPECT_TRUE(h.host.cmds[static_cast<std::size_t>(i)]) << "Cmds " << i;
+}
+
+// A file of another ending named on the command line is passed over as in
+// the open dialog: with a video beside it, the video plays and nothing is
+// said; alone, the opening fails with the message the README quotes.
+TEST_F(Opening, ACommandLineWithoutAKnownEndingSaysSoAsTheReadmeTells)
+{
+    QFile readme(QStringLiteral(MARLO_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(readme.readAll()).replace(QStringLiteral("\n  "), QStringLiteral(" "));
+    const QRegularExpressionMatch quoted =
+        QRegularExpression(QStringLiteral("`marlo clip\\.mp4` alone says\\s+\"(Error Opening Video File\\.[^\"]*: )[^\"]*/clip\\.mp4\""))
+            .match(text);
+    ASSERT_TRUE(quoted.hasMatch()) << "the README does not say what a lone clip.mp4 gives";
+    const QString clip = h.place(test::mpgVideo(), QStringLiteral("clip.mp4"));
+
+    h.commands().openCommandLine({QStringLiteral("clip.mp4"), QStringLiteral("first clip.mpg")}, h.folder);
+    EXPECT_EQ(h.player().source(), mpg);
+    EXPECT_TRUE(h.messages.shown.empty());
+
+    h.commands().openCommandLine({QStringLiteral("clip.mp4")}, h.folder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.messages.shown.empty(); }, 20000));
+    EXPECT_EQ(h.messages.shown[0].title, "Error");
+    EXPECT_EQ(h.messages.shown[0].text.simplified(), quoted.captured(1) + clip);
+    EXPECT_EQ(h.player().source(), "");
 }
 
 // A FIFO, a device or a folder named as a video or as a playlist is not read:

@@ -201,13 +201,13 @@ TEST(UrlDialog, ALoopbackStreamPlaysInTheVideoWindow)
 }
 
 // A stream whose duration is not known has no percentage and no end while it
-// plays, whatever its size: a server that gives no length, a live stream
-// whose container only knows its first fragment, and a server that gives the
-// length but no ranges (the MPEG program stream's duration would then be a
-// guess from that size and the bit rate its pictures declare). The toolbar's
-// Cancel stays usable and stops it. A container that states its duration
-// keeps it without ranges, and so does sound alone, whose size over its bit
-// rate is its length.
+// plays, from its first picture on, whatever its size: a server that gives no
+// length, a live stream whose container only knows its first fragment (short
+// or 10 seconds long), and a server that gives the length but no ranges (the
+// MPEG program stream's duration would then be a guess from that size and
+// the bit rate its pictures declare). The toolbar's Cancel stays usable and
+// stops it. A container that states its duration keeps it without ranges,
+// and so does sound alone, whose size over its bit rate is its length.
 TEST(UrlDialog, AStreamHasAPercentageOnlyWhereItsDurationIsKnown)
 {
     const struct {
@@ -224,6 +224,14 @@ TEST(UrlDialog, AStreamHasAPercentageOnlyWhereItsDurationIsKnown)
         {"fragmented mp4 with a length but no ranges",
          test::numberedVideo({".mp4", {"-c:v", "mpeg4", "-q:v", "2", "-movflags", "frag_keyframe+empty_moov"}, "_live"}),
          Serving::LengthOnly, false},
+        {"fragmented mp4 with a key frame every 10 s, a length but no ranges",
+         test::numberedVideo({".mp4", {"-c:v", "mpeg4", "-q:v", "2", "-movflags", "frag_keyframe+empty_moov"}, "_live"},
+                             300, test::kFixtureWidth, test::kFixtureHeight, 250),
+         Serving::LengthOnly, false},
+        {"mp4 with a length but no ranges",
+         test::numberedVideo({".mp4", {"-c:v", "mpeg4", "-q:v", "2", "-movflags", "faststart"}, "_faststart"}, 200,
+                             test::kFixtureWidth, test::kFixtureHeight, 250),
+         Serving::LengthOnly, true},
         {"avi with a length but no ranges", test::aviVideo(), Serving::LengthOnly, true},
         {"sound alone with a length but no ranges",
          test::fixtureFile(QStringLiteral("sine_8s.mpa"), {"-f", "lavfi", "-i", "sine=duration=8", "-c:a", "mp2"}),
@@ -243,10 +251,18 @@ TEST(UrlDialog, AStreamHasAPercentageOnlyWhereItsDurationIsKnown)
         dialog.download();
         ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.result() == QDialog::Accepted; }, 15000));
         platform::VideoPlayer& player = h.player();
-        // Past its first second (or at its end).
+        // Past its first second (or at its end), with no end shown on the way.
+        bool endShown = false;
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return player.position() > 1.0 || player.state() == platform::VideoPlayer::StateStopped; }, 15000));
+            [&] {
+                endShown = endShown || player.lengthKnown() || !h.host.statusText[3].isEmpty();
+                return player.position() > 1.0 || player.state() == platform::VideoPlayer::StateStopped;
+            },
+            15000));
         QCoreApplication::processEvents();
+        if (!c.durationKnown) {
+            EXPECT_FALSE(endShown);
+        }
         EXPECT_EQ(player.lengthKnown(), c.durationKnown);
         const QString status = h.host.statusText[1];
         if (c.durationKnown) {

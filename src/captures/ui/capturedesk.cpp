@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -85,6 +86,13 @@ void CaptureDesk::openCaptureWindow(shell::CaptureOrigin origin, const QImage& p
     // with FadeOuts on (its close goes on once the fade has ended).
     controls::applyWindowEffects(sub, controls::WindowKind::Viewer, state_.FadeOuts);
     sub->resize(viewer->size());
+    // The graphic tools keep their place when a further capture window
+    // opens (a resized picture, the editor's): it must not open under them.
+    shell::EditorWindows* editor = state_.services.editor;
+    QWidget* shownTools = editor != nullptr ? editor->Tools() : nullptr;
+    if (shownTools != nullptr && !shownTools->isVisible())
+        shownTools = nullptr;
+    const QPointer<QWidget> tools(shownTools);
     viewer->Load(origin, picture);
     sub->show();
     // Keep the title-bar buttons on screen: a window that would stick out on
@@ -93,6 +101,11 @@ void CaptureDesk::openCaptureWindow(shell::CaptureOrigin origin, const QImage& p
     QPoint place = sub->pos();
     place.setX(std::max(0, std::min(place.x(), room.width() - sub->width())));
     place.setY(std::max(0, std::min(place.y(), room.height() - sub->height())));
+    if (QWidget* over = tools.data(); over != nullptr && over->isVisible()) {
+        const QRect frame = over->frameGeometry();
+        const QRect cover(area_->viewport()->mapFromGlobal(frame.topLeft()), frame.size());
+        place = placeClearOf(QRect(place, sub->size()), cover, room);
+    }
     sub->move(place);
     area_->setActiveSubWindow(sub);
 }

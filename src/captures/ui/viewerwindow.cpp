@@ -43,7 +43,9 @@ Viewer::Viewer(shell::AppState& state, shell::CaptureServices& services, shell::
 {
     setBackColor(this, viewer::kBackColor);
     setWindowTitle(logic_.title());
-    setMinimumSize(platform::twipsToPixels(QSize(2400, 1200)));
+    // As small as a resized picture makes it: its title bar fits (see
+    // captionLayout).
+    setMinimumSize(platform::twipsToPixels(QSize(viewer::kMinimumWidth, viewer::kMinimumHeight)));
 
     TopPic = new TitlePanel(this);
     Image1 = new QLabel(TopPic);
@@ -189,7 +191,9 @@ void Viewer::layoutControls()
     const int w = platform::pixelsToTwips(width());
     const int h = platform::pixelsToTwips(height());
     placeTwips(TopPic, QRect(0, 0, w, viewer::kTitleHeight));
-    placeTwips(Image1, QRect(60, 30, 255, 255));
+    const CaptionLayout caption = captionLayout(w);
+    placeTwips(Image1, QRect(viewer::kMenuLeft, 30, viewer::kMenuSize, viewer::kMenuSize));
+    Image1->setVisible(caption.menuShown);
     placeTwips(Picture1, QRect(viewer::kPictureLeft, viewer::kPictureTop - 15, w - viewer::kPictureNarrower,
                                h - viewer::kPictureShorter));
     Lead1->setGeometry(Picture1->rect());
@@ -197,16 +201,20 @@ void Viewer::layoutControls()
     Image2->raise();
 
     // The buttons from the right: the window buttons, a wider gap, then the
-    // command buttons.
-    int left = w - viewer::kButtonSize - 80;
+    // command buttons, as many as the width holds.
+    int titleEnd = width();
     for (std::size_t i = 0; i < Cmds.size(); ++i) {
-        if (i > 0)
-            left -= i == 3 ? 420 : 210;
-        Cmds[i]->move(platform::twipsToPixels(QPoint(left, viewer::kButtonTop)));
+        const bool shown = caption.left[i] >= 0;
+        Cmds[i]->setVisible(shown);
+        if (!shown)
+            continue;
+        Cmds[i]->move(platform::twipsToPixels(QPoint(caption.left[i], viewer::kButtonTop)));
+        titleEnd = Cmds[i]->x();
     }
     // The title up to the leftmost button, shortened to the room it has.
     placeTwips(LblTitle, QRect(480, 60, 0, 195));
-    LblTitle->resize(std::max(0, Cmds.back()->x() - 4 - LblTitle->x()), LblTitle->height());
+    LblTitle->resize(std::max(0, titleEnd - 4 - LblTitle->x()), LblTitle->height());
+    LblTitle->setVisible(LblTitle->width() > 0);
     LblTitle->setText(fittedTitle(logic_.title(), LblTitle->font(), LblTitle->width()));
 }
 

@@ -50,6 +50,7 @@ public:
 
     // The title as shown: shortened to the room left of the buttons.
     QLabel* titleLabel() const { return LblTitle; }
+    QLabel* menuIcon() const { return Image1; }
     // The title-bar buttons, by their index.
     controls::smallXPbuttons* button(int index) const { return Cmds[static_cast<std::size_t>(index)]; }
 

@@ -296,6 +296,12 @@ int VideoDecoder::openInput(FormatContextPtr& format)
     if (result < 0)
         return inputResult(result); // the context is freed on failure
     format.reset(raw);
+    if (&format == &format_) {
+        // An MP4 or MOV states its duration in its movie header, which
+        // FFmpeg drops when the movie goes on in fragments.
+        fragmentedMovie_ = raw->duration == AV_NOPTS_VALUE && raw->iformat != nullptr &&
+                           std::strncmp(raw->iformat->name, "mov,", 4) == 0;
+    }
     armDeadline();
     result = avformat_find_stream_info(format.get(), nullptr);
     if (result < 0)
@@ -2248,12 +2254,15 @@ bool VideoDecoder::lengthKnown() const
         return static_cast<bool>(format_);
     if ((format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0)
         return true;
-    // Read once from start to end. A size is not a duration: with pictures,
-    // the bit rate the size is divided by is what the video declares (for a
-    // variable rate, its ceiling), and an MPEG program stream of 30 seconds
-    // came out at a quarter of one. Sound alone keeps the estimate: its bit
-    // rate is that of its frames, and the sound clock has no other end.
-    if (avio_size(format_->pb) <= 0)
+    // Read once from start to end. A fragmented MP4 tells only the duration
+    // of its first fragment until it has been read to its end: a key frame
+    // every 10 seconds made it 10 seconds long. A size is not a duration:
+    // with pictures, the bit rate the size is divided by is what the video
+    // declares (for a variable rate, its ceiling), and an MPEG program stream
+    // of 30 seconds came out at a quarter of one. Sound alone keeps the
+    // estimate: its bit rate is that of its frames, and the sound clock has
+    // no other end.
+    if (avio_size(format_->pb) <= 0 || fragmentedMovie_)
         return false;
     return format_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE || !hasVideo();
 }

@@ -257,6 +257,8 @@ private:
     mutable std::int64_t editedFor_ = -1;
     std::int64_t shownFrame_ = -1; // the frame of the list on screen (see currentFrame)
     bool counted_ = false;
+    // An MP4 or MOV in fragments, which states no duration of the whole.
+    bool fragmentedMovie_ = false;
     bool scanPending_ = false;
     std::int64_t firstStamp_ = FrameIndex::kNoStamp; // stamp of frame 0
     std::atomic<bool> interrupted_{false};

@@ -5,6 +5,7 @@
 #include "controls/picturebuttons.h"
 #include "controls/sliderskin.h"
 #include "controls/windowdrag.h"
+#include "platform/documentopener.h"
 #include "platform/imaging/imagingcontrol.h"
 #include "platform/programfolder.h"
 #include "platform/tooltips.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
@@ -24,7 +24,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSlider>
-#include <QUrl>
 
 namespace marlo::shell {
 
@@ -668,9 +667,11 @@ void Main::showSystemMessage(const QString& text)
     showInformationBox(this, QString::fromLatin1(platform::kApplicationName), text);
 }
 
-bool Main::openDocument(const QString& path)
+void Main::openDocument(const QString& path, std::function<void(bool opened)> done)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // The opener's own answer, not whether it started: a desktop with nothing
+    // that opens the file says so only when the opener ends.
+    platform::openDocument(path, this, std::move(done));
 }
 
 std::vector<QPointer<QWidget>> Main::otherWindows()

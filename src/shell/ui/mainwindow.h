@@ -74,7 +74,10 @@ public:
 
     // The public procedures other windows call.
     void OpenVisual() { form_.OpenVisual(); }
-    int StartDoc(const QString& docName) { return form_.StartDoc(docName); }
+    void StartDoc(const QString& docName, std::function<void(int result)> done)
+    {
+        form_.StartDoc(docName, std::move(done));
+    }
 
     // MainHost
     void setStatus(int index, const QString& text) override;
@@ -96,7 +99,7 @@ public:
     QSize clientAreaPixels() const override;
     void setClientBackground(const QImage& background) override;
     void showSystemMessage(const QString& text) override;
-    bool openDocument(const QString& path) override;
+    void openDocument(const QString& path, std::function<void(bool opened)> done) override;
     std::vector<QPointer<QWidget>> otherWindows() override;
     void applyToolTips(bool on) override;
 
