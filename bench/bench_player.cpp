@@ -605,6 +605,31 @@ double countPacketsFfprobe(const QString& path)
     return milliseconds(timer);
 }
 
+double childrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return cpuSeconds(usage);
+}
+
+// Every 10th frame of `path` as a still, against ffmpeg writing them; a
+// comment line gives the processor time of both sides, which a busy
+// machine does not stretch.
+void walkFigure(const QString& name, const QString& path)
+{
+    walkFfmpeg(path); // warm the file cache for both sides
+    int stills = 0;
+    const double ownBefore = ownCpuSeconds();
+    const double ours = walkOurs(path, &stills);
+    const double ownCpu = ownCpuSeconds() - ownBefore;
+    const double childrenBefore = childrenCpuSeconds();
+    const double ref = walkFfmpeg(path);
+    const double refCpu = childrenCpuSeconds() - childrenBefore;
+    printFigure(QStringLiteral("walk_every_10th_%1").arg(name), ours, ref);
+    std::printf("# walk_every_10th_%s: processor time %.0f ms, ffmpeg's %.0f ms (%.2f)\n", qPrintable(name),
+                ownCpu * 1000.0, refCpu * 1000.0, refCpu > 0.0 ? ownCpu / refCpu : 0.0);
+}
+
 // Plays `path` at rate 1 with sound for `seconds` and prints the frames
 // that came on screen against the frames due on the clock meanwhile.
 void framesShownFigure(const QString& name, const QString& path, int seconds)
@@ -693,10 +718,7 @@ void h265Bench(const QString& match, bool walkOnly)
         }
         if (!walkOnly)
             framesShownFigure(name, path, playSeconds);
-        walkFfmpeg(path); // warm the file cache for both sides
-        int stills = 0;
-        const double walk = walkOurs(path, &stills);
-        printFigure(QStringLiteral("walk_every_10th_%1").arg(name), walk, walkFfmpeg(path));
+        walkFigure(name, path);
         if (!walkOnly)
             jumpFigure(name, path, 15);
     }
@@ -761,12 +783,7 @@ int main(int argc, char** argv)
                     continue;
                 }
                 if (frames == kShortFrames) {
-                    // Warm the file cache for both sides.
-                    walkFfmpeg(path);
-                    int stills = 0;
-                    const double ours = walkOurs(path, &stills);
-                    const double ref = walkFfmpeg(path);
-                    printFigure(QStringLiteral("walk_every_10th_%1").arg(name), ours, ref);
+                    walkFigure(name, path);
                 }
                 if (walkOnly)
                     continue;
