@@ -647,20 +647,25 @@ void framesShownFigure(const QString& name, const QString& path, int seconds)
     const double rate = static_cast<double>(player.frameCount()) / player.duration();
     ffmpegDecodeCpuSeconds(path); // warm the file cache
     player.run();
-    // A frame is shown when the player's current frame is it between two
-    // turns of the event loop (one passed over in a turn never was).
+    // A frame is shown when the player's current frame is it at one of the
+    // looks every 5 ms, well within a frame's time (one passed over between
+    // two looks never was on screen). The event loop waits meanwhile, as it
+    // does in the program.
     qint64 shown = 0;
     qint64 last = -1;
-    QElapsedTimer playing;
-    playing.start();
-    while (playing.elapsed() < seconds * 1000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
         const qint64 frame = player.currentFrame();
         if (frame != last) {
             ++shown;
             last = frame;
         }
-    }
+    });
+    look.start(5);
+    QEventLoop wait;
+    QTimer::singleShot(seconds * 1000, &wait, &QEventLoop::quit);
+    wait.exec();
+    look.stop();
     const double due = std::floor(player.clockPosition() * rate) + 1.0;
     player.stop();
     std::printf("# %s: %.0f frames a second, %.1f s on the clock, last frame shown %lld\n", qPrintable(name), rate,
