@@ -17,7 +17,12 @@
 //   frame before stepping back (ten_steps_back_at_once: right after the
 //   seek, with nothing made meanwhile);
 // - playback with sound at normal speed (late frames, picture behind the
-//   sound clock, processor time against decoding with the ffmpeg program).
+//   sound clock, processor time against decoding with the ffmpeg program);
+// - sound H.265 of 30 frames a second at 1920x1080 and at 3840x2160 (12 s,
+//   a key frame every 2 s): frames shown while playing 10 s against the
+//   frames due, every 10th frame against ffmpeg, and random exact jumps
+//   against the same decoder with its threads from the key frame before
+//   (MARLO_BENCH_MATCH=p30 for just these).
 // Prints "<figure> ours=<ms> ref=<ms> ratio=<ours/ref>".
 // The 20-minute files take 0.6-0.9 GB each and are made and measured only
 // with MARLO_BENCH_LONG=1 (MARLO_BENCH_LONG=only: just their open and seek
@@ -26,7 +31,8 @@
 // the text (mp4_g250, _30000 ...).
 // MARLO_BENCH_VERBOSE prints every seek's times as comment lines.
 // MARLO_BENCH_PLAY_SECONDS sets how long each playback runs (60);
-// MARLO_BENCH_PLAYBACK_ONLY runs only the playback figures.
+// MARLO_BENCH_PLAYBACK_ONLY runs only the playback figures;
+// MARLO_BENCH_WALK_ONLY only the walks over every 10th frame.
 
 #include "benchfigures.h"
 #include "fixture_video.h"
@@ -50,6 +56,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
@@ -504,14 +511,15 @@ double ffmpegDecodeCpuSeconds(const QString& path)
 }
 
 // A video with a tone of `seconds` seconds, made once.
-QString soundVideo(const QString& name, const QString& size, const QStringList& codecs, int seconds)
+QString soundVideo(const QString& name, const QString& size, const QStringList& codecs, int seconds, int rate = 25)
 {
     const QString path = QDir(fixtureFolder()).filePath(QStringLiteral("%1_%2s").arg(name).arg(seconds) +
                                                          name.mid(name.lastIndexOf(QLatin1Char('.'))));
     if (QFile::exists(path))
         return path;
     const QString length = QString::number(seconds);
-    QStringList args = {"-y", "-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1:rate=25:duration=%2").arg(size, length),
+    QStringList args = {"-y", "-f", "lavfi", "-i",
+                        QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3").arg(size).arg(rate).arg(length),
                         "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(length)};
     args += codecs;
     args += {"-shortest", path};
@@ -597,6 +605,130 @@ double countPacketsFfprobe(const QString& path)
     return milliseconds(timer);
 }
 
+double childrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return cpuSeconds(usage);
+}
+
+// Every 10th frame of `path` as a still, against ffmpeg writing them; a
+// comment line gives the processor time of both sides, which a busy
+// machine does not stretch.
+void walkFigure(const QString& name, const QString& path)
+{
+    walkFfmpeg(path); // warm the file cache for both sides
+    int stills = 0;
+    const double ownBefore = ownCpuSeconds();
+    const double ours = walkOurs(path, &stills);
+    const double ownCpu = ownCpuSeconds() - ownBefore;
+    const double childrenBefore = childrenCpuSeconds();
+    const double ref = walkFfmpeg(path);
+    const double refCpu = childrenCpuSeconds() - childrenBefore;
+    printFigure(QStringLiteral("walk_every_10th_%1").arg(name), ours, ref);
+    std::printf("# walk_every_10th_%s: processor time %.0f ms, ffmpeg's %.0f ms (%.2f)\n", qPrintable(name),
+                ownCpu * 1000.0, refCpu * 1000.0, refCpu > 0.0 ? ownCpu / refCpu : 0.0);
+}
+
+// Plays `path` at rate 1 with sound for `seconds` and prints the frames
+// that came on screen against the frames due on the clock meanwhile.
+void framesShownFigure(const QString& name, const QString& path, int seconds)
+{
+    VideoPlayer player;
+    player.resize(640, 360);
+    if (!player.setSource(path)) {
+        std::printf("# %s: %s\n", qPrintable(name), qPrintable(player.lastErrorDetail()));
+        return;
+    }
+    if (!waitCounted(player, 60000) || player.frameCount() <= 0 || player.duration() <= 0.0) {
+        std::printf("# %s: the player did not count the frames\n", qPrintable(name));
+        return;
+    }
+    const double rate = static_cast<double>(player.frameCount()) / player.duration();
+    ffmpegDecodeCpuSeconds(path); // warm the file cache
+    player.run();
+    // A frame is shown when the player's current frame is it at one of the
+    // looks every 5 ms, well within a frame's time (one passed over between
+    // two looks never was on screen). The event loop waits meanwhile, as it
+    // does in the program.
+    qint64 shown = 0;
+    qint64 last = -1;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        const qint64 frame = player.currentFrame();
+        if (frame != last) {
+            ++shown;
+            last = frame;
+        }
+    });
+    look.start(5);
+    QEventLoop wait;
+    QTimer::singleShot(seconds * 1000, &wait, &QEventLoop::quit);
+    wait.exec();
+    look.stop();
+    const double due = std::floor(player.clockPosition() * rate) + 1.0;
+    player.stop();
+    std::printf("# %s: %.0f frames a second, %.1f s on the clock, last frame shown %lld\n", qPrintable(name), rate,
+                due / rate, static_cast<long long>(last));
+    printFigure(QStringLiteral("play_frames_shown_%1").arg(name), static_cast<double>(shown), due);
+}
+
+// Random exact jumps over the whole file against the decode floor of the
+// same frames (see seekFigures, which measures more on longer files).
+void jumpFigure(const QString& name, const QString& path, int jumps)
+{
+    const DecodeFloor floor(path);
+    VideoPlayer player;
+    const qint64 count = openedFrameCount(player, path);
+    if (!floor.valid() || count < 20) {
+        std::printf("# %s: no jumps measured (%lld frames)\n", qPrintable(name), static_cast<long long>(count));
+        return;
+    }
+    std::mt19937 random(2718);
+    std::uniform_int_distribution<qint64> anywhere(1, count - 1);
+    std::vector<double> ours;
+    std::vector<double> refs;
+    for (int i = 0; i < jumps; ++i) {
+        const qint64 frame = anywhere(random);
+        const double before = floor.decode(static_cast<std::size_t>(frame));
+        const double jump = timedSeek(player, frame);
+        player.settle();
+        const double after = floor.decode(static_cast<std::size_t>(frame));
+        if (jump < 0.0) {
+            std::printf("# %s: the jump to frame %lld did not land\n", qPrintable(name), static_cast<long long>(frame));
+            continue;
+        }
+        ours.push_back(jump);
+        refs.push_back(std::min(before, after));
+    }
+    printFigure(QStringLiteral("random_seek_%1").arg(name), median(ours), median(refs));
+}
+
+// Sound H.265 at 30 frames a second: playback, every 10th frame, jumps.
+void h265Bench(const QString& match, bool walkOnly)
+{
+    const char* playSetting = std::getenv("MARLO_BENCH_PLAY_SECONDS");
+    const int playSeconds = playSetting != nullptr ? std::max(1, std::atoi(playSetting)) : 10;
+    for (const auto& [name, size] : {std::pair{QStringLiteral("h265_1080p30"), QStringLiteral("1920x1080")},
+                                     std::pair{QStringLiteral("h265_2160p30"), QStringLiteral("3840x2160")}}) {
+        if (!match.isEmpty() && !name.contains(match))
+            continue;
+        const QString path = soundVideo(name + QStringLiteral(".mp4"), size,
+                                        {"-c:v", "libx265", "-preset", "ultrafast", "-g", "60", "-tag:v", "hvc1",
+                                         "-x265-params", "log-level=error", "-c:a", "aac"},
+                                        playSeconds + 2, 30);
+        if (path.isEmpty()) {
+            std::printf("# %s: ffmpeg could not make the video\n", qPrintable(name));
+            continue;
+        }
+        if (!walkOnly)
+            framesShownFigure(name, path, playSeconds);
+        walkFigure(name, path);
+        if (!walkOnly)
+            jumpFigure(name, path, 15);
+    }
+}
+
 void playbackBench()
 {
     const char* playSetting = std::getenv("MARLO_BENCH_PLAY_SECONDS");
@@ -627,6 +759,7 @@ int main(int argc, char** argv)
     const QByteArray longSetting = qgetenv("MARLO_BENCH_LONG");
     const bool longOnly = longSetting == "only";
     const QString match = qEnvironmentVariable("MARLO_BENCH_MATCH");
+    const bool walkOnly = qEnvironmentVariableIsSet("MARLO_BENCH_WALK_ONLY");
     std::vector<int> lengths;
     if (!longOnly)
         lengths.push_back(kShortFrames);
@@ -655,13 +788,10 @@ int main(int argc, char** argv)
                     continue;
                 }
                 if (frames == kShortFrames) {
-                    // Warm the file cache for both sides.
-                    walkFfmpeg(path);
-                    int stills = 0;
-                    const double ours = walkOurs(path, &stills);
-                    const double ref = walkFfmpeg(path);
-                    printFigure(QStringLiteral("walk_every_10th_%1").arg(name), ours, ref);
+                    walkFigure(name, path);
                 }
+                if (walkOnly)
+                    continue;
 
                 countPacketsFfprobe(path); // warm the file cache for both sides
                 const OpenFigures open = openFigures(path);
@@ -674,7 +804,9 @@ int main(int argc, char** argv)
         }
     }
 
-    if (!longOnly && match.isEmpty())
+    if (!longOnly)
+        h265Bench(match, walkOnly);
+    if (!longOnly && match.isEmpty() && !walkOnly)
         playbackBench();
     return 0;
 }

@@ -66,6 +66,64 @@ bool isDamaged(const AVFrame* frame)
     return frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0;
 }
 
+// The byte a picture buffer is cleared with before the decoder makes the
+// picture in it (see VideoDecoder::clearedBuffer): eight-bit YUV to mid grey,
+// what is left unmade of a damaged picture shows as neither black nor white;
+// other formats to zero.
+std::uint8_t clearedByte(const AVPixFmtDescriptor* format)
+{
+    const bool greyable = format != nullptr && (format->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) == 0
+        && format->nb_components >= 3 && format->comp[0].depth == 8;
+    return greyable ? 0x80 : 0;
+}
+
+// Whether a picture made in a cleared buffer has a part its decoder left
+// unmade: the H.265 decoder ends a slice whose data a damaged byte turned
+// into an early end without a word, and the blocks after it keep what the
+// buffer was cleared with. (Its motion vectors there are what an older
+// picture left, which the pictures made from this one read, so they come
+// out otherwise on another way to them or with other threads.) Looked at
+// in the middle of every 16 x 16 block, where the filters at block edges
+// reach none of the points; a picture whose points in a block all hold the
+// cleared value exactly was made so only where it is flat mid grey.
+bool leftUnmade(const AVFrame* frame)
+{
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    if (format == nullptr || (format->flags & (AV_PIX_FMT_FLAG_PLANAR)) == 0 || format->nb_components < 3
+        || (format->flags & AV_PIX_FMT_FLAG_HWACCEL) != 0)
+        return false;
+    const std::uint8_t cleared = clearedByte(format);
+    const bool wide = format->comp[0].depth > 8;
+    const auto holdsCleared = [&](int plane, int x, int y) {
+        const std::uint8_t* row = frame->data[plane] + static_cast<std::ptrdiff_t>(y) * frame->linesize[plane];
+        if (!wide)
+            return row[x] == cleared;
+        std::uint16_t sample = 0;
+        std::memcpy(&sample, row + 2 * x, sizeof sample);
+        return sample == cleared * 0x0101u;
+    };
+    constexpr int kBlock = 16;
+    const int chromaX = kBlock / 2 >> format->log2_chroma_w;
+    const int chromaY = kBlock / 2 >> format->log2_chroma_h;
+    for (int y = 0; y + kBlock <= frame->height; y += kBlock) {
+        for (int x = 0; x + kBlock <= frame->width; x += kBlock) {
+            if (holdsCleared(0, x + 4, y + 4) && holdsCleared(0, x + 11, y + 4) && holdsCleared(0, x + 4, y + 11)
+                && holdsCleared(0, x + 11, y + 11)
+                && holdsCleared(1, (x >> format->log2_chroma_w) + chromaX, (y >> format->log2_chroma_h) + chromaY)
+                && holdsCleared(2, (x >> format->log2_chroma_w) + chromaX, (y >> format->log2_chroma_h) + chromaY))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether the decoder told of damage in a picture, or (H.265, in a cleared
+// buffer) left a part of it unmade.
+bool madeDamaged(const AVCodecContext* context, const AVFrame* frame)
+{
+    return isDamaged(frame) || (context->codec_id == AV_CODEC_ID_HEVC && leftUnmade(frame));
+}
+
 // Whether a key picture decodes on its own without errors, on a decoder of
 // one thread (which tells of every error it finds).
 bool decodesWhole(AVCodecContext* context, const AVPacket* packet)
@@ -74,7 +132,7 @@ bool decodesWhole(AVCodecContext* context, const AVPacket* packet)
     FramePtr picture(av_frame_alloc());
     if (picture && avcodec_send_packet(context, packet) >= 0 && avcodec_send_packet(context, nullptr) >= 0) {
         const int result = avcodec_receive_frame(context, picture.get());
-        whole = result == 0 && !isDamaged(picture.get());
+        whole = result == 0 && !madeDamaged(context, picture.get());
     }
     avcodec_flush_buffers(context);
     return whole;
@@ -215,7 +273,6 @@ void VideoDecoder::close()
     jumpByDecodeStamp_ = false;
     jumpsTrusted_ = false;
     damageSeen_ = false;
-    silentDecoder_ = false;
     run_ = Run();
     fillFor_ = -1;
     fillRun_ = -1;
@@ -355,13 +412,12 @@ int VideoDecoder::openCodec()
         codec_->thread_count = 1;
         codec_->thread_type = 0;
     } else if (decoder->id == AV_CODEC_ID_HEVC) {
-        // A stream (a file whose frames are reached by number decodes
-        // steadily: see silentDecoder_). The H.265 decoder patches nothing
-        // up and tells of no damage: the parts of a damaged picture it
-        // leaves unmade must not show an older one, so its buffers are
-        // always cleared. (That costs a tenth or more of the decoding time;
-        // the decoders that patch damaged parts up need it only once they
-        // have told of damage.)
+        // The H.265 decoder patches nothing up and tells of no damage: the
+        // parts of a damaged picture it leaves unmade must not show an older
+        // one, so its buffers are always cleared; what it left as cleared
+        // tells of the damage (see leftUnmade). (Clearing costs a tenth or
+        // more of the decoding time; the decoders that patch damaged parts
+        // up need it only once they have told of damage.)
         codec_->get_buffer2 = &VideoDecoder::clearedBuffer;
 #if FF_API_THREAD_SAFE_CALLBACKS
 #pragma GCC diagnostic push
@@ -381,13 +437,9 @@ int VideoDecoder::clearedBuffer(AVCodecContext* context, AVFrame* frame, int fla
     const int result = avcodec_default_get_buffer2(context, frame, flags);
     if (result < 0)
         return result;
-    // Eight-bit YUV is cleared to mid grey, what is left unmade of a damaged
-    // picture shows as neither black nor white; other formats to zero.
-    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
-    const bool greyable = format != nullptr && (format->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) == 0
-        && format->nb_components >= 3 && format->comp[0].depth == 8;
+    const std::uint8_t cleared = clearedByte(av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format)));
     for (int plane = 0; plane < AV_NUM_DATA_POINTERS && frame->buf[plane] != nullptr; ++plane)
-        std::memset(frame->buf[plane]->data, greyable ? 0x80 : 0, frame->buf[plane]->size);
+        std::memset(frame->buf[plane]->data, cleared, frame->buf[plane]->size);
     return 0;
 }
 
@@ -424,8 +476,6 @@ int VideoDecoder::open(const MediaSource& source)
     }
     // A local file is counted (completeScan); a stream is played as it comes.
     scanPending_ = format_->pb != nullptr && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
-    // The H.265 decoder tells of no damage at all (see silentDecoder_).
-    silentDecoder_ = stream->codecpar->codec_id == AV_CODEC_ID_HEVC && scanPending_;
     // As most files begin with an IDR picture (see chooseStrictness).
     strictDecoder_ = stream->codecpar->codec_id == AV_CODEC_ID_H264 && damageMayDiffer();
     result = openCodec();
@@ -778,7 +828,7 @@ int VideoDecoder::adoptScan(PacketScan scan)
     counted_ = true;
     if (scan.countDisagrees || scan.keysDisagree || (!scan.agreed && !packetsAgree(format_->iformat, scan.packets)))
         countFromStart();
-    else if (damageAssumed() && run_.keyBeforeScan)
+    else if (damageSeen_ && run_.keyBeforeScan)
         showAgain(); // the run read on through a key frame where no fresh decoder took over
     // What was decoded before the count is the track's first frame; the
     // edit list may begin elsewhere.
@@ -848,7 +898,7 @@ int VideoDecoder::reopen()
 
 bool VideoDecoder::decodesSteadily() const
 {
-    return (counted_ && !jumpsTrusted_) || damageAssumed();
+    return (counted_ && !jumpsTrusted_) || damageSeen_;
 }
 
 int VideoDecoder::resetDecoder(bool needKey)
@@ -885,9 +935,10 @@ bool VideoDecoder::packetGapsEndTheRead() const
 
 bool VideoDecoder::toldOfDamage(const AVFrame* frame) const
 {
-    // Marked on the picture, or named in the decoder's log for its packet
-    // or one sent before it, which it may be made from.
-    return isDamaged(frame) || complaints_.complainedUpTo(sequenceOf(frame));
+    // Marked on the picture (or left unmade: see madeDamaged), or named in
+    // the decoder's log for its packet or one sent before it, which it may
+    // be made from.
+    return madeDamaged(codec_.get(), frame) || complaints_.complainedUpTo(sequenceOf(frame));
 }
 
 bool VideoDecoder::damageMayDiffer() const
@@ -938,7 +989,10 @@ void VideoDecoder::startKeyProbe(const AVPacket& packet, std::int64_t number)
         if (!probe || avcodec_parameters_to_context(probe.get(), parameters) < 0)
             return; // nothing to look with: taken as whole
         probe->thread_count = 1;
+        probe->thread_type = 0;
         probe->pkt_timebase = format_->streams[stream_]->time_base;
+        if (decoder->id == AV_CODEC_ID_HEVC)
+            probe->get_buffer2 = &VideoDecoder::clearedBuffer; // what it leaves unmade shows (see leftUnmade)
         if (avcodec_open2(probe.get(), decoder, nullptr) < 0)
             return;
         probe_ = std::move(probe);
@@ -1262,7 +1316,7 @@ int VideoDecoder::decodePackets(AVFrame* frame)
             if (key)
                 startKeyProbe(*packet_, number);
         }
-        if (run_.sentPackets > 0 && !jumpsTrusted_ && damageAssumed() && (packet_->flags & AV_PKT_FLAG_KEY) != 0)
+        if (run_.sentPackets > 0 && !jumpsTrusted_ && damageSeen_ && (packet_->flags & AV_PKT_FLAG_KEY) != 0)
             run_.keyBeforeScan = true; // (see adoptScan)
         if (run_.sentPackets > 0 && startsAfresh(number, stampOrNone(packet_->pts))) {
             // A key frame before the last handover is over (a damaged file
@@ -1372,7 +1426,7 @@ bool VideoDecoder::startsAfresh(std::int64_t number, std::int64_t pts) const
     // afresh, a group decodes alike however it is reached. The pictures
     // shown before the key frame need the group before: the decoder that
     // made it gives them out (see decodePackets), alike too.
-    return damageAssumed() && jumpsTrusted_ && scanFoundKey(number, pts);
+    return damageSeen_ && jumpsTrusted_ && scanFoundKey(number, pts);
 }
 
 bool VideoDecoder::scanFoundKey(std::int64_t number, std::int64_t pts) const

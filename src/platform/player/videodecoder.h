@@ -149,9 +149,12 @@ public:
     };
     Work work() const { return work_; }
     // Whether damage was met: from then on the file decodes steadily, on
-    // one thread (see metDamage), which a sound file never should. (An
-    // H.265 file decodes so from the start: see silentDecoder_.)
+    // one thread (see metDamage), which a sound file never should.
     bool damageMet() const { return damageSeen_; }
+    // Whether the file decodes steadily: on one thread, into cleared
+    // buffers, by a fresh decoder from every key frame on (a damaged file,
+    // or one whose packets contradict their table).
+    bool decodesSteadily() const;
 
     // A seek that passed B pictures leaves the frames before it that the
     // cache holds to be made afterwards, while nothing else is asked for
@@ -173,7 +176,6 @@ private:
     int openInput(FormatContextPtr& format);
     int openCodec();
     int reopen();
-    bool decodesSteadily() const;
     // The frames the edit list shows; null where it splices nothing or the
     // frames are not counted yet.
     const EditedFrames* edited() const;
@@ -270,16 +272,6 @@ private:
     // The decoder met damaged pictures in this file: from then on it decodes
     // without frame threads and into cleared buffers (see openCodec).
     bool damageSeen_ = false;
-    // A file whose frames are reached by number, of a decoder that tells of
-    // no damage (H.265): damaged pictures it takes without a word come out
-    // otherwise with frame threads than on one thread, otherwise from one
-    // key frame's run than from the run before it (a damaged leading
-    // picture decoded after the key frame changes what the decoder makes of
-    // the pictures after it), and otherwise as its threads run. Its file is
-    // decoded as one with damage is from the start: steadily, and by a
-    // fresh decoder from every key frame on.
-    bool silentDecoder_ = false;
-    bool damageAssumed() const { return damageSeen_ || silentDecoder_; }
     std::int64_t furthestDecoded_ = -1; // the furthest frame any run gave
     std::map<std::int64_t, std::int64_t> keyPackets_; // key frame -> its packet number
     // The packet numbers and presentation stamps of the scan's key frames,

@@ -80,6 +80,7 @@ TEST_P(DecoderOnContainer, ExactFrameAfterRandomSetsAndSteps)
         EXPECT_EQ(shown(), forward);
     }
     EXPECT_FALSE(decoder.damageMet()) << "a sound file decodes on all its threads";
+    EXPECT_FALSE(decoder.decodesSteadily());
 }
 
 TEST_P(DecoderOnContainer, APictureGivenOutKeepsItsFrame)
@@ -113,6 +114,15 @@ TEST_P(DecoderOnContainer, PositionsMapToFrames)
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, DecoderOnContainer, ::testing::ValuesIn(fixtureVideos()), suffixName);
+
+// Sound H.265, which the decoder takes on its threads as any sound file
+// (damage it leaves unmade is found in the picture: see the damaged files).
+const FixtureVideo kH265Files[] = {
+    {QStringLiteral(".mp4"), {"-c:v", "libx265", "-preset", "fast", "-x265-params", "log-level=error", "-tag:v", "hvc1"}, "_hevc"},
+    {QStringLiteral(".mkv"), {"-c:v", "libx265", "-preset", "fast", "-x265-params", "log-level=error"}, "_hevc"},
+};
+
+INSTANTIATE_TEST_SUITE_P(H265, DecoderOnContainer, ::testing::ValuesIn(kH265Files), suffixName);
 
 namespace {
 
