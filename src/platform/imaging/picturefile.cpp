@@ -415,18 +415,22 @@ PictureFileInfo queryPictureFile(const QString& path)
         return info;
     MemoryReader memory(bytes);
     QImageReader& reader = memory.reader;
-    if (const char* magickFormat = magickFormatFor(bytes, path, reader)) {
-        // Headers of these two are small; decoding once tells all we need.
-        const PictureLoad loaded = loadPicture(path);
+    // Files of one picture whose reading is ours or ImageMagick's are
+    // answered by reading them, the one walk over their structure that the
+    // load takes: size and acceptance cannot differ from it.
+    const auto byReading = [&](const QByteArray& format) {
+        const PictureLoad loaded = firstFrame(decodeFrames(bytes, path, 1, 1));
         info.error = loaded.error;
         if (loaded.ok()) {
-            info.format = QString::fromLatin1(magickFormat).toLower();
+            info.format = QString::fromLatin1(format);
             info.size = loaded.picture.size();
             info.bits = pictureBits(loaded.picture);
             info.pageCount = 1;
         }
         return info;
-    }
+    };
+    if (const char* magickFormat = magickFormatFor(bytes, path, reader))
+        return byReading(QByteArray(magickFormat).toLower());
     if (!reader.canRead()) {
         info.error = kNotAPicture;
         return info;
@@ -436,6 +440,8 @@ PictureFileInfo queryPictureFile(const QString& path)
     // every chunk before the pixels, whatever length it claims.
     const int pageCount = reader.imageCount();
     const QByteArray format = reader.format();
+    if (format == "bmp")
+        return byReading(format);
     if (!pictureLooksComplete(bytes, format)) {
         info.error = kDamaged;
         return info;

@@ -129,6 +129,95 @@ QByteArray runLengthBmp(int width, int height, bool fourBit, QImage* shown)
     return bmpWithRuns(width, height, fourBit, runs);
 }
 
+// One layout of an uncompressed bitmap: 1, 4 or 8 bits a pixel (indexes
+// into a palette of paletteColour, all the bits name but at most 16 given),
+// 16 (5-6-5 bit fields), 24, or 32 (8-8-8-8 bit fields with alpha); an info
+// header of `infoSize` bytes; rows stored from the top when `topDown`; a
+// colour count stated in the header other than the palette's own when
+// `coloursUsed` is not 0 (the pixels still start right after the palette
+// given).
+struct BmpLayout {
+    int bits;
+    int infoSize;
+    bool topDown;
+    int coloursUsed = 0;
+};
+
+// A 40 x 30 bitmap of the layout; the picture it should show comes back in
+// *shown. Sixteen-bit channels are 0 or full, so that any widening agrees.
+QByteArray bitmapOf(const BmpLayout& layout, QImage* shown)
+{
+    constexpr int width = 40, height = 30;
+    const int bits = layout.bits;
+    const bool indexed = bits <= 8;
+    const bool masked = bits == 16 || bits == 32;
+    *shown = QImage(width, height, bits == 32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const int colours = indexed ? std::min(1 << bits, 16) : 0;
+    const auto index = [&](int x, int y) { return (x * 3 + y) % colours; };
+    const auto full = [](bool on, int largest) { return on ? largest : 0; };
+    const int stride = (width * bits + 31) / 32 * 4;
+    QByteArray pixels(qsizetype{stride} * height, '\0');
+    for (int row = 0; row < height; ++row) {
+        const int y = layout.topDown ? row : height - 1 - row;
+        char* line = pixels.data() + qsizetype{row} * stride;
+        for (int x = 0; x < width; ++x) {
+            if (indexed) {
+                const int bit = x * bits;
+                line[bit / 8] = char(line[bit / 8] | index(x, y) << (8 - bits - bit % 8));
+                shown->setPixel(x, y, paletteColour(index(x, y)));
+            } else if (bits == 16) {
+                const bool r = x % 2 == 0, g = y % 2 == 0, b = (x + y) % 3 == 0;
+                putLe16(pixels, qsizetype{row} * stride + 2 * x, full(r, 31) << 11 | full(g, 63) << 5 | full(b, 31));
+                shown->setPixel(x, y, qRgb(full(r, 255), full(g, 255), full(b, 255)));
+            } else {
+                const QRgb colour = qRgba(x * 6, y * 8, 77, 55 + (x * 7 + y * 3) % 200);
+                shown->setPixel(x, y, bits == 24 ? colour | 0xFF000000u : colour);
+                const char bytes[4] = {char(qBlue(colour)), char(qGreen(colour)), char(qRed(colour)), char(qAlpha(colour))};
+                std::copy(bytes, bytes + bits / 8, line + x * bits / 8);
+            }
+        }
+    }
+    QByteArray palette;
+    for (int i = 0; i < colours; ++i)
+        palette.append(char(qBlue(paletteColour(i)))).append(char(qGreen(paletteColour(i))))
+            .append(char(qRed(paletteColour(i)))).append('\0');
+    // Masks stand at the same place in every header: after a 40-byte one,
+    // within the larger ones.
+    QByteArray info = le32(layout.infoSize) + le32(width) + le32(layout.topDown ? -height : height) + le16(1) +
+                      le16(bits) + le32(masked ? 3 : 0) + le32(pixels.size()) + le32(2835) + le32(2835) +
+                      le32(layout.coloursUsed != 0 ? layout.coloursUsed : colours) + le32(0);
+    if (bits == 16)
+        info += le32(0xF800) + le32(0x07E0) + le32(0x001F);
+    if (bits == 32)
+        info += le32(0x00FF0000) + le32(0x0000FF00) + le32(0x000000FF) + le32(0xFF000000L);
+    info = info.leftJustified(std::max<qsizetype>(info.size(), layout.infoSize), '\0');
+    const long offset = 14 + info.size() + palette.size();
+    return "BM" + le32(offset + pixels.size()) + le32(0) + le32(offset) + info + palette + pixels;
+}
+
+// Every route gives the picture, alpha included, and the query its size.
+void expectEveryRouteShows(const QString& folder, const char* name, const QByteArray& bytes, const QImage& shown)
+{
+    const marlo::test::PictureFileCase file{name, QStringLiteral("bmp"), QStringLiteral("image/bmp"), bytes, true};
+    const marlo::test::EveryRoute seen = marlo::test::readOnEveryRoute(folder, file);
+    ASSERT_TRUE(seen.written);
+    for (std::size_t route = 0; route < seen.pictures.size(); ++route) {
+        SCOPED_TRACE(route);
+        ASSERT_FALSE(seen.pictures[route].isNull()) << seen.errors[route].toStdString();
+        const QImage ours = seen.pictures[route].convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(ours.size(), shown.size());
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                differing += ours.pixel(x, y) != shown.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0);
+    }
+    const PictureFileInfo info = queryPictureFile(folder + QStringLiteral("/picture.bmp"));
+    ASSERT_TRUE(info.ok()) << info.error.toStdString();
+    EXPECT_EQ(info.size, shown.size());
+    EXPECT_EQ(info.pageCount, 1);
+}
+
 // The byte of a run-length bitmap of runLengthBmp that counts the run of its
 // first (bottom) row.
 qsizetype firstRunCountAt(bool fourBit)
@@ -323,6 +412,68 @@ TEST(RunLengthBmp, PixelsAMoveSkipsShowColourZeroOnEveryRoute)
             SCOPED_TRACE(route);
             ASSERT_FALSE(seen.pictures[route].isNull()) << seen.errors[route].toStdString();
             EXPECT_EQ(compareRgb(seen.pictures[route], shown).max, 0);
+        }
+    }
+#if defined(__GLIBC__)
+    mallopt(M_PERTURB, 0);
+#endif
+    QGuiApplication::clipboard()->clear();
+}
+
+TEST(Bitmaps, EveryLayoutReadsAlikeOnEveryRouteAndTheQueryAgrees)
+{
+    const struct {
+        const char* name;
+        BmpLayout layout;
+    } cases[] = {
+        {"1-bit", {1, 40, false}},
+        {"4-bit", {4, 40, false}},
+        {"8-bit", {8, 40, false}},
+        {"8-bit from the top", {8, 40, true}},
+        {"24-bit from the top", {24, 40, true}},
+        {"16-bit fields from the top", {16, 40, true}},
+        {"16-bit fields from the top, 108-byte header", {16, 108, true}},
+        {"16-bit fields from the top, 124-byte header", {16, 124, true}},
+        // GIMP's 32-bit pictures: a 56-byte header with an alpha mask.
+        {"32-bit, 56-byte header with alpha", {32, 56, false}},
+        {"32-bit, 56-byte header with alpha, from the top", {32, 56, true}},
+        {"32-bit, 124-byte header with alpha", {32, 124, false}},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage shown;
+        const QByteArray bytes = bitmapOf(c.layout, &shown);
+        expectEveryRouteShows(dir.path(), c.name, bytes, shown);
+    }
+    QGuiApplication::clipboard()->clear();
+}
+
+TEST(Bitmaps, APaletteThatRunsIntoThePixelsIsCutWhereTheBitsEndAndThePixelsStartWhereTheHeaderSays)
+{
+    // The header's colour count raised past the room before the pixels: the
+    // pixels still start where the header says, and the colours past what
+    // the bits can name are not used (as PIL reads these). Under two fills
+    // of the memory handed out, no pixel may come from it.
+    const struct {
+        const char* name;
+        BmpLayout layout;
+    } cases[] = {
+        {"1-bit, 3 colours", {1, 40, false, 3}},
+        {"4-bit, 100 colours", {4, 40, false, 100}},
+        {"4-bit, 116 colours", {4, 40, false, 116}},
+    };
+    QTemporaryDir dir;
+    for (const int fill : {0x5A, 0xA5}) {
+        SCOPED_TRACE(fill);
+#if defined(__GLIBC__)
+        mallopt(M_PERTURB, fill);
+#endif
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            QImage shown;
+            const QByteArray bytes = bitmapOf(c.layout, &shown);
+            expectEveryRouteShows(dir.path(), c.name, bytes, shown);
         }
     }
 #if defined(__GLIBC__)
