@@ -794,5 +794,98 @@ TEST(DamagedHeaders, APngChunkLongerThanTheFileIsFoundBeforeDecoding)
     }
 }
 
+// A flat grey 200 x 200 TIFF page of 8 bits a pixel, one sample stated, in
+// Deflate strips of `rows` rows (200 divided by it): 2 KB at most.
+QByteArray greyDeflateTiff(int rows)
+{
+    constexpr int side = 200;
+    const int strips = side / rows;
+    QByteArray strip = qCompress(QByteArray(side * rows, char(128)));
+    strip.remove(0, 4); // Qt's length before the zlib stream
+    const struct {
+        int tag;
+        int type; // 3 (16-bit) or 4 (32-bit)
+        long value;
+    } fields[] = {{256, 3, side}, {257, 3, side}, {258, 3, 8}, {259, 3, 8}, {262, 3, 1},
+                  {273, 4, 0}, {277, 3, 1}, {278, 3, rows}, {279, 4, 0}};
+    // The strips' offsets and lengths follow the directory, unless there is
+    // one of each, which stands in its entry.
+    const long entries = std::size(fields);
+    const long listed = strips > 1 ? strips : 0;
+    const long offsetsAt = 8 + 2 + 12 * entries + 4;
+    const long countsAt = offsetsAt + 4 * listed;
+    const long stripsAt = countsAt + 4 * listed;
+    QByteArray offsets, counts;
+    for (int index = 0; index < strips; ++index) {
+        offsets += le32(stripsAt + long(index) * strip.size());
+        counts += le32(strip.size());
+    }
+    QByteArray file = "II" + le16(42) + le32(8) + le16(int(entries));
+    for (const auto& field : fields) {
+        const bool list = field.tag == 273 || field.tag == 279;
+        file += le16(field.tag) + le16(field.type) + le32(list ? strips : 1);
+        if (list && strips == 1)
+            file += field.tag == 273 ? offsets : counts;
+        else if (list)
+            file += le32(field.tag == 273 ? offsetsAt : countsAt);
+        else
+            file += field.type == 3 ? le16(int(field.value)) + le16(0) : le32(field.value);
+    }
+    file += le32(0);
+    if (strips > 1)
+        file += offsets + counts;
+    for (int index = 0; index < strips; ++index)
+        file += strip;
+    return file;
+}
+
+TEST(DamagedHeaders, ATiffPageThatPromisesMoreSamplesThanItsDataCanGiveIsRefusedBeforeDecoding)
+{
+    // One byte of the samples a pixel raised: 1 becomes 54,785, in one strip
+    // (2.2 GB unpacked, past our memory limit) or in strips of four rows
+    // (each 44 MB unpacked, from a few bytes).
+    QImage grey(200, 200, QImage::Format_RGB32);
+    grey.fill(qRgb(128, 128, 128));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"one strip", greyDeflateTiff(200)},
+        {"strips of four rows", greyDeflateTiff(4)},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = c.bytes;
+        ASSERT_LT(bytes.size(), 4096);
+        const QString path = dir.filePath(QStringLiteral("samples.tif"));
+        ASSERT_TRUE(writeFile(path, bytes));
+        const PictureLoad sound = loadPicture(path);
+        ASSERT_TRUE(sound.ok()) << sound.error.toStdString();
+        EXPECT_EQ(compareRgb(sound.picture, grey).max, 0);
+        const qsizetype samplesAt = tiffTagAt(bytes, 277);
+        ASSERT_GT(samplesAt, 0);
+        bytes[samplesAt + 1] = char(0xD6);
+        ASSERT_TRUE(writeFile(path, bytes));
+        const struct {
+            const char* name;
+            std::function<bool()> read;
+        } ways[] = {
+            {"load", [&] { return loadPicture(path).ok(); }},
+            {"all pages", [&] { return loadPictureFrames(path, 1, 0).ok(); }},
+            {"query", [&] { return queryPictureFile(path).ok(); }},
+            {"memory", [&] { return decodePicture(bytes).ok(); }},
+            {"control", [&] { return ImagingControl().load(path, 0, 0, 1); }},
+        };
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.name);
+            marlo::test::resetResidentPeak();
+            const long before = marlo::test::residentPeakKb();
+            EXPECT_FALSE(way.read());
+            EXPECT_LT(marlo::test::residentPeakKb() - before, 64 * 1024);
+        }
+    }
+}
+
 } // namespace
 
