@@ -3,6 +3,7 @@
 #include "platform/imaging/picture.h"
 #include "platform/imaging/picturebmp.h"
 #include "platform/imaging/picturebytes.h"
+#include "platform/imaging/picturetarga.h"
 
 #include <algorithm>
 #include <array>
@@ -358,39 +359,22 @@ bool gifLooksComplete(const QByteArray& bytes)
 
 bool tgaLooksComplete(const QByteArray& bytes)
 {
-    if (bytes.size() < 18)
+    TargaHeader header;
+    if (!readTargaHeader(bytes, &header))
         return false;
-    const std::uint32_t idLength = byteAt(bytes, 0);
-    const std::uint32_t colorMapType = byteAt(bytes, 1);
-    const std::uint32_t imageType = byteAt(bytes, 2);
-    const std::int64_t mapLength = colorMapType == 1 ? le16(bytes, 5) : 0;
-    const std::int64_t mapEntryBytes = (byteAt(bytes, 7) + 7) / 8;
-    const std::int64_t width = le16(bytes, 12);
-    const std::int64_t height = le16(bytes, 14);
-    const std::int64_t pixelBytes = (byteAt(bytes, 16) + 7) / 8;
-    const std::int64_t start = 18 + idLength + mapLength * mapEntryBytes;
     // A colour map must name colours the pixels can index: its entries from
     // the first one it gives up to the last (other readers refuse others).
-    const std::int64_t pixelBits = byteAt(bytes, 16);
+    const std::uint32_t colorMapType = byteAt(bytes, 1);
+    const std::int64_t mapLength = colorMapType == 1 ? le16(bytes, 5) : 0;
+    const std::int64_t pixelBits = header.pixelBits;
+    const std::uint32_t imageType = header.imageType;
     if ((imageType == 1 || imageType == 9) &&
         (colorMapType != 1 || pixelBits == 0 || pixelBits > 16 || le16(bytes, 3) + mapLength > (std::int64_t{1} << pixelBits)))
         return false;
-    if (imageType == 1 || imageType == 2 || imageType == 3)
-        return start + width * height * pixelBytes <= bytes.size();
-    if (imageType != 9 && imageType != 10 && imageType != 11)
+    if ((imageType < 1 || imageType > 3) && (imageType < 9 || imageType > 11))
         return true;
-    // Run-length packets: a count byte, then one pixel for all (top bit
-    // set) or that many pixels; they must give every pixel.
-    std::int64_t at = start;
-    for (std::int64_t pixels = 0; pixels < width * height;) {
-        if (at >= bytes.size())
-            return false;
-        const std::uint32_t packet = byteAt(bytes, at);
-        const std::int64_t count = (packet & 0x7F) + 1;
-        at += 1 + ((packet & 0x80) != 0 ? pixelBytes : count * pixelBytes);
-        pixels += count;
-    }
-    return at <= bytes.size();
+    // Stored as they are or in run-length packets, the data must give every pixel.
+    return walkTargaPixels(bytes, header);
 }
 
 bool psdLooksComplete(const QByteArray& bytes)

@@ -178,7 +178,15 @@ PictureFrames decodeFrames(const QByteArray& bytes, const QString& path, int fir
             return result;
         }
         QString error;
-        QImage picture = magickDecode(bytes, magickFormat, &error);
+        QImage picture;
+        const TargaDecodeResult targa =
+            qstrcmp(magickFormat, "TGA") == 0 ? decodeTarga(bytes, &picture) : TargaDecodeResult::NotOurs;
+        if (targa == TargaDecodeResult::Damaged) {
+            result.error = kDamaged;
+            return result;
+        }
+        if (targa == TargaDecodeResult::NotOurs)
+            picture = magickDecode(bytes, magickFormat, &error);
         if (picture.isNull()) {
             result.error = error == kTooLarge ? kTooLarge : kNotAPicture;
             return result;

@@ -54,14 +54,15 @@ QByteArray le32(long value)
 }
 
 // A 24-bit Targa file of the picture with its rows and columns stored from
-// the corner the descriptor's origin bits name (0x20 top, 0x10 right).
-QByteArray targaFrom(const QImage& picture, int origin, bool runLength = false)
+// the corner the descriptor's origin bits name (0x20 top, 0x10 right); at 16
+// bits, 5 bits a channel (their top bits), as ffmpeg's rgb555 writes them.
+QByteArray targaFrom(const QImage& picture, int origin, bool runLength = false, int bits = 24)
 {
     QByteArray file(18, '\0');
     file[2] = char(runLength ? 10 : 2);
     putLe16(file, 12, picture.width());
     putLe16(file, 14, picture.height());
-    file[16] = 24;
+    file[16] = char(bits);
     file[17] = char(origin);
     for (int row = 0; row < picture.height(); ++row) {
         const int y = (origin & 0x20) ? row : picture.height() - 1 - row;
@@ -70,7 +71,10 @@ QByteArray targaFrom(const QImage& picture, int origin, bool runLength = false)
             const QRgb pixel = picture.pixel(x, y);
             if (runLength)
                 file.append('\0'); // a raw packet of one pixel
-            file.append(char(qBlue(pixel))).append(char(qGreen(pixel))).append(char(qRed(pixel)));
+            if (bits == 16)
+                file.append(le16((qRed(pixel) >> 3) << 10 | (qGreen(pixel) >> 3) << 5 | qBlue(pixel) >> 3));
+            else
+                file.append(char(qBlue(pixel))).append(char(qGreen(pixel))).append(char(qRed(pixel)));
         }
     }
     return file;
@@ -303,6 +307,46 @@ TEST(ForeignTarga, LoadsTheRightWayUpFromEveryCorner)
         ASSERT_TRUE(loaded.ok()) << loaded.error.toStdString();
         EXPECT_EQ(compareRgb(loaded.picture, original).max, 0);
     }
+}
+
+TEST(ForeignTarga, FiveBitChannelsWidenAsPilAndImageMagickReadThemFromEveryCorner)
+{
+    // Every 5-bit value in each channel; PIL and ImageMagick's 8-bit reading
+    // both give v * 255 / 31, rounded down (3 is 24, not 25).
+    QImage stored(32, 3, QImage::Format_RGB32);
+    QImage shown(32, 3, QImage::Format_RGB32);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const int r = x, g = (x + 11 * y) % 32, b = 31 - x;
+            stored.setPixel(x, y, qRgb(r << 3, g << 3, b << 3));
+            shown.setPixel(x, y, qRgb(r * 255 / 31, g * 255 / 31, b * 255 / 31));
+        }
+    ASSERT_EQ(qRed(shown.pixel(3, 0)), 24);
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        int origin;
+        bool runLength;
+    } cases[] = {
+        {"bottom-left", 0x00, false},
+        {"top-left, run-length (as ffmpeg writes it)", 0x20, true},
+        {"top-right", 0x30, false},
+        {"bottom-right, run-length", 0x10, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const marlo::test::PictureFileCase file{c.name, QStringLiteral("tga"), QStringLiteral("image/x-tga"),
+                                                targaFrom(stored, c.origin, c.runLength, 16), true};
+        const marlo::test::EveryRoute seen = marlo::test::readOnEveryRoute(dir.path(), file);
+        ASSERT_TRUE(seen.written);
+        for (std::size_t route = 0; route < seen.pictures.size(); ++route) {
+            SCOPED_TRACE(route);
+            ASSERT_FALSE(seen.pictures[route].isNull()) << seen.errors[route].toStdString();
+            EXPECT_EQ(compareRgb(seen.pictures[route], shown).max, 0);
+        }
+        EXPECT_EQ(queryPictureFile(dir.filePath(QStringLiteral("picture.tga"))).size, shown.size());
+    }
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST(SavedTarga, HeaderSaysTheRowsRunFromTheTop)

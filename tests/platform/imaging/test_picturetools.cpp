@@ -85,6 +85,7 @@ constexpr ToolFile kToolFiles[] = {
     {"tif-tiled-planes.tif", "image/tiff", 1, 0},     // the same, -p separate
     {"tif-two-pages-lzw.tif", "image/tiff", 2, 0},    // tiffcp -c lzw a.tif b.tif
     {"tif-alpha.tif", "image/tiff", 1, 0},            // convert, alpha fading to nothing
+    {"tif-tifffile-assoc.tif", "image/tiff", 1, 0},   // tifffile, colours multiplied by alpha (PIL's reading)
     {"tif-jpeg.tif", "image/tiff", 1, 2},             // tiffcp -c jpeg
     {"tif-packbits.tif", "image/tiff", 1, 0},         // tiffcp -c packbits
     {"tif-g4.tif", "image/tiff", 1, 0},               // tiffcp -c g4
