@@ -168,6 +168,24 @@ TEST(ToolWrittenPictures, APageThatDoesNotDecodeRefusesEveryReadingOfAllPages)
     EXPECT_EQ(queryPictureFile(path).pageCount, 2);
 }
 
+TEST(ToolWrittenPictures, TheQueryAcceptsATiffFileAsTheLoadDoes)
+{
+    // The first page of an LZW file one pixel wider than its data: the file
+    // looks whole, but the page does not decode; the query says so too.
+    QByteArray bytes = readFile(toolFile(QStringLiteral("tif-two-pages-lzw.tif")));
+    const qsizetype widthAt = tiffTagAt(bytes, 256, 0);
+    ASSERT_GT(widthAt, 0);
+    bytes[widthAt] = char(bytes[widthAt] + 1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("two.tif"));
+    ASSERT_TRUE(writeFile(path, bytes));
+    const PictureLoad first = loadPicture(path);
+    EXPECT_FALSE(first.ok());
+    const PictureFileInfo info = queryPictureFile(path);
+    EXPECT_FALSE(info.ok());
+    EXPECT_EQ(info.error.toStdString(), first.error.toStdString());
+}
+
 TEST(ToolWrittenPictures, AHeaderThatPromisesMoreThanTheCodedDataIsRefused)
 {
     // One field changed in each: a page one pixel wider than its coded rows
