@@ -177,6 +177,7 @@ BmpDecodeResult decodeMasked(const QByteArray& bytes, const BmpHeader& header, Q
                    masks[3] != 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (decoded.isNull())
         return BmpDecodeResult::Damaged;
+    decoded.fill(0);
     for (std::int64_t row = 0; row < rows; ++row) {
         auto* line = reinterpret_cast<QRgb*>(
             decoded.scanLine(static_cast<int>(header.height < 0 ? row : rows - 1 - row)));

@@ -202,6 +202,7 @@ QImage readPage(TIFF* tiff, QImage::Format qtFormat)
     QImage picture(static_cast<int>(width), static_cast<int>(height), format);
     if (picture.isNull())
         return {};
+    picture.fill(0);
     auto* pixels = reinterpret_cast<std::uint32_t*>(picture.bits());
     constexpr int kStopOnError = 1;
     if (TIFFReadRGBAImageOriented(tiff, width, height, pixels, orientation, kStopOnError) == 0)

@@ -176,7 +176,8 @@ QByteArray bitmapOf(const BmpLayout& layout, QImage* shown)
             } else {
                 const QRgb colour = qRgba(x * 6, y * 8, 77, 55 + (x * 7 + y * 3) % 200);
                 shown->setPixel(x, y, bits == 24 ? colour | 0xFF000000u : colour);
-                const char bytes[4] = {char(qBlue(colour)), char(qGreen(colour)), char(qRed(colour)), char(qAlpha(colour))};
+                const char bytes[4] = {char(qBlue(colour)), char(qGreen(colour)), char(qRed(colour)),
+                                       char(qAlpha(colour))};
                 std::copy(bytes, bytes + bits / 8, line + x * bits / 8);
             }
         }
@@ -199,27 +200,41 @@ QByteArray bitmapOf(const BmpLayout& layout, QImage* shown)
     return "BM" + le32(offset + pixels.size()) + le32(0) + le32(offset) + info + palette + pixels;
 }
 
+struct BmpCase {
+    const char* name;
+    BmpLayout layout;
+};
+
 // Every route gives the picture, alpha included, and the query its size.
-void expectEveryRouteShows(const QString& folder, const char* name, const QByteArray& bytes, const QImage& shown)
+void expectEveryRouteShows(const QString& folder, const marlo::test::PictureFileCase& file, const QImage& shown)
 {
-    const marlo::test::PictureFileCase file{name, QStringLiteral("bmp"), QStringLiteral("image/bmp"), bytes, true};
     const marlo::test::EveryRoute seen = marlo::test::readOnEveryRoute(folder, file);
     ASSERT_TRUE(seen.written);
     for (std::size_t route = 0; route < seen.pictures.size(); ++route) {
         SCOPED_TRACE(route);
         ASSERT_FALSE(seen.pictures[route].isNull()) << seen.errors[route].toStdString();
         const QImage ours = seen.pictures[route].convertToFormat(QImage::Format_ARGB32);
-        ASSERT_EQ(ours.size(), shown.size());
+        const QImage wanted = shown.convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(ours.size(), wanted.size());
         int differing = 0;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x)
-                differing += ours.pixel(x, y) != shown.pixel(x, y) ? 1 : 0;
+        for (int y = 0; y < wanted.height(); ++y)
+            for (int x = 0; x < wanted.width(); ++x)
+                differing += ours.pixel(x, y) != wanted.pixel(x, y) ? 1 : 0;
         EXPECT_EQ(differing, 0);
     }
-    const PictureFileInfo info = queryPictureFile(folder + QStringLiteral("/picture.bmp"));
+    const PictureFileInfo info = queryPictureFile(folder + QStringLiteral("/picture.") + file.suffix);
     ASSERT_TRUE(info.ok()) << info.error.toStdString();
     EXPECT_EQ(info.size, shown.size());
     EXPECT_EQ(info.pageCount, 1);
+}
+
+void expectEveryRouteShows(const QString& folder, const BmpCase& bmpCase)
+{
+    SCOPED_TRACE(bmpCase.name);
+    QImage shown;
+    const QByteArray bytes = bitmapOf(bmpCase.layout, &shown);
+    expectEveryRouteShows(folder, {bmpCase.name, QStringLiteral("bmp"), QStringLiteral("image/bmp"), bytes, true},
+                          shown);
 }
 
 // The byte of a run-length bitmap of runLengthBmp that counts the run of its
@@ -284,67 +299,44 @@ QByteArray tiffPages(const std::vector<QImage>& pages)
     return file;
 }
 
-TEST(ForeignTarga, LoadsTheRightWayUpFromEveryCorner)
+TEST(ForeignTarga, LoadsTheRightWayUpFromEveryCornerOnEveryRoute)
 {
-    QTemporaryDir dir;
+    // At 16 bits, every 5-bit value in each channel: PIL and ImageMagick's
+    // 8-bit reading both widen it to v * 255 / 31, rounded down (3 is 24,
+    // not 25).
+    QImage stored16(32, 3, QImage::Format_RGB32);
+    QImage shown16(32, 3, QImage::Format_RGB32);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const int r = x, g = (x + 11 * y) % 32, b = 31 - x;
+            stored16.setPixel(x, y, qRgb(r << 3, g << 3, b << 3));
+            shown16.setPixel(x, y, qRgb(r * 255 / 31, g * 255 / 31, b * 255 / 31));
+        }
+    ASSERT_EQ(qRed(shown16.pixel(3, 0)), 24);
     const QImage original = samplePicture();
     const struct {
         const char* name;
         int origin;
         bool runLength;
+        int bits;
     } cases[] = {
-        {"bottom-left, the usual", 0x00, false},
-        {"bottom-left, run-length", 0x00, true},
-        {"top-left", 0x20, false},
-        {"bottom-right", 0x10, false},
-        {"top-right", 0x30, false},
+        {"bottom-left, the usual", 0x00, false, 24},
+        {"bottom-left, run-length", 0x00, true, 24},
+        {"top-left", 0x20, false, 24},
+        {"bottom-right", 0x10, false, 24},
+        {"top-right", 0x30, false, 24},
+        {"16-bit, bottom-left", 0x00, false, 16},
+        {"16-bit, top-left, run-length (as ffmpeg writes rgb555)", 0x20, true, 16},
+        {"16-bit, top-right", 0x30, false, 16},
+        {"16-bit, bottom-right, run-length", 0x10, true, 16},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString path = dir.filePath(QStringLiteral("foreign.tga"));
-        ASSERT_TRUE(writeFile(path, targaFrom(original, c.origin, c.runLength)));
-        const PictureLoad loaded = loadPicture(path);
-        ASSERT_TRUE(loaded.ok()) << loaded.error.toStdString();
-        EXPECT_EQ(compareRgb(loaded.picture, original).max, 0);
-    }
-}
-
-TEST(ForeignTarga, FiveBitChannelsWidenAsPilAndImageMagickReadThemFromEveryCorner)
-{
-    // Every 5-bit value in each channel; PIL and ImageMagick's 8-bit reading
-    // both give v * 255 / 31, rounded down (3 is 24, not 25).
-    QImage stored(32, 3, QImage::Format_RGB32);
-    QImage shown(32, 3, QImage::Format_RGB32);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 32; ++x) {
-            const int r = x, g = (x + 11 * y) % 32, b = 31 - x;
-            stored.setPixel(x, y, qRgb(r << 3, g << 3, b << 3));
-            shown.setPixel(x, y, qRgb(r * 255 / 31, g * 255 / 31, b * 255 / 31));
-        }
-    ASSERT_EQ(qRed(shown.pixel(3, 0)), 24);
     QTemporaryDir dir;
-    const struct {
-        const char* name;
-        int origin;
-        bool runLength;
-    } cases[] = {
-        {"bottom-left", 0x00, false},
-        {"top-left, run-length (as ffmpeg writes it)", 0x20, true},
-        {"top-right", 0x30, false},
-        {"bottom-right, run-length", 0x10, true},
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const marlo::test::PictureFileCase file{c.name, QStringLiteral("tga"), QStringLiteral("image/x-tga"),
-                                                targaFrom(stored, c.origin, c.runLength, 16), true};
-        const marlo::test::EveryRoute seen = marlo::test::readOnEveryRoute(dir.path(), file);
-        ASSERT_TRUE(seen.written);
-        for (std::size_t route = 0; route < seen.pictures.size(); ++route) {
-            SCOPED_TRACE(route);
-            ASSERT_FALSE(seen.pictures[route].isNull()) << seen.errors[route].toStdString();
-            EXPECT_EQ(compareRgb(seen.pictures[route], shown).max, 0);
-        }
-        EXPECT_EQ(queryPictureFile(dir.filePath(QStringLiteral("picture.tga"))).size, shown.size());
+        const QImage& shown = c.bits == 16 ? shown16 : original;
+        const QByteArray bytes = targaFrom(c.bits == 16 ? stored16 : original, c.origin, c.runLength, c.bits);
+        expectEveryRouteShows(dir.path(), {c.name, QStringLiteral("tga"), QStringLiteral("image/x-tga"), bytes, true},
+                              shown);
     }
     QGuiApplication::clipboard()->clear();
 }
@@ -448,15 +440,9 @@ TEST(RunLengthBmp, PixelsAMoveSkipsShowColourZeroOnEveryRoute)
         runs.append('\x02').append(value(2)).append('\0').append('\x02').append('\x03').append('\x01');
         runs.append('\x03').append(value(3)).append('\0').append('\0');
         runs.append('\0').append('\x01');
-        const marlo::test::PictureFileCase file{"moves", QStringLiteral("bmp"), QStringLiteral("image/bmp"),
-                                                bmpWithRuns(8, 3, fourBit, runs), true};
-        const marlo::test::EveryRoute seen = marlo::test::readOnEveryRoute(dir.path(), file);
-        ASSERT_TRUE(seen.written);
-        for (std::size_t route = 0; route < seen.pictures.size(); ++route) {
-            SCOPED_TRACE(route);
-            ASSERT_FALSE(seen.pictures[route].isNull()) << seen.errors[route].toStdString();
-            EXPECT_EQ(compareRgb(seen.pictures[route], shown).max, 0);
-        }
+        const QByteArray bytes = bmpWithRuns(8, 3, fourBit, runs);
+        expectEveryRouteShows(dir.path(), {"moves", QStringLiteral("bmp"), QStringLiteral("image/bmp"), bytes, true},
+                              shown);
     }
 #if defined(__GLIBC__)
     mallopt(M_PERTURB, 0);
@@ -466,10 +452,7 @@ TEST(RunLengthBmp, PixelsAMoveSkipsShowColourZeroOnEveryRoute)
 
 TEST(Bitmaps, EveryLayoutReadsAlikeOnEveryRouteAndTheQueryAgrees)
 {
-    const struct {
-        const char* name;
-        BmpLayout layout;
-    } cases[] = {
+    const BmpCase cases[] = {
         {"1-bit", {1, 40, false}},
         {"4-bit", {4, 40, false}},
         {"8-bit", {8, 40, false}},
@@ -484,12 +467,8 @@ TEST(Bitmaps, EveryLayoutReadsAlikeOnEveryRouteAndTheQueryAgrees)
         {"32-bit, 124-byte header with alpha", {32, 124, false}},
     };
     QTemporaryDir dir;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QImage shown;
-        const QByteArray bytes = bitmapOf(c.layout, &shown);
-        expectEveryRouteShows(dir.path(), c.name, bytes, shown);
-    }
+    for (const BmpCase& c : cases)
+        expectEveryRouteShows(dir.path(), c);
     QGuiApplication::clipboard()->clear();
 }
 
@@ -499,10 +478,7 @@ TEST(Bitmaps, APaletteThatRunsIntoThePixelsIsCutWhereTheBitsEndAndThePixelsStart
     // pixels still start where the header says, and the colours past what
     // the bits can name are not used (as PIL reads these). Under two fills
     // of the memory handed out, no pixel may come from it.
-    const struct {
-        const char* name;
-        BmpLayout layout;
-    } cases[] = {
+    const BmpCase cases[] = {
         {"1-bit, 3 colours", {1, 40, false, 3}},
         {"4-bit, 100 colours", {4, 40, false, 100}},
         {"4-bit, 116 colours", {4, 40, false, 116}},
@@ -513,12 +489,8 @@ TEST(Bitmaps, APaletteThatRunsIntoThePixelsIsCutWhereTheBitsEndAndThePixelsStart
 #if defined(__GLIBC__)
         mallopt(M_PERTURB, fill);
 #endif
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.name);
-            QImage shown;
-            const QByteArray bytes = bitmapOf(c.layout, &shown);
-            expectEveryRouteShows(dir.path(), c.name, bytes, shown);
-        }
+        for (const BmpCase& c : cases)
+            expectEveryRouteShows(dir.path(), c);
     }
 #if defined(__GLIBC__)
     mallopt(M_PERTURB, 0);
@@ -808,6 +780,28 @@ TEST(SoundJpeg, ReadsAsQtsOwnReaderReadsIt)
     }
 }
 
+// Every way of reading the file refuses it, none taking more than 64 MB.
+void expectEveryWayRefusesInLittleMemory(const QString& path)
+{
+    const struct {
+        const char* name;
+        std::function<bool()> read;
+    } ways[] = {
+        {"load", [&] { return loadPicture(path).ok(); }},
+        {"all pages", [&] { return loadPictureFrames(path, 1, 0).ok(); }},
+        {"query", [&] { return queryPictureFile(path).ok(); }},
+        {"memory", [&] { return decodePicture(readFile(path)).ok(); }},
+        {"control", [&] { return ImagingControl().load(path, 0, 0, 1); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        marlo::test::resetResidentPeak();
+        const long before = marlo::test::residentPeakKb();
+        EXPECT_FALSE(way.read());
+        EXPECT_LT(marlo::test::residentPeakKb() - before, 64 * 1024);
+    }
+}
+
 TEST(DamagedHeaders, APngChunkLongerThanTheFileIsFoundBeforeDecoding)
 {
     const QByteArray png = qtFile(tinyPicture(), "png");
@@ -821,21 +815,7 @@ TEST(DamagedHeaders, APngChunkLongerThanTheFileIsFoundBeforeDecoding)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("claims.png"));
     ASSERT_TRUE(writeFile(path, pngWithTextClaiming(png, 0x3FFFFFF0)));
-    const struct {
-        const char* name;
-        std::function<bool()> read;
-    } ways[] = {
-        {"load", [&] { return loadPicture(path).ok(); }},
-        {"query", [&] { return queryPictureFile(path).ok(); }},
-        {"memory", [&] { return decodePicture(readFile(path)).ok(); }},
-    };
-    for (const auto& way : ways) {
-        SCOPED_TRACE(way.name);
-        marlo::test::resetResidentPeak();
-        const long before = marlo::test::residentPeakKb();
-        EXPECT_FALSE(way.read());
-        EXPECT_LT(marlo::test::residentPeakKb() - before, 64 * 1024);
-    }
+    expectEveryWayRefusesInLittleMemory(path);
 }
 
 // A flat grey 200 x 200 TIFF page of 8 bits a pixel, one sample stated, in
@@ -911,23 +891,7 @@ TEST(DamagedHeaders, ATiffPageThatPromisesMoreSamplesThanItsDataCanGiveIsRefused
         ASSERT_GT(samplesAt, 0);
         bytes[samplesAt + 1] = char(0xD6);
         ASSERT_TRUE(writeFile(path, bytes));
-        const struct {
-            const char* name;
-            std::function<bool()> read;
-        } ways[] = {
-            {"load", [&] { return loadPicture(path).ok(); }},
-            {"all pages", [&] { return loadPictureFrames(path, 1, 0).ok(); }},
-            {"query", [&] { return queryPictureFile(path).ok(); }},
-            {"memory", [&] { return decodePicture(bytes).ok(); }},
-            {"control", [&] { return ImagingControl().load(path, 0, 0, 1); }},
-        };
-        for (const auto& way : ways) {
-            SCOPED_TRACE(way.name);
-            marlo::test::resetResidentPeak();
-            const long before = marlo::test::residentPeakKb();
-            EXPECT_FALSE(way.read());
-            EXPECT_LT(marlo::test::residentPeakKb() - before, 64 * 1024);
-        }
+        expectEveryWayRefusesInLittleMemory(path);
     }
 }
 

@@ -141,17 +141,25 @@ TEST(ToolWrittenPictures, ReadOnEveryRouteAsImageMagickReadsThem)
     QGuiApplication::clipboard()->clear();
 }
 
+// The two-page LZW file, in `folder`, with one page (0 the first) one pixel
+// wider than its data: each page is there, so the file looks whole, but that
+// page does not decode. Empty where it could not be written.
+QString twoPagesOneWider(const QString& folder, int page)
+{
+    QByteArray bytes = readFile(toolFile(QStringLiteral("tif-two-pages-lzw.tif")));
+    const qsizetype widthAt = tiffTagAt(bytes, 256, page);
+    if (widthAt <= 0)
+        return {};
+    bytes[widthAt] = char(bytes[widthAt] + 1);
+    const QString path = folder + QStringLiteral("/two.tif");
+    return writeFile(path, bytes) ? path : QString();
+}
+
 TEST(ToolWrittenPictures, APageThatDoesNotDecodeRefusesEveryReadingOfAllPages)
 {
-    // The second page of an LZW file one pixel wider than its data: each page
-    // is there, so the file looks whole, but the second does not decode.
-    QByteArray bytes = readFile(toolFile(QStringLiteral("tif-two-pages-lzw.tif")));
-    const qsizetype widthAt = tiffTagAt(bytes, 256, 1);
-    ASSERT_GT(widthAt, 0);
-    bytes[widthAt] = char(bytes[widthAt] + 1);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("two.tif"));
-    ASSERT_TRUE(writeFile(path, bytes));
+    const QString path = twoPagesOneWider(dir.path(), 1);
+    ASSERT_FALSE(path.isEmpty());
 
     const PictureFrames all = loadPictureFrames(path, 1, 0);
     EXPECT_FALSE(all.ok());
@@ -170,15 +178,11 @@ TEST(ToolWrittenPictures, APageThatDoesNotDecodeRefusesEveryReadingOfAllPages)
 
 TEST(ToolWrittenPictures, TheQueryAcceptsATiffFileAsTheLoadDoes)
 {
-    // The first page of an LZW file one pixel wider than its data: the file
-    // looks whole, but the page does not decode; the query says so too.
-    QByteArray bytes = readFile(toolFile(QStringLiteral("tif-two-pages-lzw.tif")));
-    const qsizetype widthAt = tiffTagAt(bytes, 256, 0);
-    ASSERT_GT(widthAt, 0);
-    bytes[widthAt] = char(bytes[widthAt] + 1);
+    // The first page does not decode, though the file looks whole; the
+    // query says so too.
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("two.tif"));
-    ASSERT_TRUE(writeFile(path, bytes));
+    const QString path = twoPagesOneWider(dir.path(), 0);
+    ASSERT_FALSE(path.isEmpty());
     const PictureLoad first = loadPicture(path);
     EXPECT_FALSE(first.ok());
     const PictureFileInfo info = queryPictureFile(path);
