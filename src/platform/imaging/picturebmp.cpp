@@ -130,7 +130,7 @@ bool windowsInfoHeader(std::uint32_t infoSize)
     return infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 108 || infoSize == 124;
 }
 
-// One channel of a 16-bit pixel, by its mask, widened to 0..255 so that the
+// One channel of a pixel, by its mask, widened to 0..255 so that the
 // largest value is 255, as other readers give it.
 struct Channel {
     explicit Channel(std::uint32_t bits)
@@ -139,10 +139,7 @@ struct Channel {
     }
     int operator()(std::uint32_t pixel) const
     {
-        if (largest == 0)
-            return 0;
-        const std::uint32_t value = (pixel & mask) >> shift;
-        return static_cast<int>((value * 255 + largest / 2) / largest);
+        return filebytes::widenedChannel((pixel & mask) >> shift, largest);
     }
     std::uint32_t mask;
     int shift;

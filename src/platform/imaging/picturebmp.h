@@ -8,7 +8,7 @@
 // Windows bitmaps: the header as the file states it, the walk over
 // run-length data, and our own decoding of the layouts Qt's reader gets
 // wrong. Qt widens 16-bit channels by shifting alone (white comes out as
-// 248, 252, 248), leaves the pixels a run-length move skips as whatever
+// 248, 252, 248; ours are widened as PIL reads them, picturebytes.h), leaves the pixels a run-length move skips as whatever
 // memory held, refuses the 56-byte header GIMP writes with its 32-bit
 // pictures, and reads the pixels of a picture whose palette claims more
 // colours than fit before them from the end of that palette instead of

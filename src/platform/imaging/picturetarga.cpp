@@ -130,7 +130,7 @@ TargaDecodeResult decodeTarga(const QByteArray& bytes, QImage* picture)
     decoded.fill(0);
     const bool fromTop = (header.descriptor & 0x20) != 0;
     const bool fromRight = (header.descriptor & 0x10) != 0;
-    const auto widen = [](std::uint32_t value) { return static_cast<int>((value & 31) * 255 / 31); };
+    const auto widen = [](std::uint32_t value) { return filebytes::widenedChannel(value & 31, 31); };
     std::int64_t n = 0;
     const bool whole = walkTargaPixels(bytes, header, [&](std::int64_t at) {
         const std::uint32_t value = filebytes::le16(bytes, at);

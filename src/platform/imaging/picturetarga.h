@@ -10,8 +10,8 @@
 // pixel, rows stored from the top with the header saying so, which every
 // reader honours. Reading is ImageMagick's but for true colour of 15 or 16
 // bits a pixel, whose 5-bit channels are widened here as PIL and
-// ImageMagick's 8-bit readings agree (v * 255 / 31, rounded down; Magick++
-// hands them over rounded to the nearest). The walk over a file's pixels,
+// ImageMagick's 8-bit readings agree (v * 255 / 31, rounded down, as for
+// bitmaps; Magick++ hands them over rounded to the nearest). The walk over a file's pixels,
 // stored as they are or in run-length packets, serves the check of
 // picturecheck.h and that reading.
 

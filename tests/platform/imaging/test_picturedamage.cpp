@@ -148,7 +148,9 @@ struct BmpLayout {
 };
 
 // A 40 x 30 bitmap of the layout; the picture it should show comes back in
-// *shown. Sixteen-bit channels are 0 or full, so that any widening agrees.
+// *shown. Sixteen-bit channels take every value of their 5 or 6 bits,
+// widened as PIL reads them (and ImageMagick's 8-bit reading wherever the
+// two agree): v * 255 / 31 or / 63, rounded down.
 QByteArray bitmapOf(const BmpLayout& layout, QImage* shown)
 {
     constexpr int width = 40, height = 30;
@@ -158,7 +160,6 @@ QByteArray bitmapOf(const BmpLayout& layout, QImage* shown)
     *shown = QImage(width, height, bits == 32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     const int colours = indexed ? std::min(1 << bits, 16) : 0;
     const auto index = [&](int x, int y) { return (x * 3 + y) % colours; };
-    const auto full = [](bool on, int largest) { return on ? largest : 0; };
     const int stride = (width * bits + 31) / 32 * 4;
     QByteArray pixels(qsizetype{stride} * height, '\0');
     for (int row = 0; row < height; ++row) {
@@ -170,9 +171,9 @@ QByteArray bitmapOf(const BmpLayout& layout, QImage* shown)
                 line[bit / 8] = char(line[bit / 8] | index(x, y) << (8 - bits - bit % 8));
                 shown->setPixel(x, y, paletteColour(index(x, y)));
             } else if (bits == 16) {
-                const bool r = x % 2 == 0, g = y % 2 == 0, b = (x + y) % 3 == 0;
-                putLe16(pixels, qsizetype{row} * stride + 2 * x, full(r, 31) << 11 | full(g, 63) << 5 | full(b, 31));
-                shown->setPixel(x, y, qRgb(full(r, 255), full(g, 255), full(b, 255)));
+                const int r = x % 32, g = (x + 40 * y) % 64, b = 31 - x % 32;
+                putLe16(pixels, qsizetype{row} * stride + 2 * x, r << 11 | g << 5 | b);
+                shown->setPixel(x, y, qRgb(r * 255 / 31, g * 255 / 63, b * 255 / 31));
             } else {
                 const QRgb colour = qRgba(x * 6, y * 8, 77, 55 + (x * 7 + y * 3) % 200);
                 shown->setPixel(x, y, bits == 24 ? colour | 0xFF000000u : colour);
