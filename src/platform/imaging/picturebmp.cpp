@@ -130,7 +130,7 @@ bool windowsInfoHeader(std::uint32_t infoSize)
     return infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 108 || infoSize == 124;
 }
 
-// One channel of a 16-bit pixel, by its mask, widened to 0..255 so that the
+// One channel of a pixel, by its mask, widened to 0..255 so that the
 // largest value is 255, as other readers give it.
 struct Channel {
     explicit Channel(std::uint32_t bits)
@@ -139,21 +139,22 @@ struct Channel {
     }
     int operator()(std::uint32_t pixel) const
     {
-        if (largest == 0)
-            return 0;
-        const std::uint32_t value = (pixel & mask) >> shift;
-        return static_cast<int>((value * 255 + largest / 2) / largest);
+        return filebytes::widenedChannel((pixel & mask) >> shift, largest);
     }
     std::uint32_t mask;
     int shift;
     std::uint32_t largest;
 };
 
-BmpDecodeResult decode16Bit(const QByteArray& bytes, const BmpHeader& header, QImage* picture)
+// The pixels of 16- and 32-bit layouts, by their channel masks, on a canvas
+// of the header's size.
+BmpDecodeResult decodeMasked(const QByteArray& bytes, const BmpHeader& header, QImage* picture)
 {
-    // Without bit fields the pixels are 5-5-5; with them the masks follow a
-    // 40-byte header, or stand in the larger headers themselves, at the same
-    // place. The alpha mask is there from 56 bytes on.
+    // Without bit fields 16-bit pixels are 5-5-5; with them the masks follow
+    // a 40-byte header, or stand in the larger headers themselves, at the
+    // same place. The alpha mask is there from 56 bytes on (GIMP writes its
+    // 32-bit pictures with such a header).
+    const bool wide = header.bitCount == 32;
     std::uint32_t masks[4] = {0x7C00, 0x03E0, 0x001F, 0};
     if (header.compression != bmp::kRgb) {
         const bool alphaField = header.compression == bmp::kAlphaBitFields || header.infoSize >= 56;
@@ -162,24 +163,79 @@ BmpDecodeResult decode16Bit(const QByteArray& bytes, const BmpHeader& header, QI
         if (at + 4 * fields > bytes.size())
             return BmpDecodeResult::Damaged;
         for (int i = 0; i < fields; ++i)
-            masks[i] = le32(bytes, at + 4 * i) & 0xFFFF;
+            masks[i] = le32(bytes, at + 4 * i) & (wide ? 0xFFFFFFFFu : 0xFFFFu);
     }
     const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
     const std::int64_t rows = header.height < 0 ? -header.height : header.height;
-    const std::int64_t stride = (header.width * 16 + 31) / 32 * 4;
+    const std::int64_t stride = (header.width * header.bitCount + 31) / 32 * 4;
     if (header.width <= 0 || rows == 0 || header.pixelsAt + stride * rows > bytes.size())
         return BmpDecodeResult::Damaged;
     QImage decoded(static_cast<int>(header.width), static_cast<int>(rows),
                    masks[3] != 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (decoded.isNull())
         return BmpDecodeResult::Damaged;
+    decoded.fill(0);
     for (std::int64_t row = 0; row < rows; ++row) {
         auto* line = reinterpret_cast<QRgb*>(
             decoded.scanLine(static_cast<int>(header.height < 0 ? row : rows - 1 - row)));
         const std::int64_t start = header.pixelsAt + row * stride;
         for (std::int64_t x = 0; x < header.width; ++x) {
-            const std::uint32_t pixel = le16(bytes, start + 2 * x);
+            const std::uint32_t pixel = wide ? le32(bytes, start + 4 * x) : le16(bytes, start + 2 * x);
             line[x] = qRgba(red(pixel), green(pixel), blue(pixel), masks[3] != 0 ? alpha(pixel) : 255);
+        }
+    }
+    *picture = decoded;
+    return BmpDecodeResult::Decoded;
+}
+
+// The palette follows the header: as many colours as it says it uses, at
+// most all the bits can name (as PIL reads it), every one they can name when
+// it says 0; the entries the file does not give are black. A palette that
+// runs on into the pixels is read as it stands, as other readers read it;
+// one that runs past the end of the file is damage.
+bool readBmpPalette(const QByteArray& bytes, const BmpHeader& header, QList<QRgb>* table)
+{
+    const std::int64_t colours = bmpPaletteColours(header);
+    if (header.paletteAt + 4 * colours > bytes.size())
+        return false;
+    *table = QList<QRgb>(qsizetype{1} << header.bitCount, qRgb(0, 0, 0));
+    for (std::int64_t i = 0; i < colours; ++i) {
+        const std::int64_t at = header.paletteAt + 4 * i;
+        (*table)[i] = qRgb(static_cast<int>(byteAt(bytes, at + 2)), static_cast<int>(byteAt(bytes, at + 1)),
+                           static_cast<int>(byteAt(bytes, at)));
+    }
+    return true;
+}
+
+// Uncompressed pictures of 1, 4 or 8 bits a pixel: the pixels start where
+// the header says, whatever the palette before them claims to hold.
+BmpDecodeResult decodePalette(const QByteArray& bytes, const BmpHeader& header, QImage* picture)
+{
+    const std::int64_t rows = header.height < 0 ? -header.height : header.height;
+    const std::int64_t stride = (header.width * header.bitCount + 31) / 32 * 4;
+    QList<QRgb> table;
+    if (header.width <= 0 || rows == 0 || header.pixelsAt + stride * rows > bytes.size() ||
+        !readBmpPalette(bytes, header, &table))
+        return BmpDecodeResult::Damaged;
+    const bool mono = header.bitCount == 1; // one bit a pixel, as Qt keeps it too
+    QImage decoded(static_cast<int>(header.width), static_cast<int>(rows),
+                   mono ? QImage::Format_Mono : QImage::Format_Indexed8);
+    if (decoded.isNull())
+        return BmpDecodeResult::Damaged;
+    decoded.setColorTable(table);
+    decoded.fill(0);
+    const std::uint32_t bits = header.bitCount;
+    for (std::int64_t row = 0; row < rows; ++row) {
+        uchar* line = decoded.scanLine(static_cast<int>(header.height < 0 ? row : rows - 1 - row));
+        const std::int64_t start = header.pixelsAt + row * stride;
+        for (std::int64_t x = 0; x < header.width; ++x) {
+            const std::int64_t bit = x * bits;
+            const std::uint32_t byte = byteAt(bytes, start + bit / 8);
+            const auto index = static_cast<uchar>((byte >> (8 - bits - bit % 8)) & ((1u << bits) - 1));
+            if (mono)
+                line[x / 8] = static_cast<uchar>(line[x / 8] | (index << (7 - x % 8)));
+            else
+                line[x] = index;
         }
     }
     *picture = decoded;
@@ -189,20 +245,9 @@ BmpDecodeResult decode16Bit(const QByteArray& bytes, const BmpHeader& header, QI
 BmpDecodeResult decodeRuns(const QByteArray& bytes, const BmpHeader& header, QImage* picture)
 {
     const std::int64_t rows = header.height < 0 ? -header.height : header.height;
-    if (header.width <= 0 || rows == 0)
+    QList<QRgb> table;
+    if (header.width <= 0 || rows == 0 || !readBmpPalette(bytes, header, &table))
         return BmpDecodeResult::Damaged;
-    // The palette follows the header: as many colours as it says it uses,
-    // every one the bits can name when it says 0.
-    const int possible = 1 << header.bitCount;
-    const std::int64_t colours = bmpPaletteColours(header);
-    if (header.paletteAt + 4 * colours > bytes.size())
-        return BmpDecodeResult::Damaged;
-    QList<QRgb> table(possible, qRgb(0, 0, 0));
-    for (std::int64_t i = 0; i < colours; ++i) {
-        const std::int64_t at = header.paletteAt + 4 * i;
-        table[i] = qRgb(static_cast<int>(byteAt(bytes, at + 2)), static_cast<int>(byteAt(bytes, at + 1)),
-                        static_cast<int>(byteAt(bytes, at)));
-    }
     QImage decoded(static_cast<int>(header.width), static_cast<int>(rows), QImage::Format_Indexed8);
     if (decoded.isNull())
         return BmpDecodeResult::Damaged;
@@ -222,13 +267,15 @@ BmpDecodeResult decodeBmp(const QByteArray& bytes, QImage* picture)
     if (!readBmpHeader(bytes, &header) || !windowsInfoHeader(header.infoSize))
         return BmpDecodeResult::NotOurs;
     BmpDecodeResult result = BmpDecodeResult::NotOurs;
-    if ((header.compression == bmp::kRle8 && header.bitCount == 8) ||
-        (header.compression == bmp::kRle4 && header.bitCount == 4))
+    const std::uint32_t bits = header.bitCount;
+    const std::uint32_t compression = header.compression;
+    const bool masked = compression == bmp::kBitFields || compression == bmp::kAlphaBitFields;
+    if ((compression == bmp::kRle8 && bits == 8) || (compression == bmp::kRle4 && bits == 4))
         result = decodeRuns(bytes, header, picture);
-    else if (header.bitCount == 16 &&
-             (header.compression == bmp::kRgb || header.compression == bmp::kBitFields ||
-              header.compression == bmp::kAlphaBitFields))
-        result = decode16Bit(bytes, header, picture);
+    else if ((bits == 16 && (compression == bmp::kRgb || masked)) || (bits == 32 && masked))
+        result = decodeMasked(bytes, header, picture);
+    else if ((bits == 1 || bits == 4 || bits == 8) && compression == bmp::kRgb)
+        result = decodePalette(bytes, header, picture);
     if (result == BmpDecodeResult::Decoded && bytes.size() >= 46) {
         picture->setDotsPerMeterX(static_cast<std::int32_t>(le32(bytes, 38)));
         picture->setDotsPerMeterY(static_cast<std::int32_t>(le32(bytes, 42)));

@@ -6,10 +6,15 @@
 #include <cstdint>
 
 // Windows bitmaps: the header as the file states it, the walk over
-// run-length data, and our own decoding of the two layouts Qt's reader gets
+// run-length data, and our own decoding of the layouts Qt's reader gets
 // wrong. Qt widens 16-bit channels by shifting alone (white comes out as
-// 248, 252, 248), and leaves the pixels a run-length move skips as whatever
-// memory held. Every other layout is Qt's. Only the picture file functions
+// 248, 252, 248; ours are widened as PIL reads them, picturebytes.h), leaves the pixels a run-length move skips as whatever
+// memory held, refuses the 56-byte header GIMP writes with its 32-bit
+// pictures, and reads the pixels of a picture whose palette claims more
+// colours than fit before them from the end of that palette instead of
+// where the header says they start (and past the end of the file). Those
+// layouts are ours; the others (24 bits, 32 bits without masks, OS/2
+// headers, embedded JPEG or PNG) are Qt's. Only the picture file functions
 // use this.
 
 namespace marlo::platform {
@@ -49,8 +54,9 @@ bool walkBmpRuns(const QByteArray& bytes, const BmpHeader& header, QImage* pictu
 
 enum class BmpDecodeResult { NotOurs, Decoded, Damaged };
 
-// Decodes run-length and 16-bit bitmaps; NotOurs for every other layout,
-// which Qt's reader reads as other readers do. The caller has checked the
+// Decodes run-length, palette (1, 4 and 8 bits), 16-bit and masked 32-bit
+// bitmaps, each on a canvas filled before anything is drawn; NotOurs for
+// every other layout, which Qt's reader reads as other readers do. The caller has checked the
 // size against our limits.
 BmpDecodeResult decodeBmp(const QByteArray& bytes, QImage* picture);
 

@@ -36,4 +36,13 @@ inline std::uint32_t be32(const QByteArray& bytes, qsizetype at)
     return (be16(bytes, at) << 16) | be16(bytes, at + 2);
 }
 
+// A colour channel stored in a field whose largest value is `largest`,
+// widened to 0..255 so that the largest is 255: rounded down, as PIL reads
+// 5- and 6-bit fields (ImageMagick's 8-bit reading agrees wherever the two
+// agree).
+inline int widenedChannel(std::uint32_t value, std::uint32_t largest)
+{
+    return largest == 0 ? 0 : static_cast<int>(std::uint64_t{value} * 255 / largest);
+}
+
 } // namespace marlo::platform::filebytes

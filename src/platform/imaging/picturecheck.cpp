@@ -3,6 +3,7 @@
 #include "platform/imaging/picture.h"
 #include "platform/imaging/picturebmp.h"
 #include "platform/imaging/picturebytes.h"
+#include "platform/imaging/picturetarga.h"
 
 #include <algorithm>
 #include <array>
@@ -358,39 +359,22 @@ bool gifLooksComplete(const QByteArray& bytes)
 
 bool tgaLooksComplete(const QByteArray& bytes)
 {
-    if (bytes.size() < 18)
+    TargaHeader header;
+    if (!readTargaHeader(bytes, &header))
         return false;
-    const std::uint32_t idLength = byteAt(bytes, 0);
-    const std::uint32_t colorMapType = byteAt(bytes, 1);
-    const std::uint32_t imageType = byteAt(bytes, 2);
-    const std::int64_t mapLength = colorMapType == 1 ? le16(bytes, 5) : 0;
-    const std::int64_t mapEntryBytes = (byteAt(bytes, 7) + 7) / 8;
-    const std::int64_t width = le16(bytes, 12);
-    const std::int64_t height = le16(bytes, 14);
-    const std::int64_t pixelBytes = (byteAt(bytes, 16) + 7) / 8;
-    const std::int64_t start = 18 + idLength + mapLength * mapEntryBytes;
     // A colour map must name colours the pixels can index: its entries from
     // the first one it gives up to the last (other readers refuse others).
-    const std::int64_t pixelBits = byteAt(bytes, 16);
+    const std::uint32_t colorMapType = byteAt(bytes, 1);
+    const std::int64_t mapLength = colorMapType == 1 ? le16(bytes, 5) : 0;
+    const std::int64_t pixelBits = header.pixelBits;
+    const std::uint32_t imageType = header.imageType;
     if ((imageType == 1 || imageType == 9) &&
         (colorMapType != 1 || pixelBits == 0 || pixelBits > 16 || le16(bytes, 3) + mapLength > (std::int64_t{1} << pixelBits)))
         return false;
-    if (imageType == 1 || imageType == 2 || imageType == 3)
-        return start + width * height * pixelBytes <= bytes.size();
-    if (imageType != 9 && imageType != 10 && imageType != 11)
+    if ((imageType < 1 || imageType > 3) && (imageType < 9 || imageType > 11))
         return true;
-    // Run-length packets: a count byte, then one pixel for all (top bit
-    // set) or that many pixels; they must give every pixel.
-    std::int64_t at = start;
-    for (std::int64_t pixels = 0; pixels < width * height;) {
-        if (at >= bytes.size())
-            return false;
-        const std::uint32_t packet = byteAt(bytes, at);
-        const std::int64_t count = (packet & 0x7F) + 1;
-        at += 1 + ((packet & 0x80) != 0 ? pixelBytes : count * pixelBytes);
-        pixels += count;
-    }
-    return at <= bytes.size();
+    // Stored as they are or in run-length packets, the data must give every pixel.
+    return walkTargaPixels(bytes, header);
 }
 
 bool psdLooksComplete(const QByteArray& bytes)
@@ -538,7 +522,15 @@ bool tiffPageComplete(const TiffDirectory& page, const QByteArray& bytes)
     if (width <= 0 || height <= 0)
         return false;
     // Bits per pixel in a strip; some writers give one size for all samples.
+    // Samples are counted in 16 bits, a sample has 64 bits at most.
     const std::int64_t sizes = std::max<std::int64_t>(page.count(258), 1);
+    if (samples > 0xFFFF)
+        return false;
+    for (std::int64_t sample = 0; sample < sizes; ++sample) {
+        const std::int64_t bits = page.value(258, sample, 1);
+        if (bits < 1 || bits > 64)
+            return false;
+    }
     std::int64_t pixelBits = 0;
     for (std::int64_t sample = 0; sample < (planes ? 1 : samples); ++sample)
         pixelBits += page.value(258, std::min(sample, sizes - 1), 1);
@@ -550,6 +542,24 @@ bool tiffPageComplete(const TiffDirectory& page, const QByteArray& bytes)
     const std::int64_t across = (width + pieceWidth - 1) / pieceWidth;
     const std::int64_t down = (height + pieceRows - 1) / pieceRows;
     const std::int64_t pieces = across * down * (planes ? samples : 1);
+    // A piece's size is checked before any decoder allocates for it:
+    // libtiff allocates a whole strip or tile at once, which may not pass
+    // our memory limit, and data packed by LZW or Deflate cannot unpack to
+    // more than a bound of its own length (one changed byte of the samples
+    // a pixel can promise gigabytes).
+    const std::int64_t rowBytes = (pieceWidth * pixelBits + 7) / 8;
+    if (rowBytes > kMaxPictureBytes || pieceRows * rowBytes > kMaxPictureBytes)
+        return false;
+    constexpr std::int64_t kLzw = 5, kDeflate = 8, kOldDeflate = 32946;
+    // LZW: every code takes 9 bits or more and gives at most 4096 bytes;
+    // Deflate: at most 258 bytes for two bits.
+    const auto mostUnpacked = [&](std::int64_t packed) -> std::int64_t {
+        if (compression == kLzw)
+            return (packed * 8 / 9 + 1) * 4096;
+        if (compression == kDeflate || compression == kOldDeflate)
+            return packed * 1032 + 1024;
+        return kMaxPictureBytes;
+    };
     const int offsetsTag = tiled ? 324 : 273;
     const int countsTag = tiled ? 325 : 279;
     if (page.count(offsetsTag) != pieces || page.count(countsTag) != pieces)
@@ -563,8 +573,8 @@ bool tiffPageComplete(const TiffDirectory& page, const QByteArray& bytes)
         // data must give every row: as it is, unpacked, or as the JPEG
         // stream's own frame.
         const std::int64_t rows = tiled ? pieceRows : std::min(pieceRows, height - piece % down * pieceRows);
-        const std::int64_t bytesWanted = rows * ((pieceWidth * pixelBits + 7) / 8);
-        if (compression == kRaw && length < bytesWanted)
+        const std::int64_t bytesWanted = rows * rowBytes;
+        if ((compression == kRaw && length < bytesWanted) || mostUnpacked(length) < bytesWanted)
             return false;
         if (compression == kPackBits && !packBitsGive(bytes, offset, offset + length, bytesWanted))
             return false;

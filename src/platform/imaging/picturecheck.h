@@ -11,6 +11,7 @@
 // and no more, GIF frames are counted through their LZW codes and must lie on
 // their screen,
 // the strips or tiles of every TIFF page must be as many as its size needs,
+// each within our memory limit and no larger than its packed data can give,
 // PNG chunk lengths must stay within the file, and the compressed data of
 // PNG and JPEG can be no smaller than the least that holds the size its
 // header states. Each

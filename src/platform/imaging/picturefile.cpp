@@ -178,7 +178,15 @@ PictureFrames decodeFrames(const QByteArray& bytes, const QString& path, int fir
             return result;
         }
         QString error;
-        QImage picture = magickDecode(bytes, magickFormat, &error);
+        QImage picture;
+        const TargaDecodeResult targa =
+            qstrcmp(magickFormat, "TGA") == 0 ? decodeTarga(bytes, &picture) : TargaDecodeResult::NotOurs;
+        if (targa == TargaDecodeResult::Damaged) {
+            result.error = kDamaged;
+            return result;
+        }
+        if (targa == TargaDecodeResult::NotOurs)
+            picture = magickDecode(bytes, magickFormat, &error);
         if (picture.isNull()) {
             result.error = error == kTooLarge ? kTooLarge : kNotAPicture;
             return result;
@@ -415,18 +423,23 @@ PictureFileInfo queryPictureFile(const QString& path)
         return info;
     MemoryReader memory(bytes);
     QImageReader& reader = memory.reader;
-    if (const char* magickFormat = magickFormatFor(bytes, path, reader)) {
-        // Headers of these two are small; decoding once tells all we need.
-        const PictureLoad loaded = loadPicture(path);
+    // Files whose reading is ours or ImageMagick's (in part, for TIFF) are
+    // answered by reading their first page, the one walk over their
+    // structure that the load takes: size and acceptance cannot differ from
+    // it. A TIFF file's pages are those the load counts.
+    const auto byReading = [&](const QByteArray& format, int pages) {
+        const PictureLoad loaded = firstFrame(decodeFrames(bytes, path, 1, 1));
         info.error = loaded.error;
         if (loaded.ok()) {
-            info.format = QString::fromLatin1(magickFormat).toLower();
+            info.format = QString::fromLatin1(format);
             info.size = loaded.picture.size();
             info.bits = pictureBits(loaded.picture);
-            info.pageCount = 1;
+            info.pageCount = std::max(pages, 1);
         }
         return info;
-    }
+    };
+    if (const char* magickFormat = magickFormatFor(bytes, path, reader))
+        return byReading(QByteArray(magickFormat).toLower(), 1);
     if (!reader.canRead()) {
         info.error = kNotAPicture;
         return info;
@@ -436,6 +449,8 @@ PictureFileInfo queryPictureFile(const QString& path)
     // every chunk before the pixels, whatever length it claims.
     const int pageCount = reader.imageCount();
     const QByteArray format = reader.format();
+    if (format == "bmp" || format == "tiff")
+        return byReading(format, pageCount);
     if (!pictureLooksComplete(bytes, format)) {
         info.error = kDamaged;
         return info;

@@ -90,8 +90,10 @@ PictureLoad decodePicture(const QByteArray& bytes, const QString& name = {});
 // within kMaxPictureBytes.
 PictureFrames loadPictureFrames(const QString& path, int firstPage, int pageCount);
 
-// Reads what a file holds without decoding its pixels. Succeeds only for a
-// file that looks whole and states a real size.
+// Reads what a file holds: bitmap, TIFF, Targa and Photoshop files by
+// reading their first picture as loadPicture does, the others without
+// decoding pixels.
+// Succeeds only for a file that looks whole and states a real size.
 PictureFileInfo queryPictureFile(const QString& path);
 
 } // namespace marlo::platform

@@ -1,5 +1,8 @@
 #include "platform/imaging/picturetarga.h"
 
+#include "platform/imaging/picture.h"
+#include "platform/imaging/picturebytes.h"
+
 #include <cstring>
 
 namespace marlo::platform {
@@ -51,6 +54,98 @@ QByteArray encodeTarga(const QImage& picture, int bits)
         }
     }
     return file;
+}
+
+bool readTargaHeader(const QByteArray& bytes, TargaHeader* header)
+{
+    using filebytes::byteAt;
+    using filebytes::le16;
+    if (bytes.size() < kHeaderBytes)
+        return false;
+    const std::int64_t mapLength = byteAt(bytes, 1) == 1 ? le16(bytes, 5) : 0;
+    const std::int64_t mapEntryBytes = (byteAt(bytes, 7) + 7) / 8;
+    TargaHeader read;
+    read.pixelsAt = kHeaderBytes + byteAt(bytes, 0) + mapLength * mapEntryBytes;
+    read.imageType = byteAt(bytes, 2);
+    read.width = le16(bytes, 12);
+    read.height = le16(bytes, 14);
+    read.pixelBits = byteAt(bytes, 16);
+    read.descriptor = byteAt(bytes, 17);
+    *header = read;
+    return true;
+}
+
+bool walkTargaPixels(const QByteArray& bytes, const TargaHeader& header,
+                     const std::function<void(std::int64_t)>& pixel)
+{
+    const std::int64_t pixelBytes = (header.pixelBits + 7) / 8;
+    const std::int64_t pixels = header.width * header.height;
+    if (header.imageType < 9) {
+        if (header.pixelsAt + pixels * pixelBytes > bytes.size())
+            return false;
+        if (pixel)
+            for (std::int64_t n = 0; n < pixels; ++n)
+                pixel(header.pixelsAt + n * pixelBytes);
+        return true;
+    }
+    // Run-length packets: a count byte, then one pixel for all (top bit
+    // set) or that many pixels; they must give every pixel.
+    std::int64_t at = header.pixelsAt;
+    for (std::int64_t given = 0; given < pixels;) {
+        if (at >= bytes.size())
+            return false;
+        const std::uint32_t packet = filebytes::byteAt(bytes, at);
+        const std::int64_t count = std::min<std::int64_t>((packet & 0x7F) + 1, pixels - given);
+        const bool run = (packet & 0x80) != 0;
+        const std::int64_t stored = run ? pixelBytes : ((packet & 0x7F) + 1) * pixelBytes;
+        if (at + 1 + stored > bytes.size())
+            return false;
+        if (pixel)
+            for (std::int64_t n = 0; n < count; ++n)
+                pixel(at + 1 + (run ? 0 : n * pixelBytes));
+        at += 1 + stored;
+        given += count;
+    }
+    return true;
+}
+
+TargaDecodeResult decodeTarga(const QByteArray& bytes, QImage* picture)
+{
+    TargaHeader header;
+    if (!readTargaHeader(bytes, &header) || (header.imageType != 2 && header.imageType != 10) ||
+        (header.pixelBits != 15 && header.pixelBits != 16))
+        return TargaDecodeResult::NotOurs;
+    if (header.width <= 0 || header.height <= 0)
+        return TargaDecodeResult::Damaged;
+    // ImageMagick's reading refuses a picture past our limits itself.
+    if (!pictureSizeFits(QSize(static_cast<int>(header.width), static_cast<int>(header.height))))
+        return TargaDecodeResult::NotOurs;
+    // The top bit is alpha (all or nothing) where the header says a pixel
+    // has an alpha bit.
+    const bool alpha = header.pixelBits == 16 && (header.descriptor & 0x0F) != 0;
+    QImage decoded(static_cast<int>(header.width), static_cast<int>(header.height),
+                   alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (decoded.isNull())
+        return TargaDecodeResult::Damaged;
+    decoded.fill(0);
+    const bool fromTop = (header.descriptor & 0x20) != 0;
+    const bool fromRight = (header.descriptor & 0x10) != 0;
+    const auto widen = [](std::uint32_t value) { return filebytes::widenedChannel(value & 31, 31); };
+    std::int64_t n = 0;
+    const bool whole = walkTargaPixels(bytes, header, [&](std::int64_t at) {
+        const std::uint32_t value = filebytes::le16(bytes, at);
+        const std::int64_t row = n / header.width;
+        const std::int64_t column = n % header.width;
+        const int y = static_cast<int>(fromTop ? row : header.height - 1 - row);
+        const int x = static_cast<int>(fromRight ? header.width - 1 - column : column);
+        reinterpret_cast<QRgb*>(decoded.scanLine(y))[x] =
+            qRgba(widen(value >> 10), widen(value >> 5), widen(value), !alpha || (value & 0x8000) != 0 ? 255 : 0);
+        ++n;
+    });
+    if (!whole)
+        return TargaDecodeResult::Damaged;
+    *picture = decoded;
+    return TargaDecodeResult::Decoded;
 }
 
 } // namespace marlo::platform

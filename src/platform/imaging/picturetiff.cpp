@@ -123,6 +123,12 @@ bool separateAlpha(const std::vector<std::uint16_t>& extras)
     return !extras.empty() && extras[0] == EXTRASAMPLE_UNASSALPHA;
 }
 
+// Whether the page's colours are stored multiplied by its alpha (associated).
+bool multipliedAlpha(const std::vector<std::uint16_t>& extras)
+{
+    return !extras.empty() && extras[0] == EXTRASAMPLE_ASSOCALPHA;
+}
+
 // False when the page is fax-coded (CCITT) and its strips or tiles do not
 // decode to the rows its size states; `messages` counts libtiff's messages
 // since the page was opened.
@@ -159,7 +165,7 @@ bool needsOwnReading(TIFF* tiff, QImage::Format qtFormat)
     std::uint16_t compression = COMPRESSION_NONE;
     return (TIFFIsTiled(tiff) != 0 && TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression) != 0 &&
             compression == COMPRESSION_NONE) ||
-           separateAlpha(extraSamples(tiff));
+           separateAlpha(extraSamples(tiff)) || multipliedAlpha(extraSamples(tiff));
 }
 
 // The page as Qt would give it in `qtFormat`, but for alpha kept apart
@@ -184,6 +190,9 @@ QImage readPage(TIFF* tiff, QImage::Format qtFormat)
     // already, it copies them as they are.
     QImage::Format format = qtFormat;
     std::vector<std::uint16_t> extras = extraSamples(tiff);
+    const bool multiplied = multipliedAlpha(extras);
+    if (multiplied)
+        format = QImage::Format_ARGB32;
     if (separateAlpha(extras)) {
         extras[0] = EXTRASAMPLE_ASSOCALPHA;
         if (TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, static_cast<std::uint16_t>(extras.size()), extras.data()) == 0)
@@ -193,15 +202,23 @@ QImage readPage(TIFF* tiff, QImage::Format qtFormat)
     QImage picture(static_cast<int>(width), static_cast<int>(height), format);
     if (picture.isNull())
         return {};
+    picture.fill(0);
     auto* pixels = reinterpret_cast<std::uint32_t*>(picture.bits());
     constexpr int kStopOnError = 1;
     if (TIFFReadRGBAImageOriented(tiff, width, height, pixels, orientation, kStopOnError) == 0)
         return {};
-    // libtiff packs red in the low byte, Qt blue.
+    // libtiff packs red in the low byte, Qt blue. Colours multiplied by
+    // their alpha are divided by it, rounded down as PIL does (ImageMagick's
+    // 8-bit reading agrees wherever the two agree).
     const qsizetype count = qsizetype{picture.width()} * picture.height();
     for (qsizetype i = 0; i < count; ++i) {
         const std::uint32_t p = pixels[i];
         pixels[i] = (p & 0xFF00FF00u) | ((p & 0x00FF0000u) >> 16) | ((p & 0x000000FFu) << 16);
+        const int alpha = qAlpha(pixels[i]);
+        if (multiplied && alpha < 255) {
+            const auto divided = [alpha](int value) { return alpha == 0 ? 0 : std::min(value * 255 / alpha, 255); };
+            pixels[i] = qRgba(divided(qRed(pixels[i])), divided(qGreen(pixels[i])), divided(qBlue(pixels[i])), alpha);
+        }
     }
     return picture;
 }

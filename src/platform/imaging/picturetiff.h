@@ -10,7 +10,10 @@
 //   its files), fails on a tile that stores fewer ("Invalid tile byte
 //   count");
 // - pages whose alpha is stored apart from the colours (unassociated): it
-//   multiplies the colours by the alpha, and faint pixels lose their colour.
+//   multiplies the colours by the alpha, and faint pixels lose their colour;
+// - pages whose colours are stored multiplied by their alpha (associated,
+//   as tifffile writes RGBA): Qt hands them over multiplied, and its own
+//   division rounds otherwise than PIL and ImageMagick read them.
 // Those pages are read here through the same libtiff reading over the file's
 // bytes mapped, the alpha kept apart. Only picturefile.cpp uses it.
 

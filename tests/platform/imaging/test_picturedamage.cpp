@@ -54,14 +54,15 @@ QByteArray le32(long value)
 }
 
 // A 24-bit Targa file of the picture with its rows and columns stored from
-// the corner the descriptor's origin bits name (0x20 top, 0x10 right).
-QByteArray targaFrom(const QImage& picture, int origin, bool runLength = false)
+// the corner the descriptor's origin bits name (0x20 top, 0x10 right); at 16
+// bits, 5 bits a channel (their top bits), as ffmpeg's rgb555 writes them.
+QByteArray targaFrom(const QImage& picture, int origin, bool runLength = false, int bits = 24)
 {
     QByteArray file(18, '\0');
     file[2] = char(runLength ? 10 : 2);
     putLe16(file, 12, picture.width());
     putLe16(file, 14, picture.height());
-    file[16] = 24;
+    file[16] = char(bits);
     file[17] = char(origin);
     for (int row = 0; row < picture.height(); ++row) {
         const int y = (origin & 0x20) ? row : picture.height() - 1 - row;
@@ -70,7 +71,10 @@ QByteArray targaFrom(const QImage& picture, int origin, bool runLength = false)
             const QRgb pixel = picture.pixel(x, y);
             if (runLength)
                 file.append('\0'); // a raw packet of one pixel
-            file.append(char(qBlue(pixel))).append(char(qGreen(pixel))).append(char(qRed(pixel)));
+            if (bits == 16)
+                file.append(le16((qRed(pixel) >> 3) << 10 | (qGreen(pixel) >> 3) << 5 | qBlue(pixel) >> 3));
+            else
+                file.append(char(qBlue(pixel))).append(char(qGreen(pixel))).append(char(qRed(pixel)));
         }
     }
     return file;
@@ -127,6 +131,111 @@ QByteArray runLengthBmp(int width, int height, bool fourBit, QImage* shown)
     }
     runs.append('\0').append('\1'); // end of picture
     return bmpWithRuns(width, height, fourBit, runs);
+}
+
+// One layout of an uncompressed bitmap: 1, 4 or 8 bits a pixel (indexes
+// into a palette of paletteColour, all the bits name but at most 16 given),
+// 16 (5-6-5 bit fields), 24, or 32 (8-8-8-8 bit fields with alpha); an info
+// header of `infoSize` bytes; rows stored from the top when `topDown`; a
+// colour count stated in the header other than the palette's own when
+// `coloursUsed` is not 0 (the pixels still start right after the palette
+// given).
+struct BmpLayout {
+    int bits;
+    int infoSize;
+    bool topDown;
+    int coloursUsed = 0;
+};
+
+// A 40 x 30 bitmap of the layout; the picture it should show comes back in
+// *shown. Sixteen-bit channels take every value of their 5 or 6 bits,
+// widened as PIL reads them (and ImageMagick's 8-bit reading wherever the
+// two agree): v * 255 / 31 or / 63, rounded down.
+QByteArray bitmapOf(const BmpLayout& layout, QImage* shown)
+{
+    constexpr int width = 40, height = 30;
+    const int bits = layout.bits;
+    const bool indexed = bits <= 8;
+    const bool masked = bits == 16 || bits == 32;
+    *shown = QImage(width, height, bits == 32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const int colours = indexed ? std::min(1 << bits, 16) : 0;
+    const auto index = [&](int x, int y) { return (x * 3 + y) % colours; };
+    const int stride = (width * bits + 31) / 32 * 4;
+    QByteArray pixels(qsizetype{stride} * height, '\0');
+    for (int row = 0; row < height; ++row) {
+        const int y = layout.topDown ? row : height - 1 - row;
+        char* line = pixels.data() + qsizetype{row} * stride;
+        for (int x = 0; x < width; ++x) {
+            if (indexed) {
+                const int bit = x * bits;
+                line[bit / 8] = char(line[bit / 8] | index(x, y) << (8 - bits - bit % 8));
+                shown->setPixel(x, y, paletteColour(index(x, y)));
+            } else if (bits == 16) {
+                const int r = x % 32, g = (x + 40 * y) % 64, b = 31 - x % 32;
+                putLe16(pixels, qsizetype{row} * stride + 2 * x, r << 11 | g << 5 | b);
+                shown->setPixel(x, y, qRgb(r * 255 / 31, g * 255 / 63, b * 255 / 31));
+            } else {
+                const QRgb colour = qRgba(x * 6, y * 8, 77, 55 + (x * 7 + y * 3) % 200);
+                shown->setPixel(x, y, bits == 24 ? colour | 0xFF000000u : colour);
+                const char bytes[4] = {char(qBlue(colour)), char(qGreen(colour)), char(qRed(colour)),
+                                       char(qAlpha(colour))};
+                std::copy(bytes, bytes + bits / 8, line + x * bits / 8);
+            }
+        }
+    }
+    QByteArray palette;
+    for (int i = 0; i < colours; ++i)
+        palette.append(char(qBlue(paletteColour(i)))).append(char(qGreen(paletteColour(i))))
+            .append(char(qRed(paletteColour(i)))).append('\0');
+    // Masks stand at the same place in every header: after a 40-byte one,
+    // within the larger ones.
+    QByteArray info = le32(layout.infoSize) + le32(width) + le32(layout.topDown ? -height : height) + le16(1) +
+                      le16(bits) + le32(masked ? 3 : 0) + le32(pixels.size()) + le32(2835) + le32(2835) +
+                      le32(layout.coloursUsed != 0 ? layout.coloursUsed : colours) + le32(0);
+    if (bits == 16)
+        info += le32(0xF800) + le32(0x07E0) + le32(0x001F);
+    if (bits == 32)
+        info += le32(0x00FF0000) + le32(0x0000FF00) + le32(0x000000FF) + le32(0xFF000000L);
+    info = info.leftJustified(std::max<qsizetype>(info.size(), layout.infoSize), '\0');
+    const long offset = 14 + info.size() + palette.size();
+    return "BM" + le32(offset + pixels.size()) + le32(0) + le32(offset) + info + palette + pixels;
+}
+
+struct BmpCase {
+    const char* name;
+    BmpLayout layout;
+};
+
+// Every route gives the picture, alpha included, and the query its size.
+void expectEveryRouteShows(const QString& folder, const marlo::test::PictureFileCase& file, const QImage& shown)
+{
+    const marlo::test::EveryRoute seen = marlo::test::readOnEveryRoute(folder, file);
+    ASSERT_TRUE(seen.written);
+    for (std::size_t route = 0; route < seen.pictures.size(); ++route) {
+        SCOPED_TRACE(route);
+        ASSERT_FALSE(seen.pictures[route].isNull()) << seen.errors[route].toStdString();
+        const QImage ours = seen.pictures[route].convertToFormat(QImage::Format_ARGB32);
+        const QImage wanted = shown.convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(ours.size(), wanted.size());
+        int differing = 0;
+        for (int y = 0; y < wanted.height(); ++y)
+            for (int x = 0; x < wanted.width(); ++x)
+                differing += ours.pixel(x, y) != wanted.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0);
+    }
+    const PictureFileInfo info = queryPictureFile(folder + QStringLiteral("/picture.") + file.suffix);
+    ASSERT_TRUE(info.ok()) << info.error.toStdString();
+    EXPECT_EQ(info.size, shown.size());
+    EXPECT_EQ(info.pageCount, 1);
+}
+
+void expectEveryRouteShows(const QString& folder, const BmpCase& bmpCase)
+{
+    SCOPED_TRACE(bmpCase.name);
+    QImage shown;
+    const QByteArray bytes = bitmapOf(bmpCase.layout, &shown);
+    expectEveryRouteShows(folder, {bmpCase.name, QStringLiteral("bmp"), QStringLiteral("image/bmp"), bytes, true},
+                          shown);
 }
 
 // The byte of a run-length bitmap of runLengthBmp that counts the run of its
@@ -191,29 +300,46 @@ QByteArray tiffPages(const std::vector<QImage>& pages)
     return file;
 }
 
-TEST(ForeignTarga, LoadsTheRightWayUpFromEveryCorner)
+TEST(ForeignTarga, LoadsTheRightWayUpFromEveryCornerOnEveryRoute)
 {
-    QTemporaryDir dir;
+    // At 16 bits, every 5-bit value in each channel: PIL and ImageMagick's
+    // 8-bit reading both widen it to v * 255 / 31, rounded down (3 is 24,
+    // not 25).
+    QImage stored16(32, 3, QImage::Format_RGB32);
+    QImage shown16(32, 3, QImage::Format_RGB32);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const int r = x, g = (x + 11 * y) % 32, b = 31 - x;
+            stored16.setPixel(x, y, qRgb(r << 3, g << 3, b << 3));
+            shown16.setPixel(x, y, qRgb(r * 255 / 31, g * 255 / 31, b * 255 / 31));
+        }
+    ASSERT_EQ(qRed(shown16.pixel(3, 0)), 24);
     const QImage original = samplePicture();
     const struct {
         const char* name;
         int origin;
         bool runLength;
+        int bits;
     } cases[] = {
-        {"bottom-left, the usual", 0x00, false},
-        {"bottom-left, run-length", 0x00, true},
-        {"top-left", 0x20, false},
-        {"bottom-right", 0x10, false},
-        {"top-right", 0x30, false},
+        {"bottom-left, the usual", 0x00, false, 24},
+        {"bottom-left, run-length", 0x00, true, 24},
+        {"top-left", 0x20, false, 24},
+        {"bottom-right", 0x10, false, 24},
+        {"top-right", 0x30, false, 24},
+        {"16-bit, bottom-left", 0x00, false, 16},
+        {"16-bit, top-left, run-length (as ffmpeg writes rgb555)", 0x20, true, 16},
+        {"16-bit, top-right", 0x30, false, 16},
+        {"16-bit, bottom-right, run-length", 0x10, true, 16},
     };
+    QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = dir.filePath(QStringLiteral("foreign.tga"));
-        ASSERT_TRUE(writeFile(path, targaFrom(original, c.origin, c.runLength)));
-        const PictureLoad loaded = loadPicture(path);
-        ASSERT_TRUE(loaded.ok()) << loaded.error.toStdString();
-        EXPECT_EQ(compareRgb(loaded.picture, original).max, 0);
+        const QImage& shown = c.bits == 16 ? shown16 : original;
+        const QByteArray bytes = targaFrom(c.bits == 16 ? stored16 : original, c.origin, c.runLength, c.bits);
+        expectEveryRouteShows(dir.path(), {c.name, QStringLiteral("tga"), QStringLiteral("image/x-tga"), bytes, true},
+                              shown);
     }
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST(SavedTarga, HeaderSaysTheRowsRunFromTheTop)
@@ -315,15 +441,57 @@ TEST(RunLengthBmp, PixelsAMoveSkipsShowColourZeroOnEveryRoute)
         runs.append('\x02').append(value(2)).append('\0').append('\x02').append('\x03').append('\x01');
         runs.append('\x03').append(value(3)).append('\0').append('\0');
         runs.append('\0').append('\x01');
-        const marlo::test::PictureFileCase file{"moves", QStringLiteral("bmp"), QStringLiteral("image/bmp"),
-                                                bmpWithRuns(8, 3, fourBit, runs), true};
-        const marlo::test::EveryRoute seen = marlo::test::readOnEveryRoute(dir.path(), file);
-        ASSERT_TRUE(seen.written);
-        for (std::size_t route = 0; route < seen.pictures.size(); ++route) {
-            SCOPED_TRACE(route);
-            ASSERT_FALSE(seen.pictures[route].isNull()) << seen.errors[route].toStdString();
-            EXPECT_EQ(compareRgb(seen.pictures[route], shown).max, 0);
-        }
+        const QByteArray bytes = bmpWithRuns(8, 3, fourBit, runs);
+        expectEveryRouteShows(dir.path(), {"moves", QStringLiteral("bmp"), QStringLiteral("image/bmp"), bytes, true},
+                              shown);
+    }
+#if defined(__GLIBC__)
+    mallopt(M_PERTURB, 0);
+#endif
+    QGuiApplication::clipboard()->clear();
+}
+
+TEST(Bitmaps, EveryLayoutReadsAlikeOnEveryRouteAndTheQueryAgrees)
+{
+    const BmpCase cases[] = {
+        {"1-bit", {1, 40, false}},
+        {"4-bit", {4, 40, false}},
+        {"8-bit", {8, 40, false}},
+        {"8-bit from the top", {8, 40, true}},
+        {"24-bit from the top", {24, 40, true}},
+        {"16-bit fields from the top", {16, 40, true}},
+        {"16-bit fields from the top, 108-byte header", {16, 108, true}},
+        {"16-bit fields from the top, 124-byte header", {16, 124, true}},
+        // GIMP's 32-bit pictures: a 56-byte header with an alpha mask.
+        {"32-bit, 56-byte header with alpha", {32, 56, false}},
+        {"32-bit, 56-byte header with alpha, from the top", {32, 56, true}},
+        {"32-bit, 124-byte header with alpha", {32, 124, false}},
+    };
+    QTemporaryDir dir;
+    for (const BmpCase& c : cases)
+        expectEveryRouteShows(dir.path(), c);
+    QGuiApplication::clipboard()->clear();
+}
+
+TEST(Bitmaps, APaletteThatRunsIntoThePixelsIsCutWhereTheBitsEndAndThePixelsStartWhereTheHeaderSays)
+{
+    // The header's colour count raised past the room before the pixels: the
+    // pixels still start where the header says, and the colours past what
+    // the bits can name are not used (as PIL reads these). Under two fills
+    // of the memory handed out, no pixel may come from it.
+    const BmpCase cases[] = {
+        {"1-bit, 3 colours", {1, 40, false, 3}},
+        {"4-bit, 100 colours", {4, 40, false, 100}},
+        {"4-bit, 116 colours", {4, 40, false, 116}},
+    };
+    QTemporaryDir dir;
+    for (const int fill : {0x5A, 0xA5}) {
+        SCOPED_TRACE(fill);
+#if defined(__GLIBC__)
+        mallopt(M_PERTURB, fill);
+#endif
+        for (const BmpCase& c : cases)
+            expectEveryRouteShows(dir.path(), c);
     }
 #if defined(__GLIBC__)
     mallopt(M_PERTURB, 0);
@@ -613,6 +781,28 @@ TEST(SoundJpeg, ReadsAsQtsOwnReaderReadsIt)
     }
 }
 
+// Every way of reading the file refuses it, none taking more than 64 MB.
+void expectEveryWayRefusesInLittleMemory(const QString& path)
+{
+    const struct {
+        const char* name;
+        std::function<bool()> read;
+    } ways[] = {
+        {"load", [&] { return loadPicture(path).ok(); }},
+        {"all pages", [&] { return loadPictureFrames(path, 1, 0).ok(); }},
+        {"query", [&] { return queryPictureFile(path).ok(); }},
+        {"memory", [&] { return decodePicture(readFile(path)).ok(); }},
+        {"control", [&] { return ImagingControl().load(path, 0, 0, 1); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        marlo::test::resetResidentPeak();
+        const long before = marlo::test::residentPeakKb();
+        EXPECT_FALSE(way.read());
+        EXPECT_LT(marlo::test::residentPeakKb() - before, 64 * 1024);
+    }
+}
+
 TEST(DamagedHeaders, APngChunkLongerThanTheFileIsFoundBeforeDecoding)
 {
     const QByteArray png = qtFile(tinyPicture(), "png");
@@ -626,20 +816,83 @@ TEST(DamagedHeaders, APngChunkLongerThanTheFileIsFoundBeforeDecoding)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("claims.png"));
     ASSERT_TRUE(writeFile(path, pngWithTextClaiming(png, 0x3FFFFFF0)));
+    expectEveryWayRefusesInLittleMemory(path);
+}
+
+// A flat grey 200 x 200 TIFF page of 8 bits a pixel, one sample stated, in
+// Deflate strips of `rows` rows (200 divided by it): 2 KB at most.
+QByteArray greyDeflateTiff(int rows)
+{
+    constexpr int side = 200;
+    const int strips = side / rows;
+    QByteArray strip = qCompress(QByteArray(side * rows, char(128)));
+    strip.remove(0, 4); // Qt's length before the zlib stream
+    const struct {
+        int tag;
+        int type; // 3 (16-bit) or 4 (32-bit)
+        long value;
+    } fields[] = {{256, 3, side}, {257, 3, side}, {258, 3, 8}, {259, 3, 8}, {262, 3, 1},
+                  {273, 4, 0}, {277, 3, 1}, {278, 3, rows}, {279, 4, 0}};
+    // The strips' offsets and lengths follow the directory, unless there is
+    // one of each, which stands in its entry.
+    const long entries = std::size(fields);
+    const long listed = strips > 1 ? strips : 0;
+    const long offsetsAt = 8 + 2 + 12 * entries + 4;
+    const long countsAt = offsetsAt + 4 * listed;
+    const long stripsAt = countsAt + 4 * listed;
+    QByteArray offsets, counts;
+    for (int index = 0; index < strips; ++index) {
+        offsets += le32(stripsAt + long(index) * strip.size());
+        counts += le32(strip.size());
+    }
+    QByteArray file = "II" + le16(42) + le32(8) + le16(int(entries));
+    for (const auto& field : fields) {
+        const bool list = field.tag == 273 || field.tag == 279;
+        file += le16(field.tag) + le16(field.type) + le32(list ? strips : 1);
+        if (list && strips == 1)
+            file += field.tag == 273 ? offsets : counts;
+        else if (list)
+            file += le32(field.tag == 273 ? offsetsAt : countsAt);
+        else
+            file += field.type == 3 ? le16(int(field.value)) + le16(0) : le32(field.value);
+    }
+    file += le32(0);
+    if (strips > 1)
+        file += offsets + counts;
+    for (int index = 0; index < strips; ++index)
+        file += strip;
+    return file;
+}
+
+TEST(DamagedHeaders, ATiffPageThatPromisesMoreSamplesThanItsDataCanGiveIsRefusedBeforeDecoding)
+{
+    // One byte of the samples a pixel raised: 1 becomes 54,785, in one strip
+    // (2.2 GB unpacked, past our memory limit) or in strips of four rows
+    // (each 44 MB unpacked, from a few bytes).
+    QImage grey(200, 200, QImage::Format_RGB32);
+    grey.fill(qRgb(128, 128, 128));
     const struct {
         const char* name;
-        std::function<bool()> read;
-    } ways[] = {
-        {"load", [&] { return loadPicture(path).ok(); }},
-        {"query", [&] { return queryPictureFile(path).ok(); }},
-        {"memory", [&] { return decodePicture(readFile(path)).ok(); }},
+        QByteArray bytes;
+    } cases[] = {
+        {"one strip", greyDeflateTiff(200)},
+        {"strips of four rows", greyDeflateTiff(4)},
     };
-    for (const auto& way : ways) {
-        SCOPED_TRACE(way.name);
-        marlo::test::resetResidentPeak();
-        const long before = marlo::test::residentPeakKb();
-        EXPECT_FALSE(way.read());
-        EXPECT_LT(marlo::test::residentPeakKb() - before, 64 * 1024);
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = c.bytes;
+        ASSERT_LT(bytes.size(), 4096);
+        const QString path = dir.filePath(QStringLiteral("samples.tif"));
+        ASSERT_TRUE(writeFile(path, bytes));
+        const PictureLoad sound = loadPicture(path);
+        ASSERT_TRUE(sound.ok()) << sound.error.toStdString();
+        EXPECT_EQ(compareRgb(sound.picture, grey).max, 0);
+        const qsizetype samplesAt = tiffTagAt(bytes, 277);
+        ASSERT_GT(samplesAt, 0);
+        bytes[samplesAt + 1] = char(0xD6);
+        ASSERT_TRUE(writeFile(path, bytes));
+        expectEveryWayRefusesInLittleMemory(path);
     }
 }
 

@@ -85,6 +85,7 @@ constexpr ToolFile kToolFiles[] = {
     {"tif-tiled-planes.tif", "image/tiff", 1, 0},     // the same, -p separate
     {"tif-two-pages-lzw.tif", "image/tiff", 2, 0},    // tiffcp -c lzw a.tif b.tif
     {"tif-alpha.tif", "image/tiff", 1, 0},            // convert, alpha fading to nothing
+    {"tif-tifffile-assoc.tif", "image/tiff", 1, 0},   // tifffile, colours multiplied by alpha (PIL's reading)
     {"tif-jpeg.tif", "image/tiff", 1, 2},             // tiffcp -c jpeg
     {"tif-packbits.tif", "image/tiff", 1, 0},         // tiffcp -c packbits
     {"tif-g4.tif", "image/tiff", 1, 0},               // tiffcp -c g4
@@ -140,17 +141,25 @@ TEST(ToolWrittenPictures, ReadOnEveryRouteAsImageMagickReadsThem)
     QGuiApplication::clipboard()->clear();
 }
 
+// The two-page LZW file, in `folder`, with one page (0 the first) one pixel
+// wider than its data: each page is there, so the file looks whole, but that
+// page does not decode. Empty where it could not be written.
+QString twoPagesOneWider(const QString& folder, int page)
+{
+    QByteArray bytes = readFile(toolFile(QStringLiteral("tif-two-pages-lzw.tif")));
+    const qsizetype widthAt = tiffTagAt(bytes, 256, page);
+    if (widthAt <= 0)
+        return {};
+    bytes[widthAt] = char(bytes[widthAt] + 1);
+    const QString path = folder + QStringLiteral("/two.tif");
+    return writeFile(path, bytes) ? path : QString();
+}
+
 TEST(ToolWrittenPictures, APageThatDoesNotDecodeRefusesEveryReadingOfAllPages)
 {
-    // The second page of an LZW file one pixel wider than its data: each page
-    // is there, so the file looks whole, but the second does not decode.
-    QByteArray bytes = readFile(toolFile(QStringLiteral("tif-two-pages-lzw.tif")));
-    const qsizetype widthAt = tiffTagAt(bytes, 256, 1);
-    ASSERT_GT(widthAt, 0);
-    bytes[widthAt] = char(bytes[widthAt] + 1);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("two.tif"));
-    ASSERT_TRUE(writeFile(path, bytes));
+    const QString path = twoPagesOneWider(dir.path(), 1);
+    ASSERT_FALSE(path.isEmpty());
 
     const PictureFrames all = loadPictureFrames(path, 1, 0);
     EXPECT_FALSE(all.ok());
@@ -165,6 +174,20 @@ TEST(ToolWrittenPictures, APageThatDoesNotDecodeRefusesEveryReadingOfAllPages)
     ASSERT_TRUE(first.ok()) << first.error.toStdString();
     EXPECT_LE(largestDifference(first.picture, references(QStringLiteral("tif-two-pages-lzw.tif"), 2).front()), 0);
     EXPECT_EQ(queryPictureFile(path).pageCount, 2);
+}
+
+TEST(ToolWrittenPictures, TheQueryAcceptsATiffFileAsTheLoadDoes)
+{
+    // The first page does not decode, though the file looks whole; the
+    // query says so too.
+    QTemporaryDir dir;
+    const QString path = twoPagesOneWider(dir.path(), 0);
+    ASSERT_FALSE(path.isEmpty());
+    const PictureLoad first = loadPicture(path);
+    EXPECT_FALSE(first.ok());
+    const PictureFileInfo info = queryPictureFile(path);
+    EXPECT_FALSE(info.ok());
+    EXPECT_EQ(info.error.toStdString(), first.error.toStdString());
 }
 
 TEST(ToolWrittenPictures, AHeaderThatPromisesMoreThanTheCodedDataIsRefused)

@@ -4,7 +4,7 @@
 # <file>.ref-<frame>.png for animations: each frame as it is shown; PIL reads
 # the same but where noted). The
 # tests read the files on every route and compare with those pictures. Needs
-# imagemagick, ffmpeg, gifsicle, libtiff-tools and netpbm; the files are committed, so
+# imagemagick, ffmpeg, gifsicle, libtiff-tools, netpbm, python3-pil and python3-tifffile; the files are committed, so
 # the tests need none of them.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -37,6 +37,15 @@ convert "$work/colour.png" -flop "$work/flopped.tif"
 tiffcp -c lzw "$work/colour.tif" "$work/flopped.tif" tif-two-pages-lzw.tif
 # Alpha stored apart from the colours (unassociated), fading to nothing.
 convert "$work/alpha.png" tif-alpha.tif
+# Colours multiplied by the alpha (associated), as python3-tifffile writes RGBA.
+python3 - "$work/alpha.png" tif-tifffile-assoc.tif <<'PYTHON'
+import sys
+import numpy, tifffile
+from PIL import Image
+pixels = numpy.array(Image.open(sys.argv[1]).convert("RGBA")).astype(numpy.uint32)
+pixels[..., :3] = (pixels[..., :3] * pixels[..., 3:] + 127) // 255
+tifffile.imwrite(sys.argv[2], pixels.astype(numpy.uint8), photometric="rgb", extrasamples=["assocalpha"])
+PYTHON
 # JPEG, PackBits and fax (CCITT group 4) coded strips.
 tiffcp -c jpeg "$work/colour.tif" tif-jpeg.tif
 convert "$work/colour.png" -colorspace Gray -depth 8 -compress None "$work/grey.tif"
@@ -75,6 +84,11 @@ for file in tif-tiled.tif tif-tiled-planes.tif tif-alpha.tif tif-jpeg.tif tif-pa
     convert "$file" -strip "PNG32:$file.ref.png"
 done
 convert "tif-two-pages-lzw.tif" -strip "PNG32:tif-two-pages-lzw.tif.ref-%d.png"
+# Colours multiplied by the alpha are divided by it: PIL rounds down, and
+# ImageMagick's 8-bit reading (-depth 8) with it wherever the two agree; its
+# PNG writer rounds to the nearest. The reference is PIL's.
+python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).convert("RGBA").save(sys.argv[2])' \
+    tif-tifffile-assoc.tif tif-tifffile-assoc.tif.ref.png
 convert "psd-cmyk.psd[0]" -colorspace sRGB -strip "PNG32:psd-cmyk.psd.ref.png"
 # ImageMagick's command leaves a Targa file's rows in the order they are
 # stored (from the bottom up); PIL shows them the right way up.
