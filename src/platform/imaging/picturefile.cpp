@@ -471,7 +471,17 @@ PictureFileInfo queryPictureFile(const QString& path)
         return info;
     }
     MemoryReader header(bytes);
-    const QSize size = header.reader.size();
+    QSize size = header.reader.size();
+    if (format == "jpeg" || format == "png") {
+        // Whether the pixels of one picture decode is told only by decoding
+        // them: the query takes the load's answer and size.
+        const PictureFrames decoded = decodeFrames(bytes, path, 1, 1);
+        if (!decoded.ok()) {
+            info.error = decoded.error;
+            return info;
+        }
+        size = decoded.frames.front().size();
+    }
     if (!size.isValid() || size.isEmpty()) {
         info.error = kDamaged;
         return info;

@@ -279,6 +279,42 @@ TEST(PictureWalk, QueryAndEveryRouteAgreeAndShowTheFilesPixels)
     QGuiApplication::clipboard()->clear();
 }
 
+// Files whose headers are sound but whose pixels do not decode: the query
+// refuses them as every load does.
+TEST(PictureWalk, TheQueryRefusesWhatTheLoadsRefuse)
+{
+    QImage picture(40, 24, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 6, y * 10, (x * y) % 256));
+    // A JPEG whose scan is cut to a third, its end marker kept.
+    const QByteArray jpeg = marlo::test::qtFile(picture, "jpeg");
+    const qsizetype scan = jpeg.indexOf(QByteArrayView("\xFF\xDA", 2));
+    ASSERT_GT(scan, 0);
+    const QByteArray cutScan = jpeg.left(scan + (jpeg.size() - scan) / 3) + QByteArray("\xFF\xD9", 2);
+    // A PNG with one byte of its compressed pixels changed (its checksum no
+    // longer fits).
+    QByteArray png = marlo::test::qtFile(picture, "png");
+    const qsizetype data = png.indexOf("IDAT");
+    ASSERT_GT(data, 0);
+    png[data + 10] = char(png[data + 10] ^ 0x5A);
+    const struct {
+        const char* name;
+        const char* suffix;
+        QByteArray bytes;
+    } files[] = {{"jpg, scan cut short", "jpg", cutScan}, {"png, pixel data changed", "png", png}};
+    QTemporaryDir dir;
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const QString path = dir.filePath(QStringLiteral("picture.") + QLatin1String(file.suffix));
+        ASSERT_TRUE(writeFile(path, file.bytes));
+        EXPECT_FALSE(loadPicture(path).ok());
+        EXPECT_FALSE(loadPictureFrames(path, 1, 0).ok());
+        EXPECT_FALSE(decodePicture(file.bytes, path).ok());
+        EXPECT_FALSE(queryPictureFile(path).ok());
+    }
+}
+
 // The allocator fills what it hands out with one byte, then another: the
 // frames come out the same.
 TEST(PictureWalk, NoPixelComesFromMemory)
