@@ -459,6 +459,10 @@ PictureFileInfo queryPictureFile(const QString& path)
             info.error = kDamaged;
             return info;
         }
+        if (!pictureSizeFits(layout.screen)) {
+            info.error = kTooLarge;
+            return info;
+        }
         info.format = QStringLiteral("gif");
         info.size = layout.screen;
         info.bits = 8;

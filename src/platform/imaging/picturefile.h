@@ -90,8 +90,10 @@ PictureLoad decodePicture(const QByteArray& bytes, const QString& name = {});
 // within kMaxPictureBytes.
 PictureFrames loadPictureFrames(const QString& path, int firstPage, int pageCount);
 
-// Reads what a file holds without decoding its pixels. Succeeds only for a
-// file that looks whole and states a real size.
+// Reads what a file holds, by the same walk over the file the loads make:
+// its size, page count and whether it is taken at all are what the loads
+// give. Pixels are decoded only where nothing else tells whether they are
+// whole (JPEG and PNG, and the formats ImageMagick reads).
 PictureFileInfo queryPictureFile(const QString& path);
 
 } // namespace marlo::platform

@@ -279,8 +279,8 @@ TEST(PictureWalk, QueryAndEveryRouteAgreeAndShowTheFilesPixels)
     QGuiApplication::clipboard()->clear();
 }
 
-// Files whose headers are sound but whose pixels do not decode: the query
-// refuses them as every load does.
+// Files whose headers are sound but whose pixels do not decode, or which no
+// picture can hold: the query refuses them as every load does.
 TEST(PictureWalk, TheQueryRefusesWhatTheLoadsRefuse)
 {
     QImage picture(40, 24, QImage::Format_RGB32);
@@ -302,7 +302,10 @@ TEST(PictureWalk, TheQueryRefusesWhatTheLoadsRefuse)
         const char* name;
         const char* suffix;
         QByteArray bytes;
-    } files[] = {{"jpg, scan cut short", "jpg", cutScan}, {"png, pixel data changed", "png", png}};
+    } files[] = {{"jpg, scan cut short", "jpg", cutScan},
+                 {"png, pixel data changed", "png", png},
+                 {"gif, screen wider than any picture", "gif",
+                  gifFile(20000, 2, {kRed, kGreen}, {gifFrame(0, 0, 2, 2, {0, 1, 1, 0})})}};
     QTemporaryDir dir;
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
