@@ -6,6 +6,7 @@ target_sources(marlo_platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/picturebmp.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturecheck.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturefile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/picturegif.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturejpeg.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturemagick.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturequantize.cpp

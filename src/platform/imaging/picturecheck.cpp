@@ -3,6 +3,7 @@
 #include "platform/imaging/picture.h"
 #include "platform/imaging/picturebmp.h"
 #include "platform/imaging/picturebytes.h"
+#include "platform/imaging/picturegif.h"
 #include "platform/imaging/picturetarga.h"
 
 #include <algorithm>
@@ -214,147 +215,10 @@ bool pngLooksComplete(const QByteArray& bytes)
     return false;
 }
 
-namespace {
-
-// Counts the pixels the LZW data of a GIF frame gives, from the code-size
-// byte at `at` up to its end code, its end or `wanted` pixels; leaves `at`
-// after the frame's data sub-blocks. -1 for a code no encoder writes or a
-// file that ends inside the data. The sub-blocks are gathered first, so that
-// the count runs over plain bytes about as fast as the file is read.
-std::int64_t gifFramePixels(const QByteArray& bytes, qsizetype& at, std::int64_t wanted)
-{
-    const qsizetype size = bytes.size();
-    if (at >= size)
-        return -1;
-    const int minCodeSize = static_cast<int>(byteAt(bytes, at++));
-    if (minCodeSize < 1 || minCodeSize > 11)
-        return -1;
-    QByteArray data;
-    data.reserve(size - at); // no more than the rest of the file
-    for (;;) {
-        if (at >= size)
-            return -1;
-        const qsizetype length = byteAt(bytes, at++);
-        if (length == 0)
-            break;
-        if (at + length > size)
-            return -1;
-        data.append(bytes.constData() + at, length);
-        at += length;
-    }
-    const auto* in = reinterpret_cast<const unsigned char*>(data.constData());
-    const qsizetype inSize = data.size();
-    qsizetype next = 0; // next byte of `data`
-    const int clear = 1 << minCodeSize;
-    std::array<std::uint16_t, 4096> lengths{}; // of each code's string
-    int codeSize = minCodeSize + 1;
-    int free = clear + 2; // the next code to be defined
-    int previous = 0;     // length of the last string, 0 right after a clear
-    std::uint64_t accumulator = 0;
-    int bits = 0;
-    std::int64_t pixels = 0;
-    while (pixels < wanted) {
-        if (bits < codeSize) {
-            while (bits <= 56 && next < inSize) {
-                accumulator |= std::uint64_t{in[next++]} << bits;
-                bits += 8;
-            }
-            if (bits < codeSize)
-                break; // the data ran out
-        }
-        const int code = static_cast<int>(accumulator & ((1u << codeSize) - 1));
-        accumulator >>= codeSize;
-        bits -= codeSize;
-        if (code == clear) {
-            codeSize = minCodeSize + 1;
-            free = clear + 2;
-            previous = 0;
-            continue;
-        }
-        if (code == clear + 1) // end of information
-            break;
-        int length = 1;
-        if (code > clear + 1 && code < free && previous > 0)
-            length = lengths[static_cast<std::size_t>(code)];
-        else if (code == free && previous > 0)
-            length = previous + 1;
-        else if (code > clear)
-            return -1; // a code not yet defined
-        if (previous > 0 && free < 4096) {
-            lengths[static_cast<std::size_t>(free++)] = static_cast<std::uint16_t>(previous + 1);
-            if (free == (1 << codeSize) && codeSize < 12)
-                ++codeSize;
-        }
-        pixels += length;
-        previous = length;
-    }
-    return pixels;
-}
-
-} // namespace
-
 bool gifLooksComplete(const QByteArray& bytes)
 {
-    const qsizetype size = bytes.size();
-    if (size < 13 || !(bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")))
-        return false;
-    const std::int64_t screenWidth = le16(bytes, 6);
-    const std::int64_t screenHeight = le16(bytes, 8);
-    qsizetype at = 13;
-    const std::uint32_t screenFlags = byteAt(bytes, 10);
-    if ((screenFlags & 0x80) != 0)
-        at += 3 * (qsizetype{2} << (screenFlags & 7));
-    // Skips a run of data sub-blocks; false when the file ends inside it.
-    const auto skipSubBlocks = [&]() {
-        while (at < size) {
-            const std::uint32_t length = byteAt(bytes, at);
-            ++at;
-            if (length == 0)
-                return true;
-            at += length;
-        }
-        return false;
-    };
-    // The screen a frame leaves uncovered shows the background, as in files
-    // that ordinary tools write (a trimmed picture keeps its page, an
-    // optimised animation stores what changes); a frame that lies wholly
-    // outside the screen is not a picture of it.
-    bool framed = false; // a frame shows on the screen
-    while (at < size) {
-        const std::uint32_t introducer = byteAt(bytes, at);
-        ++at;
-        if (introducer == 0x3B) // trailer
-            return framed;
-        if (introducer == 0x21) { // extension: label, then sub-blocks
-            ++at;
-            if (!skipSubBlocks())
-                return false;
-        } else if (introducer == 0x2C) { // image: descriptor, colour table, LZW data
-            if (at + 9 > size)
-                return false;
-            const std::int64_t left = le16(bytes, at);
-            const std::int64_t top = le16(bytes, at + 2);
-            const std::int64_t width = le16(bytes, at + 4);
-            const std::int64_t height = le16(bytes, at + 6);
-            // A frame no picture can hold; its data could only fill a sliver.
-            if (width > kMaxPictureSide || height > kMaxPictureSide)
-                return false;
-            const std::uint32_t imageFlags = byteAt(bytes, at + 8);
-            at += 9;
-            if ((imageFlags & 0x80) != 0)
-                at += 3 * (qsizetype{2} << (imageFlags & 7));
-            // The data must give every pixel of the frame.
-            if (gifFramePixels(bytes, at, width * height) < width * height)
-                return false;
-            // A screen of no width or height takes the frames' (as Qt's reader does).
-            if ((screenWidth > 0 && left >= screenWidth) || (screenHeight > 0 && top >= screenHeight))
-                return false;
-            framed = true;
-        } else {
-            return false;
-        }
-    }
-    return false;
+    GifLayout layout;
+    return walkGif(bytes, &layout);
 }
 
 bool tgaLooksComplete(const QByteArray& bytes)

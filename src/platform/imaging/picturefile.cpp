@@ -4,6 +4,7 @@
 #include "platform/imaging/picture.h"
 #include "platform/imaging/picturebmp.h"
 #include "platform/imaging/picturecheck.h"
+#include "platform/imaging/picturegif.h"
 #include "platform/imaging/picturejpeg.h"
 #include "platform/imaging/picturemagick.h"
 #include "platform/imaging/picturequantize.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace marlo::platform {
 
@@ -206,11 +208,15 @@ PictureFrames decodeFrames(const QByteArray& bytes, const QString& path, int fir
     // the size comes from a reader of its own.
     const int pagesListed = reader.imageCount();
     const QByteArray format = reader.format();
-    if (!pictureLooksComplete(bytes, format)) {
+    // A GIF's size, frames and soundness come from the one walk the query
+    // makes too (picturegif.h); its frames are drawn by our own decoding.
+    const bool gif = format == "gif";
+    GifLayout gifLayout;
+    if (gif ? !walkGif(bytes, &gifLayout) : !pictureLooksComplete(bytes, format)) {
         result.error = kDamaged;
         return result;
     }
-    const QSize size = MemoryReader(bytes).reader.size();
+    const QSize size = gif ? gifLayout.screen : MemoryReader(bytes).reader.size();
     if (size.isValid() && !pictureSizeFits(size)) {
         result.error = kTooLarge;
         return result;
@@ -219,7 +225,12 @@ PictureFrames decodeFrames(const QByteArray& bytes, const QString& path, int fir
     // wrong, come from our own decoding (picturejpeg.h, picturebmp.h,
     // picturetiff.h). Ours refuses what Qt would fill with grey or leftovers.
     bool damaged = false;
+    std::optional<GifFrames> gifFrames;
+    if (gif)
+        gifFrames.emplace(bytes, gifLayout);
     const auto readFrame = [&](int index) -> QImage {
+        if (gif)
+            return gifFrames->next();
         QImage picture;
         if (format == "jpeg") {
             damaged = decodeJpeg(bytes, &picture) == JpegDecodeResult::Damaged;
@@ -246,7 +257,12 @@ PictureFrames decodeFrames(const QByteArray& bytes, const QString& path, int fir
         // Animations read on frame by frame; multi-page files move to the
         // next page. A page the file lists that cannot be reached is damage:
         // all pages are read, or none.
-        if (index > 0 && !(animation ? reader.canRead() : reader.jumpToNextImage())) {
+        const auto another = [&] {
+            return gif         ? index < static_cast<int>(gifLayout.frames.size())
+                   : animation ? reader.canRead()
+                               : reader.jumpToNextImage();
+        };
+        if (index > 0 && !another()) {
             if (!animation && index < pagesListed)
                 result.error = kDamaged;
             else if (index <= first)
@@ -266,7 +282,7 @@ PictureFrames decodeFrames(const QByteArray& bytes, const QString& path, int fir
             result.error = kTooLarge;
             break;
         }
-        const int delay = reader.nextImageDelay();
+        const int delay = gif ? gifLayout.frames[static_cast<std::size_t>(index)].delayMs : reader.nextImageDelay();
         if (index >= first) {
             totalBytes += frame.sizeInBytes();
             if (totalBytes > kMaxPictureBytes) {
@@ -451,12 +467,40 @@ PictureFileInfo queryPictureFile(const QString& path)
     const QByteArray format = reader.format();
     if (format == "bmp" || format == "tiff")
         return byReading(format, pageCount);
+    if (format == "gif") {
+        // The walk the loading makes (see decodeFrames).
+        GifLayout layout;
+        if (!walkGif(bytes, &layout)) {
+            info.error = kDamaged;
+            return info;
+        }
+        if (!pictureSizeFits(layout.screen)) {
+            info.error = kTooLarge;
+            return info;
+        }
+        info.format = QStringLiteral("gif");
+        info.size = layout.screen;
+        info.bits = 8;
+        info.pageCount = static_cast<int>(layout.frames.size());
+        info.animated = info.pageCount > 1;
+        return info;
+    }
     if (!pictureLooksComplete(bytes, format)) {
         info.error = kDamaged;
         return info;
     }
     MemoryReader header(bytes);
-    const QSize size = header.reader.size();
+    QSize size = header.reader.size();
+    if (format == "jpeg" || format == "png") {
+        // Whether the pixels of one picture decode is told only by decoding
+        // them: the query takes the load's answer and size.
+        const PictureFrames decoded = decodeFrames(bytes, path, 1, 1);
+        if (!decoded.ok()) {
+            info.error = decoded.error;
+            return info;
+        }
+        size = decoded.frames.front().size();
+    }
     if (!size.isValid() || size.isEmpty()) {
         info.error = kDamaged;
         return info;
@@ -464,10 +508,8 @@ PictureFileInfo queryPictureFile(const QString& path)
     info.format = QString::fromLatin1(format);
     info.size = size;
     const QImage::Format pixelFormat = header.reader.imageFormat();
-    info.bits = format == "gif" ? 8
-                                : pictureBits(QImage(1, 1, pixelFormat == QImage::Format_Invalid
-                                                               ? QImage::Format_RGB32
-                                                               : pixelFormat));
+    info.bits = pictureBits(
+        QImage(1, 1, pixelFormat == QImage::Format_Invalid ? QImage::Format_RGB32 : pixelFormat));
     info.pageCount = std::max(pageCount, 1);
     info.animated = reader.supportsAnimation() && info.pageCount > 1;
     return info;

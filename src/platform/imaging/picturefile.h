@@ -90,10 +90,11 @@ PictureLoad decodePicture(const QByteArray& bytes, const QString& name = {});
 // within kMaxPictureBytes.
 PictureFrames loadPictureFrames(const QString& path, int firstPage, int pageCount);
 
-// Reads what a file holds: bitmap, TIFF, Targa and Photoshop files by
-// reading their first picture as loadPicture does, the others without
-// decoding pixels.
-// Succeeds only for a file that looks whole and states a real size.
+// Reads what a file holds, by the same walk over the file the loads make:
+// its size, page count and whether it is taken at all are what the loads
+// give. Bitmap, TIFF, Targa and Photoshop files are read as loadPicture reads
+// their first picture; JPEG and PNG are decoded too, since nothing else tells
+// whether their pixels are whole; GIF is walked without decoding.
 PictureFileInfo queryPictureFile(const QString& path);
 
 } // namespace marlo::platform

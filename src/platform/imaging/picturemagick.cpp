@@ -99,6 +99,19 @@ QImage upright(const QImage& stored, Magick::OrientationType orientation)
     }
 }
 
+// Runs a read or ping of `image`. A warning does not stop it (ImageMagick
+// warns of metadata it cannot parse, GIMP's XMP packet among them, and the
+// picture is read all the same); an error does. Whether the pixels came is
+// told by the image's size afterwards.
+template <typename Read>
+void readPastWarnings(Read&& read)
+{
+    try {
+        read();
+    } catch (const Magick::Warning&) {
+    }
+}
+
 } // namespace
 
 QString magickEncode(const QImage& picture, const char* magickFormat, int bits, QByteArray* file)
@@ -138,14 +151,19 @@ QImage magickDecode(const QByteArray& bytes, const char* magickFormat, QString* 
         Magick::Image image;
         image.quiet(false); // a damaged file must fail, not come back half grey
         image.magick(magickFormat);
-        image.ping(blob);
+        readPastWarnings([&] { image.ping(blob); });
         const QSize size(static_cast<int>(image.columns()), static_cast<int>(image.rows()));
         if (!pictureSizeFits(size)) {
             *error = QStringLiteral("The picture is too large to load.");
             return {};
         }
         image.magick(magickFormat);
-        image.read(blob);
+        readPastWarnings([&] { image.read(blob); });
+        if (size.isEmpty() || image.columns() != static_cast<size_t>(size.width()) ||
+            image.rows() != static_cast<size_t>(size.height())) {
+            *error = QStringLiteral("The picture's pixels are missing.");
+            return {};
+        }
         // A CMYK (or other non-RGB) Photoshop file comes back in its own
         // colour space; its pixels are shown as the RGB colours they stand for.
         if (image.colorSpace() != Magick::sRGBColorspace && image.colorSpace() != Magick::RGBColorspace &&

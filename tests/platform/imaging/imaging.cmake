@@ -6,6 +6,7 @@ marlo_add_test(test_imaging
         ${CMAKE_CURRENT_LIST_DIR}/test_filecommit.cpp
         ${CMAKE_CURRENT_LIST_DIR}/test_pictureroutes.cpp
         ${CMAKE_CURRENT_LIST_DIR}/test_picturetools.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/test_picturewalk.cpp
         ${CMAKE_CURRENT_LIST_DIR}/test_textdraw.cpp
         ${CMAKE_CURRENT_LIST_DIR}/test_imagingcontrol.cpp
     LIBS marlo_platform PkgConfig::MAGICKXX)
