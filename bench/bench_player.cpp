@@ -536,12 +536,7 @@ void playbackFigures(const QString& name, const QString& path, int seconds)
         return;
     }
     // Counted before the clock runs, as after opening in the program.
-    bool counted = false;
-    QObject::connect(&player, &VideoPlayer::framesCounted, [&] { counted = true; });
-    QElapsedTimer counting;
-    counting.start();
-    while (!counted && counting.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    waitCounted(player, 60000);
     ffmpegDecodeCpuSeconds(path); // warm the file cache for both sides
     const double cpuBefore = ownCpuSeconds();
     player.run();
