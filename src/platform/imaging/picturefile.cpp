@@ -439,10 +439,11 @@ PictureFileInfo queryPictureFile(const QString& path)
         return info;
     MemoryReader memory(bytes);
     QImageReader& reader = memory.reader;
-    // Files whose reading is ours or ImageMagick's (in part, for TIFF) are
-    // answered by reading their first page, the one walk over their
-    // structure that the load takes: size and acceptance cannot differ from
-    // it. A TIFF file's pages are those the load counts.
+    // Files whose reading is ours or ImageMagick's (in part, for TIFF), and
+    // JPEG and PNG files, whose pixels only decoding tells whole, are
+    // answered by reading their first page: the one walk over their
+    // structure that the load takes, so size, bits and acceptance cannot
+    // differ from it. A TIFF file's pages are those the load counts.
     const auto byReading = [&](const QByteArray& format, int pages) {
         const PictureLoad loaded = firstFrame(decodeFrames(bytes, path, 1, 1));
         info.error = loaded.error;
@@ -465,7 +466,7 @@ PictureFileInfo queryPictureFile(const QString& path)
     // every chunk before the pixels, whatever length it claims.
     const int pageCount = reader.imageCount();
     const QByteArray format = reader.format();
-    if (format == "bmp" || format == "tiff")
+    if (format == "bmp" || format == "tiff" || format == "jpeg" || format == "png")
         return byReading(format, pageCount);
     if (format == "gif") {
         // The walk the loading makes (see decodeFrames).
@@ -485,22 +486,13 @@ PictureFileInfo queryPictureFile(const QString& path)
         info.animated = info.pageCount > 1;
         return info;
     }
+    // The other formats Qt reads are answered by their header.
     if (!pictureLooksComplete(bytes, format)) {
         info.error = kDamaged;
         return info;
     }
     MemoryReader header(bytes);
-    QSize size = header.reader.size();
-    if (format == "jpeg" || format == "png") {
-        // Whether the pixels of one picture decode is told only by decoding
-        // them: the query takes the load's answer and size.
-        const PictureFrames decoded = decodeFrames(bytes, path, 1, 1);
-        if (!decoded.ok()) {
-            info.error = decoded.error;
-            return info;
-        }
-        size = decoded.frames.front().size();
-    }
+    const QSize size = header.reader.size();
     if (!size.isValid() || size.isEmpty()) {
         info.error = kDamaged;
         return info;

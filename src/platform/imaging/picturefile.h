@@ -92,9 +92,9 @@ PictureFrames loadPictureFrames(const QString& path, int firstPage, int pageCoun
 
 // Reads what a file holds, by the same walk over the file the loads make:
 // its size, page count and whether it is taken at all are what the loads
-// give. Bitmap, TIFF, Targa and Photoshop files are read as loadPicture reads
-// their first picture; JPEG and PNG are decoded too, since nothing else tells
-// whether their pixels are whole; GIF is walked without decoding.
+// give. Bitmap, TIFF, Targa, Photoshop, JPEG and PNG files are read as
+// loadPicture reads their first picture (for JPEG and PNG nothing else tells
+// whether their pixels are whole); GIF is walked without decoding.
 PictureFileInfo queryPictureFile(const QString& path);
 
 } // namespace marlo::platform

@@ -5,6 +5,7 @@
 // needs; Photoshop files come from ImageMagick.
 
 #include "picturewriters.h"
+#include "platform/imaging/picture.h"
 #include "platform/imaging/picturefile.h"
 #include "test_picturesupport.h"
 #include "testsupport.h"
@@ -315,6 +316,50 @@ TEST(PictureWalk, TheQueryRefusesWhatTheLoadsRefuse)
         EXPECT_FALSE(loadPictureFrames(path, 1, 0).ok());
         EXPECT_FALSE(decodePicture(file.bytes, path).ok());
         EXPECT_FALSE(queryPictureFile(path).ok());
+    }
+}
+
+// The query states the bits a pixel of the picture the loads give: a
+// palette or grey PNG is an 8-bit picture, a two-colour one 1-bit, a grey
+// JPEG 8-bit, whatever the file's own bit depth.
+TEST(PictureWalk, TheQueryStatesTheBitsOfThePictureTheLoadsGive)
+{
+    const QImage colours = marlo::test::samplePicture(16, 12);
+    QImage palette = colours.convertToFormat(QImage::Format_Indexed8, {kRed, kGreen, kBlue, kGrey});
+    QImage seeThrough = palette;
+    seeThrough.setColor(3, qRgba(0, 0, 0, 0));
+    QImage twoColours = colours.convertToFormat(QImage::Format_Mono);
+    const struct {
+        const char* name;
+        const char* suffix;
+        QImage picture;
+        int bits;
+    } cases[] = {
+        {"png, palette", "png", palette, 8},
+        {"png, palette with a transparent colour", "png", seeThrough, 8},
+        {"png, two colours", "png", twoColours, 1},
+        {"png, grey", "png", colours.convertToFormat(QImage::Format_Grayscale8), 8},
+        {"png, 16-bit grey", "png", colours.convertToFormat(QImage::Format_Grayscale16), 24},
+        {"png, colour", "png", colours, 24},
+        {"png, colour and alpha", "png", colours.convertToFormat(QImage::Format_ARGB32), 32},
+        {"png, 16-bit colour and alpha", "png", colours.convertToFormat(QImage::Format_RGBA64), 32},
+        {"jpg, colour", "jpg", colours, 24},
+        {"jpg, grey", "jpg", colours.convertToFormat(QImage::Format_Grayscale8), 8},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("picture.") + QLatin1String(c.suffix));
+        ASSERT_TRUE(writeFile(path, marlo::test::qtFile(c.picture, c.suffix)));
+        const PictureLoad loaded = loadPicture(path);
+        ASSERT_TRUE(loaded.ok()) << loaded.error.toStdString();
+        const PictureFileInfo info = queryPictureFile(path);
+        ASSERT_TRUE(info.ok()) << info.error.toStdString();
+        EXPECT_EQ(info.bits, c.bits);
+        EXPECT_EQ(info.bits, pictureBits(loaded.picture));
+        EXPECT_EQ(info.size, loaded.picture.size());
+        EXPECT_EQ(info.pageCount, 1);
+        EXPECT_FALSE(info.animated);
     }
 }
 
