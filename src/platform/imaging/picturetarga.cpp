@@ -89,7 +89,10 @@ bool walkTargaPixels(const QByteArray& bytes, const TargaHeader& header,
         return true;
     }
     // Run-length packets: a count byte, then one pixel for all (top bit
-    // set) or that many pixels; they must give every pixel.
+    // set) or that many pixels; they must give every pixel. A last packet
+    // that counts past the picture's end gives only the pixels the picture
+    // takes, and only theirs need be in the file (ImageMagick and
+    // GraphicsMagick read such files whole).
     std::int64_t at = header.pixelsAt;
     for (std::int64_t given = 0; given < pixels;) {
         if (at >= bytes.size())
@@ -98,7 +101,7 @@ bool walkTargaPixels(const QByteArray& bytes, const TargaHeader& header,
         const std::int64_t count = std::min<std::int64_t>((packet & 0x7F) + 1, pixels - given);
         const bool run = (packet & 0x80) != 0;
         const std::int64_t stored = run ? pixelBytes : ((packet & 0x7F) + 1) * pixelBytes;
-        if (at + 1 + stored > bytes.size())
+        if (at + 1 + (run ? pixelBytes : count * pixelBytes) > bytes.size())
             return false;
         if (pixel)
             for (std::int64_t n = 0; n < count; ++n)

@@ -677,6 +677,12 @@ std::vector<ReadCase> readCases()
         {"jpg progressive", "jpg", progressive, tiny, true},
         {"tga", "tga", targaFrom(tiny, 0), tiny},
         {"tga run-length", "tga", targaRuns, tiny},
+        // The last packet gives more pixels than the picture has left: the
+        // picture takes what it needs, as ImageMagick and GraphicsMagick
+        // read it, whether the file holds the rest of a raw packet or not.
+        {"tga run-length, last run past the picture", "tga", withByte(targaRuns, targaRuns.size() - 4, 0x85), tiny},
+        {"tga run-length, last raw packet past the picture, its rest missing", "tga",
+         withByte(targaRuns, targaRuns.size() - 4, 0x05), tiny},
         {"gif", "gif", gif, tiny},
         {"gif interlaced", "gif", magickFile({tiny}, "GIF", Magick::LineInterlace), tiny},
         {"gif animated", "gif", animated, tiny},
