@@ -35,8 +35,9 @@ that read giving other pixels (`differ`), the pixels changing from run to run
 (`unsteady`: with --runs 2 each file is read twice, the memory handed out
 filled with other bytes each time) and a resident peak above --peak-mb. A
 GIF whose screen grew around whole frames shows its background there, as
-other readers do (`screen`, not a fault); a flat picture that PIL reads the
-same without a word is counted apart (`flat_as_pil`, not a fault; run the
+other readers do (`screen`, not a fault); a flat picture that PIL, or else
+ImageMagick, reads the same without a word is counted apart (`flat_as_pil`,
+`flat_as_im`, not a fault: no reader can tell it from a sound picture; run the
 fuzz with a Python that has PIL, /usr/bin/python3 on Debian). Such files are kept in the "kept"
 folder of --work (default /tmp/marlo_picture_fuzz). Prints the counts at the
 end.
@@ -44,6 +45,7 @@ end.
 
 import argparse
 import concurrent.futures
+import io
 import os
 import random
 import re
@@ -266,16 +268,18 @@ def screen_grew(result, data, suffix):
         (result["width"], result["height"]) == struct.unpack("<HH", data[6:10])
 
 
-def pil_reads_the_same(checker, paths, results, sound, seeds_dir, made, flat, ours_dir):
+def outside_reads_the_same(checker, results, sound, seeds_dir, made, flat, ours_dir):
     """The files accepted with much more of one colour than their sound file
-    that PIL reads without a word to the same pixels (within 2 a channel):
-    a changed byte that decodes to another picture which no reader can tell
-    from a sound one (a DC difference or a quantisation table of a JPEG).
-    Empty where this Python has no PIL."""
+    that an outside reader reads without a word to the same pixels (within 2
+    a channel): a changed byte that decodes to another picture which no
+    reader can tell from a sound one (a DC difference or a quantisation table
+    of a JPEG; a Targa run-length count that turns a raw packet into a run,
+    whose packets still give every pixel). Returns (PIL's, ImageMagick's)
+    sets; both empty where this Python has no PIL."""
     try:
         from PIL import Image
     except ImportError:
-        return set()
+        return set(), set()
     flagged = []
     for number, path, seed, kind in made:
         result = results.get(path, {})
@@ -283,20 +287,39 @@ def pil_reads_the_same(checker, paths, results, sound, seeds_dir, made, flat, ou
         if result.get("load") == "ok" and result["flat"] >= base["flat"] + flat:
             flagged.append(path)
     if not flagged:
-        return set()
+        return set(), set()
     subprocess.run([checker, "--dump", ours_dir] + flagged, capture_output=True,
                    env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
-    same = set()
+
+    def pil(path):
+        with Image.open(path) as image:
+            return image.convert("RGBA")
+
+    def magick(path):
+        # Any warning (a file that ends early, a bad length) is a word. A
+        # Targa file stored from the bottom comes out upright only when
+        # turned by the orientation it states, as every viewer turns it.
+        done = subprocess.run(["convert", "-regard-warnings", path + "[0]", "-auto-orient", "-colorspace", "sRGB",
+                               "PNG32:-"], capture_output=True, timeout=60)
+        if done.returncode != 0 or done.stderr:
+            raise ValueError(done.stderr.decode(errors="replace"))
+        return Image.open(io.BytesIO(done.stdout)).convert("RGBA")
+
+    same = (set(), set())
     for path in flagged:
         try:
-            with Image.open(path) as image:
-                theirs = image.convert("RGBA")
             ours = Image.open(os.path.join(ours_dir, os.path.basename(path) + ".0.png")).convert("RGBA")
         except Exception:
             continue
-        if ours.size == theirs.size and all(max(abs(a - b) for a, b in zip(p, q)) <= 2
-                                            for p, q in zip(ours.getdata(), theirs.getdata())):
-            same.add(path)
+        for reader, found in zip((pil, magick), same):
+            try:
+                theirs = reader(path)
+            except Exception:
+                continue
+            if ours.size == theirs.size and all(max(abs(a - b) for a, b in zip(p, q)) <= 2
+                                                for p, q in zip(ours.getdata(), theirs.getdata())):
+                found.add(path)
+                break
     return same
 
 
@@ -409,10 +432,10 @@ def main():
                 results.update(batch_results)
         runs.append(results)
     results = runs[0]
-    flat_as_pil = pil_reads_the_same(args.checker, [m[1] for m in made], results, sound, seeds_dir, made,
-                                     args.flat, os.path.join(args.work, "ours"))
+    flat_as_pil, flat_as_magick = outside_reads_the_same(args.checker, results, sound, seeds_dir, made, args.flat,
+                                                         os.path.join(args.work, "ours"))
 
-    counts = {k: 0 for k in ("files", "accepted", "refused", "padding", "screen", "flat_as_pil", "later_page",
+    counts = {k: 0 for k in ("files", "accepted", "refused", "padding", "screen", "flat_as_pil", "flat_as_im", "later_page",
                              "crash", "sanitizer", "hang", "filler", "flat", "cut_accepted", "disagree", "pages_lost",
                              "query", "differ", "unsteady", "peak", "unreported")}
     by_format = {}
@@ -457,9 +480,10 @@ def main():
                 else:
                     problems.append("filler")
             elif ways[0] and result["flat"] >= base["flat"] + args.flat:
-                if path in flat_as_pil:
-                    row["flat_as_pil"] += 1
-                    counts["flat_as_pil"] += 1
+                if path in flat_as_pil or path in flat_as_magick:
+                    seen_as = "flat_as_pil" if path in flat_as_pil else "flat_as_im"
+                    row[seen_as] += 1
+                    counts[seen_as] += 1
                 else:
                     problems.append("flat")
             if ways[0] and kind == "cut":
