@@ -834,7 +834,8 @@ TEST_P(ZeroSizedSequenceHeader, EveryFrameIsShownOrRefusedOnEveryWay)
 {
     const QString path = zeroSizedCopy(GetParam());
     ASSERT_FALSE(path.isEmpty()) << "could not make the fixture";
-    const RouteCheck check = checkRoutes(path, 7);
+    // (Jumps in an order that reaches frame 117 once the damaged group was met.)
+    const RouteCheck check = checkRoutes(path, 8);
     ASSERT_EQ(check.openResult, 0);
     for (const RouteMismatch& m : check.mismatches)
         ADD_FAILURE() << "frame " << m.frame << " by " << m.route << ": " << m.what;
