@@ -769,10 +769,11 @@ namespace {
 
 // A sequence header in the middle of an MPEG-1/2 program stream (one opens
 // every group of 12 frames) whose width or height is 0: the decoder makes
-// nothing of the group it opens, frames 120 to 131. The P picture sent just
-// before that header, frame 117, is made whole and shown by the ffmpeg
-// program; it is shown however it is reached, whether or not the way to it
-// met the damaged group before.
+// nothing of the pictures after it up to the next header (frames 118 to 129,
+// the key picture of frame 120 first). The P picture sent just before that
+// header, frame 117, is whole, and the ffmpeg program shows it; it is shown
+// however it is reached, whether or not the way to it met the damaged
+// group before.
 struct SequenceSizeCase {
     const char* name;
     FixtureVideo video;
