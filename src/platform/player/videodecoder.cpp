@@ -1394,9 +1394,21 @@ bool VideoDecoder::sendPacket(std::int64_t number)
         } else if (handover.leadingOpen) {
             handover.typesKnown = handover.typesKnown && type >= 0;
             handover.leadingOpen = false; // an anchor: the pictures after it are shown after the key frame
+            // All that is shown before the key frame is in. The MPEG-1/2
+            // decoder gives out an anchor only once it has made the next
+            // one: where it could not make the key picture (a damaged
+            // sequence header refuses the whole group), the last anchor
+            // before the key frame would stay inside it. Ended here, it
+            // gives that anchor out, as it does at the end of a stream and
+            // after a jump drained for it.
+            handover.outgoingEnded = handover.typesKnown && type >= 0 && isMpegVideo(codec_->codec_id);
+            if (handover.outgoingEnded)
+                avcodec_send_packet(handover.outgoing.get(), nullptr);
         }
-        handover.outgoing->reordered_opaque = codec_->reordered_opaque;
-        avcodec_send_packet(handover.outgoing.get(), packet_.get());
+        if (!handover.outgoingEnded) {
+            handover.outgoing->reordered_opaque = codec_->reordered_opaque;
+            avcodec_send_packet(handover.outgoing.get(), packet_.get());
+        }
     }
     // A damaged packet shows as a gap, or the decoder fails on it (see
     // chooseStrictness).

@@ -361,6 +361,9 @@ private:
             // the key picture, which are shown before it.
             bool typesKnown = false;
             bool leadingOpen = false;
+            // MPEG-1/2: the outgoing decoder was sent the end of its input
+            // at the first anchor after the key picture (see sendPacket).
+            bool outgoingEnded = false;
             std::vector<std::int64_t> leading;
             std::vector<std::int64_t> shownBefore;
             std::deque<FramePtr> made;

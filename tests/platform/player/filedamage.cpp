@@ -300,6 +300,28 @@ bool zeroMpegPicture(QByteArray& bytes, int group, int picture)
     return true;
 }
 
+bool zeroMpegSequenceSize(QByteArray& bytes, int header, bool width)
+{
+    // 00 00 01 B3, then twelve bits of width and twelve of height.
+    const QByteArray code("\x00\x00\x01\xb3", 4);
+    qsizetype at = -1;
+    for (int found = -1; found < header;) {
+        at = bytes.indexOf(code, at + 1);
+        if (at < 0 || at + 7 > bytes.size())
+            return false;
+        ++found;
+    }
+    auto* size = reinterpret_cast<unsigned char*>(bytes.data() + at + 4);
+    if (width) {
+        size[0] = 0;
+        size[1] &= 0x0f;
+    } else {
+        size[1] &= 0xf0;
+        size[2] = 0;
+    }
+    return true;
+}
+
 QByteArray withOpenDmlIndex(const QByteArray& avi)
 {
     std::vector<Chunk> chunks;

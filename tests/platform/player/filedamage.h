@@ -42,6 +42,11 @@ bool damageFirstFragment(QByteArray& bytes);
 // picture before, and the stream holds one picture less.
 bool zeroMpegPicture(QByteArray& bytes, int group, int picture);
 
+// The width (or else the height) of the `header`th MPEG-1/2 sequence header
+// (from 0) of a program stream written as 0: the decoder refuses the
+// pictures after it up to the next sound header.
+bool zeroMpegSequenceSize(QByteArray& bytes, int header, bool width);
+
 // The AVI with an OpenDML index for its video stream: the space the muxer
 // keeps in the stream's header list becomes a super index that names one
 // standard index (ix00), added at the end of the file's RIFF list; idx1

@@ -232,6 +232,20 @@ private:
 
 } // namespace
 
+int numberShownAfter(const QString& path, const std::vector<std::int64_t>& requests)
+{
+    platform::VideoDecoder decoder;
+    if (decoder.open(path) != 0)
+        return -3;
+    decoder.completeScan();
+    int result = 0;
+    for (std::int64_t frame : requests)
+        result = decoder.showFrame(frame);
+    if (requests.empty() || result != 0 || decoder.currentFrame() != requests.back())
+        return -2;
+    return shownBy(decoder).number;
+}
+
 RouteCheck checkRoutes(const QString& path, std::uint32_t seed, int jumps,
                        const std::function<void(const std::string&)>& log, int walks)
 {

@@ -44,4 +44,10 @@ struct RouteCheck {
 RouteCheck checkRoutes(const QString& path, std::uint32_t seed, int jumps = 24,
                        const std::function<void(const std::string&)>& log = {}, int walks = 1);
 
+// Asks a decoder of its own for the frames `requests` in turn, as jumps and
+// steps would; the number drawn in the picture the last request showed, -2
+// when that request was refused or landed elsewhere (-1: not clear), -3 when
+// the file did not open.
+int numberShownAfter(const QString& path, const std::vector<std::int64_t>& requests);
+
 } // namespace marlo::test

@@ -126,6 +126,7 @@ const FixtureVideo kAviMpeg4{".avi", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "5"},
 const FixtureVideo kMovMpeg4{".mov", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "5"}, "_mpeg4"};
 const FixtureVideo kMovH264{".mov", {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, "_h264"};
 const FixtureVideo kMpeg1{".mpg", {"-c:v", "mpeg1video", "-bf", "2", "-q:v", "5"}, "_mpeg1"};
+const FixtureVideo kMpeg2{".mpg", {"-c:v", "mpeg2video", "-bf", "2", "-q:v", "5"}, "_mpeg2"};
 const FixtureVideo kMp4H264Front{
     ".mp4", {"-c:v", "libx264", "-bf", "3", "-preset", "fast", "-movflags", "+faststart"}, "_h264_front"};
 const FixtureVideo kFragmentedMp4H264{
@@ -763,6 +764,88 @@ TEST_P(DamageOnEveryRoute, AFrameNumberShowsOneNumberedPictureOrIsRefused)
 INSTANTIATE_TEST_SUITE_P(Damages, DamageOnEveryRoute, ::testing::ValuesIn(kRouteDamages),
                          [](const ::testing::TestParamInfo<RouteDamage>& damage) { return std::string(damage.param.name); });
 
+
+namespace {
+
+// A sequence header in the middle of an MPEG-1/2 program stream (one opens
+// every group of 12 frames) whose width or height is 0: the decoder makes
+// nothing of the pictures after it up to the next header (frames 118 to 129,
+// the key picture of frame 120 first). The P picture sent just before that
+// header, frame 117, is whole, and the ffmpeg program shows it; it is shown
+// however it is reached, whether or not the way to it met the damaged
+// group before.
+struct SequenceSizeCase {
+    const char* name;
+    FixtureVideo video;
+    bool width; // else the height
+};
+
+const SequenceSizeCase kSequenceSizes[] = {
+    {"Mpeg1Width", kMpeg1, true},
+    {"Mpeg1Height", kMpeg1, false},
+    {"Mpeg2Width", kMpeg2, true},
+    {"Mpeg2Height", kMpeg2, false},
+};
+
+constexpr int kZeroSizedHeader = 10;
+constexpr std::int64_t kLastBeforeHeader = kZeroSizedHeader * 12 - 3;
+
+QString zeroSizedCopy(const SequenceSizeCase& size)
+{
+    return damagedCopy(QStringLiteral("seqsize_%1.mpg").arg(size.name), size.video, 12, [&size](QByteArray& b) {
+        return zeroMpegSequenceSize(b, kZeroSizedHeader, size.width);
+    });
+}
+
+std::vector<std::int64_t> framesFromTo(std::int64_t from, std::int64_t to)
+{
+    std::vector<std::int64_t> frames;
+    for (std::int64_t frame = from; frame != to; frame += from < to ? 1 : -1)
+        frames.push_back(frame);
+    frames.push_back(to);
+    return frames;
+}
+
+void PrintTo(const SequenceSizeCase& size, std::ostream* out) { *out << size.name; }
+
+class ZeroSizedSequenceHeader : public ::testing::TestWithParam<SequenceSizeCase> {};
+
+} // namespace
+
+TEST_P(ZeroSizedSequenceHeader, TheFrameBeforeItShowsOnEveryWay)
+{
+    const QString path = zeroSizedCopy(GetParam());
+    ASSERT_FALSE(path.isEmpty()) << "could not make the fixture";
+    constexpr std::int64_t frame = kLastBeforeHeader;
+    std::vector<std::int64_t> walkPast = framesFromTo(0, frame + 24);
+    walkPast.push_back(frame);
+    const std::pair<const char*, std::vector<std::int64_t>> orders[] = {
+        {"jump", {frame}},
+        {"jump to the next frame first", {frame + 1, frame}},
+        {"jump past the damaged group first", {frame + 16, frame}},
+        {"steps on from the group's key frame", framesFromTo(frame - 9, frame)},
+        {"walk past the damaged group, then a jump back", walkPast},
+        {"steps back from past the damaged group", framesFromTo(frame + 16, frame)},
+    };
+    for (const auto& [name, requests] : orders)
+        EXPECT_EQ(numberShownAfter(path, requests), frame) << name;
+}
+
+TEST_P(ZeroSizedSequenceHeader, EveryFrameIsShownOrRefusedOnEveryWay)
+{
+    const QString path = zeroSizedCopy(GetParam());
+    ASSERT_FALSE(path.isEmpty()) << "could not make the fixture";
+    // (Jumps in an order that reaches frame 117 once the damaged group was met.)
+    const RouteCheck check = checkRoutes(path, 8);
+    ASSERT_EQ(check.openResult, 0);
+    for (const RouteMismatch& m : check.mismatches)
+        ADD_FAILURE() << "frame " << m.frame << " by " << m.route << ": " << m.what;
+    EXPECT_EQ(check.refused, 0) << "frames the walk showed refused on another way";
+    EXPECT_EQ(check.walkRefused, 0) << "frames the walk refused shown on another way";
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, ZeroSizedSequenceHeader, ::testing::ValuesIn(kSequenceSizes),
+                         [](const ::testing::TestParamInfo<SequenceSizeCase>& size) { return std::string(size.param.name); });
 
 namespace {
 

@@ -4,10 +4,11 @@
 Makes small numbered videos (each picture shows its frame number as bars) in
 the containers the player counts from their index (AVI with idx1 and with an
 OpenDML index; H.264 and H.265 in MP4 with the index at the end, at the front,
-with 64-bit chunk offsets and fragmented; H.264 and MPEG-4 in MOV) and in an
-MPEG program stream, which has no index, damages copies of them (MP4 and MOV
-tables' entries, sizes and counts, the edit list's count and entries, fragments, AVI
-indexes, the media data), one kind of damage each, with seeds of its own,
+with 64-bit chunk offsets and fragmented; H.264 and MPEG-4 in MOV) and in
+MPEG-1 and MPEG-2 program streams, which have no index, damages copies of them
+(MP4 and MOV tables' entries, sizes and counts, the edit list's count and
+entries, fragments, AVI indexes, the picture size of a sequence header, the
+media data), one kind of damage each, with seeds of its own,
 and runs the route checker (player_route_check, best from the sanitizer
 build) on each: walking from frame 0, jumps and steps must show the same
 picture for a frame number, or refuse the call. A file refused whole (at its opening, when its
@@ -61,6 +62,7 @@ BASES = {
     "mov_mpeg4": (".mov", ["-c:v", "mpeg4", "-bf", "2", "-q:v", "5", "-g", "12"], "aac", [], None),
     # A program stream keeps no index: its frames are counted by reading.
     "mpg_mpeg1": (".mpg", ["-c:v", "mpeg1video", "-bf", "2", "-q:v", "5", "-g", "12"], "mp2", [], None),
+    "mpg_mpeg2": (".mpg", ["-c:v", "mpeg2video", "-bf", "2", "-q:v", "5", "-g", "12"], "mp2", [], None),
 }
 
 
@@ -501,7 +503,29 @@ AVI_DAMAGES = {
 }
 
 
+def sequence_size(data, rng):
+    """The width or the height of a sequence header after the first (one
+    opens every group) written as 0: the decoder makes nothing of the
+    pictures up to the next sound header."""
+    headers = []
+    at = data.find(b"\x00\x00\x01\xb3")
+    while at >= 0 and at + 7 <= len(data):
+        headers.append(at)
+        at = data.find(b"\x00\x00\x01\xb3", at + 1)
+    if len(headers) < 2:
+        return False
+    at = rng.choice(headers[1:])
+    if rng.random() < 0.5:
+        data[at + 4] = 0
+        data[at + 5] &= 0x0f
+    else:
+        data[at + 5] &= 0xf0
+        data[at + 6] = 0
+    return True
+
+
 PROGRAM_STREAM_DAMAGES = {
+    "sequence_size": sequence_size,
     "zero_data": zero_data,
     "copy_block": copy_block,
     "random_bytes": random_bytes,
