@@ -36,7 +36,8 @@ bool packBitsGive(const QByteArray& bytes, std::int64_t from, std::int64_t end, 
         } else if (header != -128) { // one byte, 1 - header times
             const std::int64_t count = 1 - header;
             if (out != nullptr && in + 2 <= end)
-                std::memset(out + unpacked, static_cast<int>(byteAt(bytes, in + 1)), static_cast<std::size_t>(std::min(count, wanted - unpacked)));
+                std::memset(out + unpacked, static_cast<int>(byteAt(bytes, in + 1)),
+                            static_cast<std::size_t>(std::min(count, wanted - unpacked)));
             unpacked += count;
             in += 2;
         } else {
