@@ -105,11 +105,12 @@ bool bmpLooksComplete(const QByteArray& bytes)
     BmpHeader header;
     if (!readBmpHeader(bytes, &header))
         return false;
-    // The info headers writers make: OS/2's of 12 and 16 to 64 bytes,
-    // Windows' of 40, 52, 56, 108 and 124. Any other size is a damaged field,
-    // which other readers refuse too.
+    // The info headers writers make and our readers know: OS/2's of 12 and
+    // 64 bytes, Windows' of 40, 52, 56, 108 and 124. Any other size is a
+    // damaged field, which other readers refuse too (Qt's reader took an
+    // OS/2 header's size raised to 22 and gave pixels from memory).
     const std::uint32_t info = header.infoSize;
-    if (info != 12 && (info < 16 || info > 64) && info != 108 && info != 124)
+    if (info != 12 && info != 40 && info != 52 && info != 56 && info != 64 && info != 108 && info != 124)
         return false;
     // Run-length data has no fixed size: it is walked to its end. Embedded
     // JPEG/PNG data is judged by the decoder.
