@@ -9,6 +9,7 @@ target_sources(marlo_platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/picturegif.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturejpeg.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturemagick.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/picturepsd.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturequantize.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturetarga.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picturetiff.cpp

@@ -4,11 +4,13 @@
 #include "platform/imaging/picturebmp.h"
 #include "platform/imaging/picturebytes.h"
 #include "platform/imaging/picturegif.h"
+#include "platform/imaging/picturepsd.h"
 #include "platform/imaging/picturetarga.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace marlo::platform {
 
@@ -18,21 +20,25 @@ using filebytes::byteAt;
 using filebytes::le16;
 using filebytes::le32;
 
-namespace {
-
-// Whether PackBits data (Photoshop rows, TIFF strips) between `from` and
-// `end` unpacks to `wanted` bytes without reading past `end`.
-bool packBitsGive(const QByteArray& bytes, std::int64_t from, std::int64_t end, std::int64_t wanted)
+bool packBitsGive(const QByteArray& bytes, std::int64_t from, std::int64_t end, std::int64_t wanted, uchar* out)
 {
     std::int64_t unpacked = 0;
     std::int64_t in = from;
     while (in < end && unpacked < wanted) {
         const auto header = static_cast<std::int8_t>(byteAt(bytes, in));
         if (header >= 0) { // header + 1 bytes as they are
-            unpacked += header + 1;
-            in += 2 + header;
+            const std::int64_t count = header + 1;
+            if (out != nullptr && in + 1 + count <= end)
+                std::memcpy(out + unpacked, bytes.constData() + in + 1,
+                            static_cast<std::size_t>(std::min(count, wanted - unpacked)));
+            unpacked += count;
+            in += 1 + count;
         } else if (header != -128) { // one byte, 1 - header times
-            unpacked += 1 - header;
+            const std::int64_t count = 1 - header;
+            if (out != nullptr && in + 2 <= end)
+                std::memset(out + unpacked, static_cast<int>(byteAt(bytes, in + 1)),
+                            static_cast<std::size_t>(std::min(count, wanted - unpacked)));
+            unpacked += count;
             in += 2;
         } else {
             ++in;
@@ -40,6 +46,8 @@ bool packBitsGive(const QByteArray& bytes, std::int64_t from, std::int64_t end, 
     }
     return unpacked >= wanted && in <= end;
 }
+
+namespace {
 
 // Walks the marker segments of the JPEG stream between `from` and `end` from
 // its start up to its first scan (an Exif thumbnail inside APP1 has scans of
@@ -97,11 +105,12 @@ bool bmpLooksComplete(const QByteArray& bytes)
     BmpHeader header;
     if (!readBmpHeader(bytes, &header))
         return false;
-    // The info headers writers make: OS/2's of 12 and 16 to 64 bytes,
-    // Windows' of 40, 52, 56, 108 and 124. Any other size is a damaged field,
-    // which other readers refuse too.
+    // The info headers writers make and our readers know: OS/2's of 12 and
+    // 64 bytes, Windows' of 40, 52, 56, 108 and 124. Any other size is a
+    // damaged field, which other readers refuse too (Qt's reader took an
+    // OS/2 header's size raised to 22 and gave pixels from memory).
     const std::uint32_t info = header.infoSize;
-    if (info != 12 && (info < 16 || info > 64) && info != 108 && info != 124)
+    if (info != 12 && info != 40 && info != 52 && info != 56 && info != 64 && info != 108 && info != 124)
         return false;
     // Run-length data has no fixed size: it is walked to its end. Embedded
     // JPEG/PNG data is judged by the decoder.
@@ -243,50 +252,8 @@ bool tgaLooksComplete(const QByteArray& bytes)
 
 bool psdLooksComplete(const QByteArray& bytes)
 {
-    const qsizetype size = bytes.size();
-    if (size < 26 || !bytes.startsWith("8BPS"))
-        return false;
-    const bool large = be16(bytes, 4) == 2; // the large-document variant
-    const std::int64_t channels = be16(bytes, 12);
-    const std::int64_t height = be32(bytes, 14);
-    const std::int64_t width = be32(bytes, 18);
-    const std::int64_t depth = be16(bytes, 22);
-    std::int64_t at = 26;
-    // Colour mode data, image resources, then layer and mask information.
-    for (int section = 0; section < 3; ++section) {
-        const bool wide = large && section == 2;
-        if (at + (wide ? 8 : 4) > size)
-            return false;
-        const std::int64_t length =
-            wide ? (std::int64_t{be32(bytes, at)} << 32) | be32(bytes, at + 4) : be32(bytes, at);
-        at += (wide ? 8 : 4) + length;
-    }
-    if (at + 2 > size)
-        return false;
-    const std::uint32_t compression = be16(bytes, at);
-    at += 2;
-    const std::int64_t rows = channels * height;
-    const std::int64_t rowBytes = (width * depth + 7) / 8;
-    if (compression == 0)
-        return at + rows * rowBytes <= size;
-    if (compression != 1)
-        return true; // zip data: the decoder judges it
-    const int countBytes = large ? 4 : 2;
-    if (at + rows * countBytes > size)
-        return false;
-    // Each row is PackBits data of the length its count gives, and must
-    // unpack to the whole row.
-    std::int64_t row = at + rows * countBytes;
-    for (std::int64_t index = 0; index < rows; ++index) {
-        const std::int64_t packed = large ? be32(bytes, at + index * 4) : be16(bytes, at + index * 2);
-        const std::int64_t end = row + packed;
-        if (end > size)
-            return false;
-        if (!packBitsGive(bytes, row, end, rowBytes))
-            return false;
-        row = end;
-    }
-    return true;
+    PsdLayout layout;
+    return readPsdLayout(bytes, &layout) && walkPsdRows(bytes, layout);
 }
 
 namespace {

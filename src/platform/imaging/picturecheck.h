@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <cstdint>
+
 // Quick checks on the bytes of a picture file, made before decoding. Several
 // decoders hand back a picture filled with grey or nothing where the data
 // ran out instead of failing: from a file cut short, or from a header that
@@ -20,6 +22,13 @@
 // fill the picture is told by decoding them (picturejpeg.h).
 
 namespace marlo::platform {
+
+// Whether PackBits data (Photoshop rows, TIFF strips) between `from` and
+// `end` unpacks to `wanted` bytes without reading past `end`. With `out`
+// (room for `wanted` bytes) they are unpacked there too, so the check and
+// the decoding are one walk.
+bool packBitsGive(const QByteArray& bytes, std::int64_t from, std::int64_t end, std::int64_t wanted,
+                  uchar* out = nullptr);
 
 bool bmpLooksComplete(const QByteArray& bytes);
 bool jpegLooksComplete(const QByteArray& bytes);

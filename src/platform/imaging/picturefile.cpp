@@ -7,6 +7,7 @@
 #include "platform/imaging/picturegif.h"
 #include "platform/imaging/picturejpeg.h"
 #include "platform/imaging/picturemagick.h"
+#include "platform/imaging/picturepsd.h"
 #include "platform/imaging/picturequantize.h"
 #include "platform/imaging/picturetarga.h"
 #include "platform/imaging/picturetiff.h"
@@ -130,7 +131,8 @@ QByteArray readPictureBytes(const QString& path, QString* error)
 }
 
 // Which decoder takes a file: ImageMagick for Photoshop and Targa files
-// (Qt's Targa reader knows few of its variants), Qt for everything it reads.
+// (Qt's Targa reader knows few of its variants) but for the layouts our own
+// code reads, Qt for everything it reads.
 // Targa files carry no signature and other readers claim them (Qt's icon
 // reader takes many), so a file named .tga is a Targa file unless it carries
 // the signature of a common format.
@@ -179,15 +181,20 @@ PictureFrames decodeFrames(const QByteArray& bytes, const QString& path, int fir
             result.error = QStringLiteral("The file has no such page.");
             return result;
         }
+        // The layouts ImageMagick reads wrongly or not at all are ours
+        // (picturetarga.h, picturepsd.h).
         QString error;
         QImage picture;
         const TargaDecodeResult targa =
             qstrcmp(magickFormat, "TGA") == 0 ? decodeTarga(bytes, &picture) : TargaDecodeResult::NotOurs;
-        if (targa == TargaDecodeResult::Damaged) {
-            result.error = kDamaged;
+        const PsdDecodeResult psd =
+            qstrcmp(magickFormat, "PSD") == 0 ? decodePsd(bytes, &picture) : PsdDecodeResult::NotOurs;
+        if (targa == TargaDecodeResult::Damaged || psd == PsdDecodeResult::Damaged ||
+            psd == PsdDecodeResult::TooLarge) {
+            result.error = psd == PsdDecodeResult::TooLarge ? kTooLarge : kDamaged;
             return result;
         }
-        if (targa == TargaDecodeResult::NotOurs)
+        if (targa == TargaDecodeResult::NotOurs && psd == PsdDecodeResult::NotOurs)
             picture = magickDecode(bytes, magickFormat, &error);
         if (picture.isNull()) {
             result.error = error == kTooLarge ? kTooLarge : kNotAPicture;

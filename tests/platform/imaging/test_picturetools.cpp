@@ -204,6 +204,7 @@ TEST(ToolWrittenPictures, AHeaderThatPromisesMoreThanTheCodedDataIsRefused)
         {"tif-packbits.tif", [](const QByteArray& bytes) { return tiffTagAt(bytes, 256); }, 1},
         {"tif-g4.tif", [](const QByteArray& bytes) { return tiffTagAt(bytes, 256); }, 1},
         {"bmp-os2.bmp", [](const QByteArray&) { return qsizetype{15}; }, 0x13}, // 12 + 19 x 256 bytes
+        {"bmp-os2.bmp", [](const QByteArray&) { return qsizetype{14}; }, 10},   // 22 bytes
         // 81 colours used, where the pixels name up to 255.
         {"bmp-grey8.bmp", [](const QByteArray&) { return qsizetype{46}; }, 81},
         // The colour map's first entry 3840: the pixels name none of it.

@@ -2,7 +2,8 @@
 // the page count the loads give, and every pixel of every frame comes from
 // the file (never from memory), whatever the allocator leaves in it. GIF
 // files are written here byte by byte, to have exactly the layout a case
-// needs; Photoshop files come from ImageMagick.
+// needs; Photoshop files come from ImageMagick, but for indexed ones, which
+// it does not write, written here as GIMP writes them.
 
 #include "picturewriters.h"
 #include "platform/imaging/picture.h"
@@ -158,6 +159,122 @@ struct WalkCase {
     std::vector<QImage> frames; // as each is shown
 };
 
+QByteArray be16(int value)
+{
+    QByteArray bytes(2, '\0');
+    qToBigEndian(quint16(value), bytes.data());
+    return bytes;
+}
+
+QByteArray be32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+// A row packed by PackBits: runs of three equal bytes or more as runs, the
+// rest as they are.
+QByteArray packBits(const QByteArray& row)
+{
+    QByteArray packed;
+    for (qsizetype at = 0; at < row.size();) {
+        qsizetype same = 1;
+        while (at + same < row.size() && same < 128 && row[at + same] == row[at])
+            ++same;
+        if (same >= 3) {
+            packed.append(char(1 - same));
+            packed.append(row[at]);
+            at += same;
+            continue;
+        }
+        qsizetype literal = 1;
+        while (at + literal < row.size() && literal < 128 &&
+               !(at + literal + 2 < row.size() && row[at + literal] == row[at + literal + 1] &&
+                 row[at + literal] == row[at + literal + 2]))
+            ++literal;
+        packed.append(char(literal - 1));
+        packed.append(row.mid(at, literal));
+        at += literal;
+    }
+    return packed;
+}
+
+// An indexed Photoshop file as GIMP writes one: the palette's 256 reds,
+// greens and blues in the colour mode data, image resources (`resources`,
+// whole), layer and mask information (`layers`, after its length), then
+// the indexes: one channel of them (and `extraChannels` more, each the
+// indexes reversed), raw or in rows packed by PackBits.
+QByteArray indexedPsd(const std::vector<QRgb>& palette, int width, const std::vector<int>& indexes, bool packed,
+                      const QByteArray& resources = {}, const QByteArray& layers = {}, int extraChannels = 0)
+{
+    const int height = int(indexes.size()) / width;
+    const int channels = 1 + extraChannels;
+    QByteArray bytes("8BPS");
+    bytes += be16(1) + QByteArray(6, '\0') + be16(channels) + be32(quint32(height)) + be32(quint32(width)) +
+             be16(8) + be16(2);
+    QByteArray colours(768, '\0');
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        colours[qsizetype(i)] = char(qRed(palette[i]));
+        colours[256 + qsizetype(i)] = char(qGreen(palette[i]));
+        colours[512 + qsizetype(i)] = char(qBlue(palette[i]));
+    }
+    bytes += be32(768) + colours;
+    bytes += be32(quint32(resources.size())) + resources;
+    bytes += be32(quint32(layers.size())) + layers;
+    bytes += be16(packed ? 1 : 0);
+    std::vector<QByteArray> rows;
+    for (int channel = 0; channel < channels; ++channel)
+        for (int y = 0; y < height; ++y) {
+            QByteArray row;
+            for (int x = 0; x < width; ++x) {
+                const int index = indexes[std::size_t(y * width + x)];
+                row.append(char(channel == 0 ? index : 255 - index));
+            }
+            rows.push_back(packed ? packBits(row) : row);
+        }
+    if (packed)
+        for (const QByteArray& row : rows)
+            bytes += be16(int(row.size()));
+    for (const QByteArray& row : rows)
+        bytes += row;
+    return bytes;
+}
+
+// An image resource: its id, an empty name and its data.
+QByteArray psdResource(int id, const QByteArray& data)
+{
+    QByteArray resource = "8BIM" + be16(id) + QByteArray(2, '\0') + be32(quint32(data.size())) + data;
+    if (data.size() % 2 != 0)
+        resource.append('\0');
+    return resource;
+}
+
+// A picture of `width` columns whose pixels are the palette's colours of
+// `indexes`, opaque.
+QImage indexedPicture(const std::vector<QRgb>& palette, int width, const std::vector<int>& indexes)
+{
+    std::vector<std::vector<QRgb>> rows(indexes.size() / std::size_t(width));
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+        rows[i / std::size_t(width)].push_back(palette[std::size_t(indexes[i])]);
+    return pictureOf(rows);
+}
+
+// A 7 x 5 indexed picture of 16 colours, with runs along some rows.
+const std::vector<QRgb>& psdPalette()
+{
+    static const std::vector<QRgb> palette = [] {
+        std::vector<QRgb> colours;
+        for (int i = 0; i < 16; ++i)
+            colours.push_back(qRgb(15 * i, 255 - 13 * i, (97 * i) % 256));
+        return colours;
+    }();
+    return palette;
+}
+
+const std::vector<int> kPsdIndexes = {0, 2,  3,  1,  1,  1,  1,  5,  5,  3, 2,  4,  4,  4, 15, 15, 15, 15,
+                                      8, 7, 7, 11, 11, 10, 6, 8, 13, 12, 9, 9, 10, 14, 11, 13, 15};
+
 // Ours, from ImageMagick's PSD: an image resource of id 1060 (an XMP
 // packet) put first among the file's resources.
 QByteArray psdWithXmp(const QByteArray& psd, const QByteArray& xmp)
@@ -165,15 +282,7 @@ QByteArray psdWithXmp(const QByteArray& psd, const QByteArray& xmp)
     const qsizetype resourcesAt = 26 + 4 + qFromBigEndian<quint32>(psd.constData() + 26);
     if (psd.size() < resourcesAt + 4)
         return {};
-    QByteArray resource("8BIM\x04\x24\0\0", 8); // id 1060, an empty name padded to two bytes
-    const auto be32 = [](quint32 value) {
-        QByteArray bytes(4, '\0');
-        qToBigEndian(value, bytes.data());
-        return bytes;
-    };
-    resource += be32(quint32(xmp.size())) + xmp;
-    if (xmp.size() % 2 != 0)
-        resource.append('\0');
+    const QByteArray resource = psdResource(1060, xmp);
     const quint32 length = qFromBigEndian<quint32>(psd.constData() + resourcesAt);
     return psd.left(resourcesAt) + be32(length + quint32(resource.size())) + resource + psd.mid(resourcesAt + 4);
 }
@@ -249,6 +358,19 @@ std::vector<WalkCase> walkCases()
         cases.push_back({name, "psd",
                          psdWithXmp(marlo::test::magickFile({tiny}, "PSD", Magick::NoInterlace, compression), xmp),
                          {tiny.convertToFormat(QImage::Format_ARGB32)}});
+    // Indexed files, which ImageMagick refuses: shown as PIL shows them,
+    // the merged picture's first channel in the palette's colours, opaque
+    // (the transparent index a resource names and a further channel
+    // included).
+    const QImage indexed = indexedPicture(psdPalette(), 7, kPsdIndexes);
+    cases.push_back({"psd indexed, raw", "psd", indexedPsd(psdPalette(), 7, kPsdIndexes, false), {indexed}});
+    cases.push_back({"psd indexed, raw, with a second channel", "psd",
+                     indexedPsd(psdPalette(), 7, kPsdIndexes, false, {}, {}, 1), {indexed}});
+    cases.push_back({"psd indexed, run-length, with resources and layers", "psd",
+                     indexedPsd(psdPalette(), 7, kPsdIndexes, true,
+                                psdResource(1047, be16(15)) + psdResource(1060, xmp) + psdResource(1024, be16(0)),
+                                be32(2) + be16(0) + be32(0)),
+                     {indexed}});
     return cases;
 }
 
@@ -299,11 +421,30 @@ TEST(PictureWalk, TheQueryRefusesWhatTheLoadsRefuse)
     const qsizetype data = png.indexOf("IDAT");
     ASSERT_GT(data, 0);
     png[data + 10] = char(png[data + 10] ^ 0x5A);
+    // Indexed Photoshop files: the colour mode data holds half a palette;
+    // the file ends inside the palette; a row's count of packed bytes runs
+    // past the end of the file; a row's packed bytes give less than its
+    // width; raw indexes cut short.
+    const QByteArray psd = indexedPsd(psdPalette(), 7, kPsdIndexes, true);
+    const QByteArray raw = indexedPsd(psdPalette(), 7, kPsdIndexes, false);
+    constexpr qsizetype kPsdCounts = 26 + 4 + 768 + 4 + 4 + 2; // where the row counts of `psd` start
+    QByteArray paletteCut = psd;
+    paletteCut.replace(26, 4 + 768, be32(384) + psd.mid(30, 384));
+    QByteArray countPastEnd = psd;
+    countPastEnd.replace(kPsdCounts, 2, be16(qFromBigEndian<quint16>(psd.constData() + kPsdCounts) + 400));
+    QByteArray rowShort = psd; // the first row, two literals of 0, 2 and a run of four 1s, gives six
+    ASSERT_EQ(psd.mid(kPsdCounts + 10, 6), QByteArray("\x02\x00\x02\x03\xFD\x01", 6));
+    rowShort[kPsdCounts + 10 + 4] = char(-2);
     const struct {
         const char* name;
         const char* suffix;
         QByteArray bytes;
     } files[] = {{"jpg, scan cut short", "jpg", cutScan},
+                 {"psd indexed, half a palette", "psd", paletteCut},
+                 {"psd indexed, cut inside its palette", "psd", psd.left(26 + 4 + 300)},
+                 {"psd indexed, a row count past the end", "psd", countPastEnd},
+                 {"psd indexed, a row packed short", "psd", rowShort},
+                 {"psd indexed raw, its last row cut", "psd", raw.left(raw.size() - 3)},
                  {"png, pixel data changed", "png", png},
                  {"gif, screen wider than any picture", "gif",
                   gifFile(20000, 2, {kRed, kGreen}, {gifFrame(0, 0, 2, 2, {0, 1, 1, 0})})}};
