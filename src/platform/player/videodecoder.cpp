@@ -32,6 +32,9 @@ constexpr int kRestart = 1003;
 constexpr int kDrained = 1004;
 // A fill gave up its run for a request (see VideoDecoder::fill).
 constexpr int kYield = 1005;
+// The first picture after a seek by stamp is a damaged key picture: it is
+// judged where its packet is known (see VideoDecoder::receive).
+constexpr int kDamagedKey = 1006;
 // A key frame to replay from shows up within this many packets after its own.
 constexpr std::int64_t kSyncWindow = 64;
 // Without presentation stamps a key frame's place is only known from its
@@ -1441,6 +1444,26 @@ bool VideoDecoder::startsAfresh(std::int64_t number, std::int64_t pts) const
     return damageSeen_ && jumpsTrusted_ && scanFoundKey(number, pts);
 }
 
+bool VideoDecoder::keyInPlace(std::int64_t number) const
+{
+    // Every picture sent before the key picture is shown before it: the
+    // way from the start, which leaves out a picture shown where one made
+    // after it was shown already, shows the key picture at its frame, as
+    // a replay from it does. (A key picture copied into a later group by
+    // damage carries the stamp of a frame long passed.)
+    // By the stamps, or without them by the frames the picture types give
+    // (-1 unknown).
+    const bool byFrame = !index_.hasPresentationStamps();
+    const std::vector<std::int64_t>& places = byFrame ? packetFrame_ : packetPts_;
+    const std::int64_t unknown = byFrame ? -1 : FrameIndex::kNoStamp;
+    if (number < 0 || number >= static_cast<std::int64_t>(places.size()))
+        return false;
+    const auto at = static_cast<std::size_t>(number);
+    return places[at] != unknown
+        && std::none_of(places.begin(), places.begin() + static_cast<std::ptrdiff_t>(at),
+                        [&](std::int64_t shown) { return shown == unknown || shown >= places[at]; });
+}
+
 bool VideoDecoder::scanFoundKey(std::int64_t number, std::int64_t pts) const
 {
     // By the packet's number where it is known, else by its stamp.
@@ -1512,10 +1535,16 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
             // A picture that needs others, or one the decoder had to patch
             // up (what it patches it with depends on what came before): the
             // index called it a key frame, but the frames from it are only
-            // found from an earlier one.
+            // found from an earlier one. Not where a fresh decoder takes
+            // over at the key frame on every way through it (see
+            // startsAfresh) and the walk shows it too (see keyInPlace):
+            // made from nothing but its own packet, the picture is patched
+            // up alike on every way, and the damage is the file's own
+            // (where every picture of a file is damaged, an earlier key
+            // frame would be no better).
             if (damageMayDiffer() && toldOfDamage(next.get()))
                 return metDamage();
-            if (!isKeyFrame(next.get()) || isDamaged(next.get()))
+            if (!isKeyFrame(next.get()) || (isDamaged(next.get()) && !(startsAfresh(packet, stamp) && keyInPlace(packet))))
                 return kUnplaced;
             at = run_.syncFrame >= 0 ? run_.syncFrame : index_.frameOfStamp(stamp);
             if (at < 0)
@@ -1531,10 +1560,14 @@ int VideoDecoder::receive(FramePtr& frame, std::int64_t& index)
             at = run_.lastDecoded + 1;
         } else if (run_.lastDecoded < 0) {
             // The first picture after a seek: likewise, it must be whole.
+            // The demuxer's seek does not number the packets: a damaged
+            // key picture may be a stray copy, or the file's own where a
+            // fresh decoder takes over (see above), which a replay from its
+            // packet tells apart.
             if (damageMayDiffer() && toldOfDamage(next.get()))
                 return metDamage();
             if (isDamaged(next.get()))
-                return kUnplaced;
+                return isKeyFrame(next.get()) && damageSeen_ && jumpsTrusted_ ? kDamagedKey : kUnplaced;
             at = index_.frameOfStamp(stamp);
         } else if (index_.hasPresentationStamps()) {
             // The stamp tells when the decoder skipped a picture; a frame
@@ -1761,6 +1794,8 @@ int VideoDecoder::seekExact(std::int64_t target, bool drain)
             drain = false; // the same key frame again, read on past the frame
             continue;
         }
+        if (result == kDamagedKey)
+            break; // judged by a replay from its packet, not by one further back
         if (result != kOvershoot && result != kUnplaced && result != AVERROR_EOF)
             return result;
         if (point->frame == index_.seekPoint(target, INT_MAX / 2)->frame)

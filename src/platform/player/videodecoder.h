@@ -194,6 +194,7 @@ private:
     bool sendPacket(std::int64_t number);
     bool startsAfresh(std::int64_t number, std::int64_t pts) const;
     bool scanFoundKey(std::int64_t number, std::int64_t pts) const;
+    bool keyInPlace(std::int64_t number) const;
     bool packetGapsEndTheRead() const;
     bool pictureLost(std::int64_t sequence);
     bool holdsStrayBytes(const AVPacket& packet) const;

@@ -322,6 +322,22 @@ bool zeroMpegSequenceSize(QByteArray& bytes, int header, bool width)
     return true;
 }
 
+bool widenMpegSequences(QByteArray& bytes)
+{
+    // 00 00 01 B5, then the extension's kind in the top four bits (1: of the
+    // sequence); the horizontal size extension's low bit is the top bit of
+    // the extension's third byte.
+    const QByteArrayView extension("\x00\x00\x01\xB5", 4);
+    int widened = 0;
+    for (qsizetype at = bytes.indexOf(extension); at >= 0 && at + 6 < bytes.size(); at = bytes.indexOf(extension, at + 4)) {
+        if ((static_cast<std::uint8_t>(bytes[at + 4]) >> 4) == 1) {
+            bytes[at + 6] = static_cast<char>(bytes[at + 6] | 0x80);
+            ++widened;
+        }
+    }
+    return widened > 0;
+}
+
 QByteArray withOpenDmlIndex(const QByteArray& avi)
 {
     std::vector<Chunk> chunks;

@@ -47,6 +47,11 @@ bool zeroMpegPicture(QByteArray& bytes, int group, int picture);
 // pictures after it up to the next sound header.
 bool zeroMpegSequenceSize(QByteArray& bytes, int header, bool width);
 
+// Every sequence extension of an MPEG-2 stream made to add 4,096 to the
+// width (the low bit of its horizontal size extension set): the pictures'
+// data no longer fills their rows, and every picture decodes damaged.
+bool widenMpegSequences(QByteArray& bytes);
+
 // The AVI with an OpenDML index for its video stream: the space the muxer
 // keeps in the stream's header list becomes a super index that names one
 // standard index (ix00), added at the end of the file's RIFF list; idx1

@@ -346,6 +346,13 @@ const RouteDamage kRouteDamages[] = {
                            [](QByteArray& b) { return copyWithin(b, 515876, 866534, 35755); });
      },
      false},
+    // An MPEG-2 program stream whose sequence extensions make it 4,240
+    // pixels wide: every picture decodes damaged, key pictures too, and a
+    // jump decodes from the key frame before the frame (a fresh decoder
+    // takes over there on every way through it).
+    {"EveryPictureDamagedByItsWidth",
+     [] { return changedCopy(numberedVideo(kMpeg2), "wide_mpeg2.mpg", widenMpegSequences); },
+     false, true},
     // 38 KB of H.264 in an AVI with an OpenDML index copied over a later
     // part of it, as a damage fuzz found it: the demuxer finds its way to
     // the whole packets of the copy, P pictures of another group, which

@@ -1,3 +1,4 @@
+#include "filedamage.h"
 #include "fixture_video.h"
 
 #include "platform/player/playererror.h"
@@ -561,4 +562,30 @@ TEST(DecoderReplay, AnH264PictureOfTypeIThatIsNoKeyFrameIsNoPlaceToReplayFrom)
         ASSERT_EQ(decoder.showFrame(frame), 0);
         EXPECT_EQ(frameNumberOf(decoder.currentImage()), frame) << "again after a jump away";
     }
+}
+
+TEST(DecoderOnWideMpeg2, AJumpDecodesFromTheKeyFrameBeforeIt)
+{
+    // Every sequence extension of an MPEG-2 stream of 144 pixels adds 4,096
+    // to its width: the pictures, 4,240 pixels wide now, all decode damaged,
+    // key pictures too. Each is still a place to decode from: a jump reads
+    // from the key frame before the frame, not from earlier ones in turn
+    // nor from the start.
+    const FixtureVideo mpeg2{".mpg", {"-c:v", "mpeg2video", "-bf", "2", "-q:v", "5"}, "_mpeg2"};
+    const QString path = changedCopy(numberedVideo(mpeg2), "wide_mpeg2.mpg", widenMpegSequences);
+    ASSERT_FALSE(path.isEmpty()) << "could not make the fixture";
+    VideoDecoder decoder;
+    ASSERT_EQ(decoder.open(path), 0);
+    ASSERT_EQ(decoder.completeScan(), 0);
+    ASSERT_EQ(decoder.displaySize().width(), kFixtureWidth + 4096);
+    const std::int64_t count = decoder.frameCount();
+    ASSERT_GT(count, kFixtureFrames * 9 / 10);
+    for (const std::int64_t target : {count - 1, count / 2, std::int64_t{30}, count - 40, std::int64_t{100}, std::int64_t{5}}) {
+        const VideoDecoder::Work before = decoder.work();
+        EXPECT_EQ(decoder.showFrame(target), 0) << target;
+        EXPECT_EQ(decoder.work().rereads, before.rereads) << "read from the start for " << target;
+        // A group of 12 and the pictures shown before its key frame.
+        EXPECT_LE(decoder.work().decoded - before.decoded, 12 + 8) << "pictures decoded for " << target;
+    }
+    EXPECT_TRUE(decoder.damageMet());
 }
