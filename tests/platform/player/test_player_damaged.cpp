@@ -766,6 +766,41 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamageOnEveryRoute, ::testing::ValuesIn(kRoute
 
 namespace {
 
+// H.264 in an AVI with an OpenDML index, as the damage fuzz makes it: the
+// encoder writes its parameter sets into the stream before every key frame.
+// One bit after the header of every sequence parameter set flipped, at the
+// places where the flip changes the pictures and the file still plays to
+// frame 136 (others leave the pictures alone or end the file early). A jump
+// to frame 102 and then to 136 must show what a jump to 136 alone shows, and
+// what the walk showed there, as must every other route.
+class SequenceParameterSetBit : public ::testing::TestWithParam<int> {};
+
+} // namespace
+
+TEST_P(SequenceParameterSetBit, AFrameShowsOnePictureAfterAnyJumps)
+{
+    const int bit = GetParam();
+    const QString path = fuzzedCopy(QStringLiteral("routes_spsbit%1.avi").arg(bit), kAviH264, [bit](QByteArray& b) {
+        b = withOpenDmlIndex(b);
+        return !b.isEmpty() && flipSequenceParameterSetBit(b, bit) > 1;
+    });
+    ASSERT_FALSE(path.isEmpty()) << "could not make the damaged fixture";
+    const RouteCheck check = checkRoutes(path, 1, 24, {}, 1, {{102, 136}, {136}, {136, 102, 136}});
+    ASSERT_EQ(check.openResult, 0);
+    ASSERT_GT(check.walked, 136);
+    for (const RouteMismatch& m : check.mismatches) {
+        ADD_FAILURE() << "frame " << m.frame << " by " << m.route << ": " << m.what << " (number " << m.shownNumber
+                      << ", walking showed " << m.walkedNumber << ")";
+    }
+    EXPECT_EQ(check.refused, 0) << "frames the walk showed refused on another way";
+    EXPECT_EQ(check.walkRefused, 0) << "frames the walk refused shown on another way";
+}
+
+INSTANTIATE_TEST_SUITE_P(Bits, SequenceParameterSetBit, ::testing::Values(36, 44, 50, 56, 58, 60),
+                         [](const ::testing::TestParamInfo<int>& bit) { return "Bit" + std::to_string(bit.param); });
+
+namespace {
+
 // An edit list of more than one entry, written into a numbered video of 200
 // frames (8 s) with sound: the frames are those the list shows, as the ffmpeg
 // program decodes them, the same picture as often as it is listed.
