@@ -204,22 +204,60 @@ bool zeroMediaData(QByteArray& bytes, qsizetype length, std::uint32_t seed)
     return true;
 }
 
-bool zeroVideoPackets(QByteArray& bytes, int first, int count)
+namespace {
+
+// The data of every video packet (00dc) of an AVI, in the order of the file.
+std::vector<Region> aviVideoPackets(const QByteArray& bytes)
 {
     const Region media = mediaData(bytes);
+    std::vector<Region> packets;
     if (!bytes.startsWith("RIFF") || media.size() <= 0)
-        return false;
-    int packet = 0;
-    int zeroed = 0;
-    for (qsizetype at = media.begin; at + 8 <= media.end && zeroed < count;) {
+        return packets;
+    for (qsizetype at = media.begin; at + 8 <= media.end;) {
         const qsizetype size = le32(bytes, at + 4);
-        if (bytes.mid(at, 4) == "00dc" && packet++ >= first) {
-            std::fill(bytes.begin() + at + 8, bytes.begin() + std::min(media.end, at + 8 + size), '\0');
-            ++zeroed;
-        }
+        if (bytes.mid(at, 4) == "00dc")
+            packets.push_back({at + 8, std::min(media.end, at + 8 + size)});
         at += 8 + size + (size & 1);
     }
-    return zeroed == count;
+    return packets;
+}
+
+} // namespace
+
+bool zeroVideoPackets(QByteArray& bytes, int first, int count)
+{
+    const std::vector<Region> packets = aviVideoPackets(bytes);
+    if (first < 0 || count < 0 || static_cast<std::size_t>(first) + static_cast<std::size_t>(count) > packets.size())
+        return false;
+    for (int packet = first; packet < first + count; ++packet)
+        std::fill(bytes.begin() + packets[packet].begin, bytes.begin() + packets[packet].end, '\0');
+    return true;
+}
+
+int flipSequenceParameterSetBit(QByteArray& bytes, int bit)
+{
+    int flipped = 0;
+    for (const Region& packet : aviVideoPackets(bytes)) {
+        // NAL units behind start codes; a sequence parameter set (type 7)
+        // ends where the next start code begins, less its zero bytes.
+        const QByteArrayView data(bytes.constData() + packet.begin, packet.size());
+        const QByteArrayView startCode("\0\0\1", 3);
+        for (qsizetype start = data.indexOf(startCode); start >= 0;) {
+            const qsizetype nal = start + 3;
+            start = data.indexOf(startCode, nal);
+            if (nal >= data.size() || (data[nal] & 0x1f) != 7)
+                continue;
+            qsizetype end = start >= 0 ? start : data.size();
+            while (end > nal + 1 && data[end - 1] == 0)
+                --end;
+            const qsizetype at = nal + 1 + bit / 8;
+            if (bit < 0 || at >= end)
+                return -1;
+            bytes[packet.begin + at] = static_cast<char>(bytes[packet.begin + at] ^ (0x80 >> (bit % 8)));
+            ++flipped;
+        }
+    }
+    return flipped;
 }
 
 bool copyBlock(QByteArray& bytes, qsizetype length, std::uint32_t seed)

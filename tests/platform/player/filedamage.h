@@ -24,6 +24,10 @@ bool zeroMediaData(QByteArray& bytes, qsizetype length, std::uint32_t seed);
 // The data of `count` video packets of an AVI from the `first`th on (in the
 // order of the file) zeroed, their chunk headers kept.
 bool zeroVideoPackets(QByteArray& bytes, int first, int count);
+// Bit `bit` (from the first byte's highest) of the bytes after the header of
+// every H.264 sequence parameter set in an AVI's video packets flipped;
+// the sets flipped, or -1 when one is too short for the bit.
+int flipSequenceParameterSetBit(QByteArray& bytes, int bit);
 // A block of `length` bytes of the file copied over another place of it.
 bool copyBlock(QByteArray& bytes, qsizetype length, std::uint32_t seed);
 // `count` random bytes written at random places of the media data.

@@ -107,6 +107,21 @@ public:
         }
     }
 
+    // Jumps to `targets` in turn on a fresh decoder; with `filled`, what each
+    // jump left the decoder to make is made before the next one.
+    void path(const std::vector<std::int64_t>& targets, bool filled)
+    {
+        const char* route = filled ? "path-filled" : "path";
+        platform::VideoDecoder jumper;
+        if (!openAgain(jumper, route))
+            return;
+        for (std::int64_t target : targets) {
+            reach(jumper, target, route);
+            while (filled && jumper.fillWanted())
+                jumper.fill([] { return false; });
+        }
+    }
+
     void steps(std::uint32_t seed)
     {
         platform::VideoDecoder stepper;
@@ -247,7 +262,8 @@ int numberShownAfter(const QString& path, const std::vector<std::int64_t>& reque
 }
 
 RouteCheck checkRoutes(const QString& path, std::uint32_t seed, int jumps,
-                       const std::function<void(const std::string&)>& log, int walks)
+                       const std::function<void(const std::string&)>& log, int walks,
+                       const std::vector<std::vector<std::int64_t>>& paths)
 {
     RouteCheck check;
     Routes routes(path, check, log);
@@ -257,6 +273,10 @@ RouteCheck checkRoutes(const QString& path, std::uint32_t seed, int jumps,
     routes.steps(seed);
     for (int i = 1; i < walks; ++i)
         routes.walkAgain();
+    for (const auto& targets : paths) {
+        routes.path(targets, false);
+        routes.path(targets, true);
+    }
     return check;
 }
 

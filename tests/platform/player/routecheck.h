@@ -13,7 +13,7 @@ namespace marlo::test {
 // start showed there, or that one route reaches and the walk did not.
 struct RouteMismatch {
     std::int64_t frame = -1;
-    std::string route;      // "jump", "step", "back", "walk-jump", "walk-again"
+    std::string route;      // "jump", "step", "back", "walk-jump", "walk-again", "path", "path-filled"
     int walkedNumber = -1;  // number drawn in the walked picture (-1 none, or not clear)
     int shownNumber = -1;   // number drawn in the picture the route showed
     std::string what;
@@ -41,8 +41,13 @@ struct RouteCheck {
 // and the start of the picture's hash. `walks` above 1 walks that many times
 // in all, each with a fresh decoder, and compares every walk with the first
 // (the pictures must not depend on the timing of the decoder's threads).
+// Each of `paths` is a run of jumps in the order given, twice with a fresh
+// decoder: once at once one after the other (route "path"), once letting
+// the decoder make everything a jump left it to make before the next
+// (route "path-filled").
 RouteCheck checkRoutes(const QString& path, std::uint32_t seed, int jumps = 24,
-                       const std::function<void(const std::string&)>& log = {}, int walks = 1);
+                       const std::function<void(const std::string&)>& log = {}, int walks = 1,
+                       const std::vector<std::vector<std::int64_t>>& paths = {});
 
 // Asks a decoder of its own for the frames `requests` in turn, as jumps and
 // steps would; the number drawn in the picture the last request showed, -2

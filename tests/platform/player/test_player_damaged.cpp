@@ -856,6 +856,54 @@ INSTANTIATE_TEST_SUITE_P(Headers, ZeroSizedSequenceHeader, ::testing::ValuesIn(k
 
 namespace {
 
+// H.264 in an AVI with an OpenDML index, as the damage fuzz makes it: the
+// encoder writes its parameter sets into the stream before every key frame.
+// One bit after the header of every sequence parameter set flipped, at the
+// places where the flip changes the pictures and the file still plays to
+// frame 136 (others leave the pictures alone or end the file early). A jump
+// to frame 102 and then to 136 must show what a jump to 136 alone shows, and
+// what the walk showed there, as must every other route.
+struct ParameterSetBit {
+    int bit;
+    // Whether every way to a frame shows it or every way refuses it. Not
+    // yet at bit 36: the walking decoder, jumping back after the walk,
+    // refuses the last frame it walked to (a fresh one shows it).
+    bool refusalsAlike = true;
+};
+
+void PrintTo(const ParameterSetBit& bit, std::ostream* out) { *out << bit.bit; }
+
+class SequenceParameterSetBit : public ::testing::TestWithParam<ParameterSetBit> {};
+
+} // namespace
+
+TEST_P(SequenceParameterSetBit, AFrameShowsOnePictureAfterAnyJumps)
+{
+    const int bit = GetParam().bit;
+    const QString path = fuzzedCopy(QStringLiteral("routes_spsbit%1.avi").arg(bit), kAviH264, [bit](QByteArray& b) {
+        b = withOpenDmlIndex(b);
+        return !b.isEmpty() && flipSequenceParameterSetBit(b, bit) > 1;
+    });
+    ASSERT_FALSE(path.isEmpty()) << "could not make the damaged fixture";
+    const RouteCheck check = checkRoutes(path, 1, 24, {}, 1, {{102, 136}, {136}, {136, 102, 136}});
+    ASSERT_EQ(check.openResult, 0);
+    ASSERT_GT(check.walked, 136);
+    for (const RouteMismatch& m : check.mismatches) {
+        ADD_FAILURE() << "frame " << m.frame << " by " << m.route << ": " << m.what << " (number " << m.shownNumber
+                      << ", walking showed " << m.walkedNumber << ")";
+    }
+    EXPECT_EQ(check.walkRefused, 0) << "frames the walk refused shown on another way";
+    if (GetParam().refusalsAlike)
+        EXPECT_EQ(check.refused, 0) << "frames the walk showed refused on another way";
+}
+
+const ParameterSetBit kParameterSetBits[] = {{36, false}, {44}, {50}, {56}, {58}, {60}};
+
+INSTANTIATE_TEST_SUITE_P(Bits, SequenceParameterSetBit, ::testing::ValuesIn(kParameterSetBits),
+                         [](const ::testing::TestParamInfo<ParameterSetBit>& bit) { return "Bit" + std::to_string(bit.param.bit); });
+
+namespace {
+
 // An edit list of more than one entry, written into a numbered video of 200
 // frames (8 s) with sound: the frames are those the list shows, as the ffmpeg
 // program decodes them, the same picture as often as it is listed.

@@ -7,8 +7,9 @@ OpenDML index; H.264 and H.265 in MP4 with the index at the end, at the front,
 with 64-bit chunk offsets and fragmented; H.264 and MPEG-4 in MOV) and in
 MPEG-1 and MPEG-2 program streams, which have no index, damages copies of them
 (MP4 and MOV tables' entries, sizes and counts, the edit list's count and
-entries, fragments, AVI indexes, the picture size of a sequence header, the
-media data), one kind of damage each, with seeds of its own,
+entries, fragments, AVI indexes, one bit of every H.264 sequence parameter set
+in an AVI, the picture size of a sequence header, the media data), one kind of
+damage each, with seeds of its own,
 and runs the route checker (player_route_check, best from the sanitizer
 build) on each: walking from frame 0, jumps and steps must show the same
 picture for a frame number, or refuse the call. A file refused whole (at its opening, when its
@@ -52,6 +53,10 @@ BASES = {
     "avi_h264": (".avi", X264, "mp2", [], None),
     "avi_mpeg4_odml": (".avi", ["-c:v", "mpeg4", "-bf", "2", "-q:v", "5", "-g", "12"], "mp2", [], "odml"),
     "avi_h264_odml": (".avi", X264, "mp2", [], "odml"),
+    # The encoder writes its parameter sets into the stream before every key
+    # frame in an AVI; here a key frame every 12 besides the 50 above.
+    "avi_h264_odml_headers": (".avi", ["-c:v", "libx264", "-bf", "3", "-preset", "fast", "-g", "12",
+                                       "-x264-params", "repeat-headers=1"], "mp2", [], "odml"),
     "mp4_h264": (".mp4", X264, "aac", [], None),
     "mp4_h264_front": (".mp4", X264, "aac", ["-movflags", "+faststart"], None),
     "mp4_h264_co64": (".mp4", X264, "aac", [], "co64"),
@@ -446,6 +451,57 @@ def truncate(data, rng):
     return True
 
 
+def avi_video_packets(data):
+    """(offset, size) of the data of every video packet in the movi list, in the order of the file."""
+    movi = next((c for c in avi_chunks(data, 0, len(data)) if c[1] == b"movi"), None)
+    if not movi:
+        return []
+    packets = []
+    at, end = movi[2] + 12, min(len(data), movi[2] + 8 + movi[3])
+    while at + 8 <= end:
+        tag = bytes(data[at:at + 4])
+        size = struct.unpack_from("<I", data, at + 4)[0]
+        if tag == b"LIST":  # 'rec ' lists hold the packets
+            at += 12
+            continue
+        if tag[2:] in (b"dc", b"db") and at + 8 + size <= end:
+            packets.append((at + 8, size))
+        at += 8 + size + (size & 1)
+    return packets
+
+
+def h264_sequence_parameter_sets(data):
+    """(begin, end) of the bytes after the NAL header of every H.264 sequence
+    parameter set (NAL type 7) in the AVI's video packets."""
+    found = []
+    for at, size in avi_video_packets(data):
+        body = bytes(data[at:at + size])
+        starts = []
+        i = body.find(b"\x00\x00\x01")
+        while i >= 0:
+            starts.append(i + 3)
+            i = body.find(b"\x00\x00\x01", i + 3)
+        for n, start in enumerate(starts):
+            if start < len(body) and body[start] & 0x1f == 7:
+                stop = starts[n + 1] - 3 if n + 1 < len(starts) else len(body)
+                while stop > start + 1 and body[stop - 1] == 0:
+                    stop -= 1
+                if stop > start + 1:
+                    found.append((at + start + 1, at + stop))
+    return found
+
+
+def sps_bit_flip(data, rng):
+    """One bit, at the same place, flipped in every in-band sequence parameter set."""
+    spans = h264_sequence_parameter_sets(data)
+    if not spans:
+        return False
+    bit = rng.randrange(8 * min(end - begin for begin, end in spans))
+    for begin, end in spans:
+        data[begin + bit // 8] ^= 0x80 >> (bit % 8)
+    return True
+
+
 def avi_index_damage(data, rng):
     chunks = list(avi_chunks(data, 0, len(data)))
     tables = [c for c in chunks if c[0] in (b"idx1", b"ix00", b"indx")]
@@ -496,6 +552,7 @@ FRAGMENT_DAMAGES = {
 }
 AVI_DAMAGES = {
     "avi_index": avi_index_damage,
+    "sps_bit_flip": sps_bit_flip,
     "zero_data": zero_data,
     "copy_block": copy_block,
     "random_bytes": random_bytes,

@@ -6,13 +6,16 @@
 //       pictures draw other numbers> other_numbers=<walked frames drawing
 //       another number than their own> peak_kb=<resident peak>
 // then one line per frame that differs by route. Used by damage_fuzz.py.
-// Usage: player_route_check [--seed N] [--jumps N] [--walks N] [--log] FILE...
+// Usage: player_route_check [--seed N] [--jumps N] [--walks N] [--path A,B,...] [--log] FILE...
 // (--walks: walks that many times, each compared with the first, route
-// "walk-again"; --log: every frame shown, on standard error)
+// "walk-again"; --path: jumps to those frames in turn with a fresh decoder,
+// routes "path" and "path-filled", and may be given again; --log: every frame
+// shown, on standard error)
 
 #include "routecheck.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <sys/resource.h>
 
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <vector>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -32,6 +36,7 @@ int main(int argc, char** argv)
     int walks = 1;
     int files = 0;
     bool logging = false;
+    std::vector<std::vector<std::int64_t>> paths;
     av_log_set_level(AV_LOG_QUIET);
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
@@ -46,6 +51,12 @@ int main(int argc, char** argv)
             walks = std::atoi(argv[++i]);
             continue;
         }
+        if (std::strcmp(argv[i], "--path") == 0 && i + 1 < argc) {
+            paths.emplace_back();
+            for (const QString& frame : QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                paths.back().push_back(frame.toLongLong());
+            continue;
+        }
         if (std::strcmp(argv[i], "--log") == 0) {
             logging = true;
             continue;
@@ -53,7 +64,7 @@ int main(int argc, char** argv)
         const QString path = QString::fromLocal8Bit(argv[i]);
         const auto log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
         const marlo::test::RouteCheck check =
-            marlo::test::checkRoutes(path, seed, jumps, logging ? std::function<void(const std::string&)>(log) : nullptr, walks);
+            marlo::test::checkRoutes(path, seed, jumps, logging ? std::function<void(const std::string&)>(log) : nullptr, walks, paths);
         // Frames that show another picture, and those among them whose
         // picture draws another number.
         std::set<std::int64_t> frames;
@@ -82,7 +93,7 @@ int main(int argc, char** argv)
         ++files;
     }
     if (files == 0) {
-        std::fprintf(stderr, "usage: %s [--seed N] [--jumps N] [--walks N] [--log] FILE...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--seed N] [--jumps N] [--walks N] [--path A,B,...] [--log] FILE...\n", argv[0]);
         return 2;
     }
     return 0;
