@@ -35,6 +35,19 @@ bool patchedUp(int level, const char* format)
     return level <= AV_LOG_INFO && format != nullptr && std::strncmp(format, "concealing ", 11) == 0;
 }
 
+bool heardAs(DecoderComplaints::Heard heard, bool error, bool patched)
+{
+    switch (heard) {
+    case DecoderComplaints::Heard::Errors:
+        return error;
+    case DecoderComplaints::Heard::Patches:
+        return patched;
+    case DecoderComplaints::Heard::ErrorsAndPatches:
+        return error || patched;
+    }
+    return false;
+}
+
 void logCallback(void* from, int level, const char* format, va_list arguments)
 {
     const bool error = level <= AV_LOG_ERROR;
@@ -45,7 +58,7 @@ void logCallback(void* from, int level, const char* format, va_list arguments)
             Listeners& all = listeners();
             const std::lock_guard lock(all.mutex);
             const auto found = std::find(all.live.begin(), all.live.end(), context->opaque);
-            if (found != all.live.end() && ((*found)->patchesOnly() ? patched : error))
+            if (found != all.live.end() && heardAs((*found)->heard(), error, patched))
                 (*found)->complain(static_cast<std::int64_t>(static_cast<std::uint64_t>(context->reordered_opaque) >> 32));
         }
     }
@@ -72,7 +85,7 @@ DecoderComplaints::~DecoderComplaints()
 
 void DecoderComplaints::attach(AVCodecContext* context, Heard heard)
 {
-    patchesOnly_.store(heard == Heard::Patches, std::memory_order_relaxed);
+    heard_.store(heard, std::memory_order_relaxed);
     context->opaque = this;
 }
 

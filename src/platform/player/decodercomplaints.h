@@ -29,14 +29,15 @@ public:
     DecoderComplaints(const DecoderComplaints&) = delete;
     DecoderComplaints& operator=(const DecoderComplaints&) = delete;
 
-    // What is counted: error messages, or only the error concealment's
-    // notes (H.264: its error messages also tell of what it lacks after a
-    // jump, which is no damage).
-    enum class Heard { Errors, Patches };
+    // What is counted: error messages, only the error concealment's notes
+    // (H.264: its error messages also tell of what it lacks after a jump,
+    // which is no damage), or both (MPEG-4 part 2: a picture it patched up
+    // after a bad block without an error it names only in the note).
+    enum class Heard { Errors, Patches, ErrorsAndPatches };
     // Takes the context's messages from now on (it uses its opaque); the
     // contexts attached to one object hear alike.
     void attach(AVCodecContext* context, Heard heard = Heard::Errors);
-    bool patchesOnly() const { return patchesOnly_.load(std::memory_order_relaxed); }
+    Heard heard() const { return heard_.load(std::memory_order_relaxed); }
     // Forgets what was said; call only while no attached context decodes
     // (after a flush, or with none open).
     void clear() { first_.store(kNone, std::memory_order_relaxed); }
@@ -52,7 +53,7 @@ public:
 private:
     static constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
     std::atomic<std::int64_t> first_{kNone};
-    std::atomic<bool> patchesOnly_{false};
+    std::atomic<Heard> heard_{Heard::Errors};
 };
 
 } // namespace marlo::platform

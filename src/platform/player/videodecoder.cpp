@@ -390,7 +390,9 @@ int VideoDecoder::openCodec()
     if (result < 0)
         return result;
     codec_->pkt_timebase = stream->time_base;
-    if (decoder->id == AV_CODEC_ID_MPEG4 || decoder->id == AV_CODEC_ID_HEVC || isMpegVideo(decoder->id))
+    if (decoder->id == AV_CODEC_ID_MPEG4)
+        complaints_.attach(codec_.get(), DecoderComplaints::Heard::ErrorsAndPatches);
+    else if (decoder->id == AV_CODEC_ID_HEVC || isMpegVideo(decoder->id))
         complaints_.attach(codec_.get()); // they tell of some damage only in their log
     else if (decoder->id == AV_CODEC_ID_H264)
         complaints_.attach(codec_.get(), DecoderComplaints::Heard::Patches);
@@ -406,14 +408,6 @@ int VideoDecoder::openCodec()
         codec_->get_buffer2 = &VideoDecoder::clearedBuffer;
     } else if (strictDecoder_) {
         codec_->err_recognition |= AV_EF_EXPLODE; // see chooseStrictness
-    } else if (decoder->id == AV_CODEC_ID_MPEG4 && (counted_ || scanPending_)) {
-        // A file whose frames are reached by number: the MPEG-4 part 2
-        // decoder with frame threads makes the B pictures around a damaged
-        // P picture it takes without a word one way or another as its
-        // threads run, differently from run to run (a changed byte can do
-        // it). On one thread they come out alike every time.
-        codec_->thread_count = 1;
-        codec_->thread_type = 0;
     } else if (decoder->id == AV_CODEC_ID_HEVC) {
         // The H.265 decoder patches nothing up and tells of no damage: the
         // parts of a damaged picture it leaves unmade must not show an older
@@ -902,6 +896,11 @@ int VideoDecoder::reopen()
 bool VideoDecoder::decodesSteadily() const
 {
     return (counted_ && !jumpsTrusted_) || damageSeen_;
+}
+
+bool VideoDecoder::decodesOnThreads() const
+{
+    return codec_ && codec_->thread_type != 0;
 }
 
 int VideoDecoder::resetDecoder(bool needKey)

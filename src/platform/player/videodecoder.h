@@ -155,6 +155,9 @@ public:
     // buffers, by a fresh decoder from every key frame on (a damaged file,
     // or one whose packets contradict their table).
     bool decodesSteadily() const;
+    // Whether the decoder was opened to take as many threads as the machine
+    // gives it (one where there is one processor), as a sound file is.
+    bool decodesOnThreads() const;
 
     // A seek that passed B pictures leaves the frames before it that the
     // cache holds to be made afterwards, while nothing else is asked for

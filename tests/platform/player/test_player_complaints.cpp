@@ -82,5 +82,15 @@ TEST(DecoderComplaints, CountsErrorsOfItsOwnContextsByPacket)
     noteAbout(own.get(), 28);
     EXPECT_FALSE(complaints.complainedUpTo(27));
     EXPECT_TRUE(complaints.complainedUpTo(28));
+    // Heard for both (MPEG-4 part 2), it takes errors and notes alike.
+    complaints.attach(own.get(), DecoderComplaints::Heard::ErrorsAndPatches);
+    complaints.clear();
+    logAbout(own.get(), 4, AV_LOG_INFO);
+    EXPECT_FALSE(complaints.complainedUpTo(100));
+    noteAbout(own.get(), 20);
+    EXPECT_TRUE(complaints.complainedUpTo(20));
+    logAbout(own.get(), 11, AV_LOG_ERROR);
+    EXPECT_FALSE(complaints.complainedUpTo(10));
+    EXPECT_TRUE(complaints.complainedUpTo(11));
     av_log_set_level(level);
 }

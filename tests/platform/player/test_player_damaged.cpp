@@ -642,9 +642,10 @@ const RouteDamage kRouteDamages[] = {
      },
      true, true},
     // One byte of a P picture of MPEG-4 part 2 in an AVI with an OpenDML
-    // index changed, as a damage fuzz found it: the decoder takes the
-    // picture without a word, and with frame threads the B pictures around
-    // it (frames 7 and 8) came out otherwise from walk to walk.
+    // index changed, as a damage fuzz found it: the decoder names the
+    // blocks it patched up only in its concealment note, no error, and with
+    // frame threads the B pictures around the picture (frames 7 and 8) came
+    // out otherwise from walk to walk until the note was heard.
     {"PPictureByteOnFrameThreads",
      [] {
          return fuzzedCopy(QStringLiteral("routes_threadsp.avi"), kAviMpeg4, [](QByteArray& b) {

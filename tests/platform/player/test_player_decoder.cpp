@@ -82,6 +82,7 @@ TEST_P(DecoderOnContainer, ExactFrameAfterRandomSetsAndSteps)
     }
     EXPECT_FALSE(decoder.damageMet()) << "a sound file decodes on all its threads";
     EXPECT_FALSE(decoder.decodesSteadily());
+    EXPECT_TRUE(decoder.decodesOnThreads());
 }
 
 TEST_P(DecoderOnContainer, APictureGivenOutKeepsItsFrame)
