@@ -97,13 +97,16 @@ void clearBytes(std::uint8_t* data, std::size_t size, const Clearing& clearing)
     std::size_t at = 0;
     if (size > 0 && clearing.at(data) != clearing.even)
         data[at++] = clearing.odd;
-    const std::uint8_t pair[2] = {clearing.even, clearing.odd};
-    std::uint16_t pairs = 0;
-    std::memcpy(&pairs, pair, sizeof pairs);
-    for (; at + 2 <= size; at += 2)
-        std::memcpy(data + at, &pairs, sizeof pairs);
-    if (at < size)
-        data[at] = clearing.even;
+    // Eight bytes at a time, from an even address on.
+    std::uint8_t bytes[8];
+    for (std::size_t i = 0; i < sizeof bytes; ++i)
+        bytes[i] = i % 2 == 0 ? clearing.even : clearing.odd;
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    for (; at + sizeof word <= size; at += sizeof word)
+        std::memcpy(data + at, &word, sizeof word);
+    for (; at < size; ++at)
+        data[at] = clearing.at(data + at);
 }
 
 // Whether a picture made in a cleared buffer has a part its decoder left
