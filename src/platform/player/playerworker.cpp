@@ -106,6 +106,19 @@ std::vector<ReadyFrame> PlayerWorker::takeDue(double position)
 
 std::optional<double> PlayerWorker::firstReady()
 {
+    {
+        std::lock_guard lock(mutex_);
+        if (ready_.empty())
+            return std::nullopt;
+        const ReadyFrame& last = ready_.back();
+        if (ready_.size() < kAhead && producing_ && !last.end && last.error == 0)
+            return std::nullopt;
+    }
+    return nextReady();
+}
+
+std::optional<double> PlayerWorker::nextReady()
+{
     std::lock_guard lock(mutex_);
     if (ready_.empty())
         return std::nullopt;

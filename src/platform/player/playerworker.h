@@ -56,6 +56,8 @@ public:
     void startScan(const MediaSource& source, int stream, std::function<bool()> wanted, std::function<void()> done);
     void cancelScan();
 
+    // Frames decoded ahead during playback.
+    static constexpr std::size_t kAhead = 6;
     // Decode ahead of the decoder's current frame, converted for the screen.
     void startPlayback();
     // Stop decoding ahead and drop what was decoded ahead.
@@ -66,13 +68,18 @@ public:
     std::vector<ReadyFrame> takeDue(double position);
     // Where the first frame decoded ahead lies (an end or an error counts as
     // ready at once); nothing while none is ready yet.
+    std::optional<double> nextReady();
+    // The same once playback may start: the queue is full (or holds the end
+    // or an error). The clock started at the first frame made would wait for
+    // the next ones while the decoder's threads fill up and the converter
+    // sets its slices up: at 4K, half a second of frames shown late or
+    // passed over.
     std::optional<double> firstReady();
 
 private:
     void loop();
     void runNextJob(std::unique_lock<std::mutex>& lock);
 
-    static constexpr std::size_t kAhead = 6;
     static constexpr std::chrono::milliseconds kFillDelay{40};
 
     std::mutex mutex_;

@@ -69,15 +69,47 @@ bool isDamaged(const AVFrame* frame)
     return frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0;
 }
 
-// The byte a picture buffer is cleared with before the decoder makes the
-// picture in it (see VideoDecoder::clearedBuffer): eight-bit YUV to mid grey,
-// what is left unmade of a damaged picture shows as neither black nor white;
-// other formats to zero.
-std::uint8_t clearedByte(const AVPixFmtDescriptor* format)
+// How a picture buffer is cleared before the decoder makes the picture in
+// it (see VideoDecoder::clearedBuffer): eight-bit YUV to two greys byte by
+// byte in turn (by the parity of the byte's address), so what is left
+// unmade of a damaged picture shows as neither black nor white, and a
+// picture that is itself flat mid grey holds no such stripes; other formats
+// to zero.
+struct Clearing {
+    std::uint8_t even = 0;
+    std::uint8_t odd = 0;
+    std::uint8_t at(const std::uint8_t* byte) const
+    {
+        return (reinterpret_cast<std::uintptr_t>(byte) & 1) == 0 ? even : odd;
+    }
+};
+
+Clearing clearingOf(const AVPixFmtDescriptor* format)
 {
     const bool greyable = format != nullptr && (format->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) == 0
         && format->nb_components >= 3 && format->comp[0].depth == 8;
-    return greyable ? 0x80 : 0;
+    return greyable ? Clearing{0x78, 0x88} : Clearing{};
+}
+
+void clearBytes(std::uint8_t* data, std::size_t size, const Clearing& clearing)
+{
+    if (clearing.even == clearing.odd) {
+        std::memset(data, clearing.even, size);
+        return;
+    }
+    std::size_t at = 0;
+    if (size > 0 && clearing.at(data) != clearing.even)
+        data[at++] = clearing.odd;
+    // Eight bytes at a time, from an even address on.
+    std::uint8_t bytes[8];
+    for (std::size_t i = 0; i < sizeof bytes; ++i)
+        bytes[i] = i % 2 == 0 ? clearing.even : clearing.odd;
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    for (; at + sizeof word <= size; at += sizeof word)
+        std::memcpy(data + at, &word, sizeof word);
+    for (; at < size; ++at)
+        data[at] = clearing.at(data + at);
 }
 
 // Whether a picture made in a cleared buffer has a part its decoder left
@@ -88,22 +120,20 @@ std::uint8_t clearedByte(const AVPixFmtDescriptor* format)
 // out otherwise on another way to them or with other threads.) Looked at
 // in the middle of every 16 x 16 block, where the filters at block edges
 // reach none of the points; a picture whose points in a block all hold the
-// cleared value exactly was made so only where it is flat mid grey.
+// cleared bytes exactly was made so only where it has their stripes.
 bool leftUnmade(const AVFrame* frame)
 {
     const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
     if (format == nullptr || (format->flags & (AV_PIX_FMT_FLAG_PLANAR)) == 0 || format->nb_components < 3
         || (format->flags & AV_PIX_FMT_FLAG_HWACCEL) != 0)
         return false;
-    const std::uint8_t cleared = clearedByte(format);
+    const Clearing cleared = clearingOf(format);
     const bool wide = format->comp[0].depth > 8;
     const auto holdsCleared = [&](int plane, int x, int y) {
         const std::uint8_t* row = frame->data[plane] + static_cast<std::ptrdiff_t>(y) * frame->linesize[plane];
         if (!wide)
-            return row[x] == cleared;
-        std::uint16_t sample = 0;
-        std::memcpy(&sample, row + 2 * x, sizeof sample);
-        return sample == cleared * 0x0101u;
+            return row[x] == cleared.at(row + x);
+        return row[2 * x] == cleared.at(row + 2 * x) && row[2 * x + 1] == cleared.at(row + 2 * x + 1);
     };
     constexpr int kBlock = 16;
     const int chromaX = kBlock / 2 >> format->log2_chroma_w;
@@ -434,9 +464,9 @@ int VideoDecoder::clearedBuffer(AVCodecContext* context, AVFrame* frame, int fla
     const int result = avcodec_default_get_buffer2(context, frame, flags);
     if (result < 0)
         return result;
-    const std::uint8_t cleared = clearedByte(av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format)));
+    const Clearing clearing = clearingOf(av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format)));
     for (int plane = 0; plane < AV_NUM_DATA_POINTERS && frame->buf[plane] != nullptr; ++plane)
-        std::memset(frame->buf[plane]->data, cleared, frame->buf[plane]->size);
+        clearBytes(frame->buf[plane]->data, frame->buf[plane]->size, clearing);
     return 0;
 }
 

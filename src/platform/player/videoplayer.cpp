@@ -630,7 +630,7 @@ void VideoPlayer::tick()
     }
     if (clockWaits_) {
         // The clock starts with the first frame shown, however long the
-        // decoder took to deliver it.
+        // decoder took to get a queue of frames ahead (see firstReady).
         const std::optional<double> first = worker_->firstReady();
         if (!first)
             return;
@@ -787,7 +787,7 @@ bool VideoPlayer::upToClock() const
     if (clockWaits_)
         return false;
     // Compared as tick() takes the frames due; an end or an error is -1.
-    const std::optional<double> next = worker_->firstReady();
+    const std::optional<double> next = worker_->nextReady();
     return next && *next >= 0.0 && *next > audio_->position();
 }
 

@@ -126,6 +126,27 @@ const FixtureVideo kH265Files[] = {
 
 INSTANTIATE_TEST_SUITE_P(H265, DecoderOnContainer, ::testing::ValuesIn(kH265Files), suffixName);
 
+// Flat mid grey in a sound H.265 picture is no part left unmade: the file
+// keeps its threads on every way to its frames.
+TEST(DecoderOnH265, FlatGreyIsNoDamage)
+{
+    const QString path = fixtureFile(
+        QStringLiteral("flat_grey_hevc.mp4"),
+        {"-f", "lavfi", "-i", "color=c=black:s=128x64:r=25,format=yuv420p,geq=lum=128:cb=128:cr=128", "-frames:v",
+         "30", "-g", "10", "-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error", "-tag:v", "hvc1"});
+    ASSERT_FALSE(path.isEmpty()) << "ffmpeg could not make the fixture";
+    VideoDecoder decoder;
+    ASSERT_EQ(decoder.open(path), 0);
+    ASSERT_EQ(decoder.completeScan(), 0);
+    for (const int frame : {20, 3, 29, 10, 9, 0})
+        ASSERT_EQ(decoder.showFrame(frame), 0) << frame;
+    while (decoder.advance() == 0) {
+    }
+    EXPECT_EQ(decoder.currentFrame(), 29);
+    EXPECT_FALSE(decoder.damageMet());
+    EXPECT_FALSE(decoder.decodesSteadily());
+}
+
 namespace {
 
 // H.264 in open groups: the key frames are I pictures that are no IDR ones,

@@ -3,6 +3,7 @@
 
 #include "platform/player/asxplaylist.h"
 #include "platform/player/playererror.h"
+#include "platform/player/playerworker.h"
 #include "platform/player/videoplayer.h"
 
 #include <QDir>
@@ -177,6 +178,33 @@ TEST_F(PlayerOnTestClock, EndOfPlayFollowsPlayCountAndAutoRewind)
         }
         player.stop();
     }
+}
+
+// Playback starts once the worker is a whole queue ahead: the clock then
+// never waits for a picture that a decoder still filling its threads (and
+// the converter setting up its slices) were late with at the start.
+TEST(PlayerWorkerPlayback, StartsWithTheQueueFull)
+{
+    mp::PlayerWorker worker;
+    const QString path = mpgFixture();
+    int opened = -1;
+    worker.call([&](mp::VideoDecoder& decoder) {
+        opened = decoder.open(path);
+        if (opened == 0)
+            opened = decoder.completeScan();
+    });
+    ASSERT_EQ(opened, 0);
+    worker.startPlayback();
+    // Looked at without pause, so the first frame ready is seen at once.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
+    while (!worker.firstReady() && Clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(worker.firstReady().has_value());
+    const std::vector<mp::ReadyFrame> ready = worker.takeDue(1e9);
+    ASSERT_EQ(ready.size(), mp::PlayerWorker::kAhead);
+    for (std::size_t i = 0; i < ready.size(); ++i)
+        EXPECT_EQ(ready[i].index, static_cast<std::int64_t>(i) + 1);
+    worker.stopPlayback();
 }
 
 TEST(PlayerMemorySource, PlaysTheSameFramesAsTheFile)
