@@ -117,9 +117,14 @@ void FrameIndex::truncate(std::int64_t count)
     if (count < 0 || count >= this->count())
         return;
     stamps_.resize(static_cast<std::size_t>(count));
-    keys_.erase(std::remove_if(keys_.begin(), keys_.end(),
-                               [count](const SeekPoint& k) { return k.frame >= count; }),
-                keys_.end());
+    // A key frame whose estimate lies past the end may still be there: its
+    // decode order ran ahead of the pictures, packets before it having given
+    // none. Its picture is placed as before (see keyOfPacket); decoding no
+    // longer starts from it.
+    for (SeekPoint& key : keys_) {
+        if (key.frame >= count)
+            key.start = false;
+    }
 }
 
 std::int64_t FrameIndex::frameOfStamp(std::int64_t stamp) const

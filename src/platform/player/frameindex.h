@@ -67,7 +67,8 @@ public:
     // presentation stamps and the whole index shifts.
     void alignToFirstFrame(std::int64_t stamp);
 
-    // Decoding ended after `count` frames: the scan promised more than there is.
+    // Decoding ended after `count` frames: the scan promised more than there
+    // is. Key frames estimated past the end stay, to place their pictures.
     void truncate(std::int64_t count);
 
     std::int64_t count() const { return static_cast<std::int64_t>(stamps_.size()); }

@@ -2074,18 +2074,11 @@ int VideoDecoder::replayTo(std::int64_t target, bool drain, bool fromOwnKey)
             back = back == 0 ? 1 : back * 2;
             continue;
         }
-        if (result == PlayerErrorDamaged && !fromOwnKey && back == 0) {
-            // Too many frames in a row without a picture on the way from a
-            // key frame before the target's own: whether the frame is shown
-            // is decided from its own key frame, alike however the decoding
-            // got there (through the gap or not).
-            const auto own = index_.seekPoint(target);
-            if (own && own->packet > packet) {
-                fromOwnKey = true;
-                continue;
-            }
-        }
-        if (result == kUnplaced || (result == AVERROR_EOF && run_.syncPacket >= 0)) {
+        // The key picture never came out: the stream ended, or gave too few
+        // pictures to go on, before it (a key picture that needs the
+        // parameter sets of an earlier group gives none).
+        const bool keyGaveNone = run_.syncPacket >= 0 && (result == AVERROR_EOF || result == PlayerErrorDamaged);
+        if (result == kUnplaced || keyGaveNone) {
             // Not a place to start from: never tried again; the key frame
             // before it is.
             index_.dropKeyAtPacket(packet);
@@ -2096,6 +2089,17 @@ int VideoDecoder::replayTo(std::int64_t target, bool drain, bool fromOwnKey)
                 }
             }
             continue;
+        }
+        if (result == PlayerErrorDamaged && !fromOwnKey && back == 0) {
+            // Too many frames in a row without a picture on the way from a
+            // key frame before the target's own: whether the frame is shown
+            // is decided from its own key frame, alike however the decoding
+            // got there (through the gap or not).
+            const auto own = index_.seekPoint(target);
+            if (own && own->packet > packet) {
+                fromOwnKey = true;
+                continue;
+            }
         }
         return result;
     }

@@ -864,23 +864,19 @@ namespace {
 // frame 136 (others leave the pictures alone or end the file early). A jump
 // to frame 102 and then to 136 must show what a jump to 136 alone shows, and
 // what the walk showed there, as must every other route.
-struct ParameterSetBit {
-    int bit;
-    // Whether every way to a frame shows it or every way refuses it. Not
-    // yet at bit 36: the walking decoder, jumping back after the walk,
-    // refuses the last frame it walked to (a fresh one shows it).
-    bool refusalsAlike = true;
-};
-
-void PrintTo(const ParameterSetBit& bit, std::ostream* out) { *out << bit.bit; }
-
-class SequenceParameterSetBit : public ::testing::TestWithParam<ParameterSetBit> {};
+// At bit 5 (the profile) no picture after frame 20 decodes, and no key
+// picture does without the groups before it: a frame the walk shows from the
+// start is shown so after jumps that were refused. At bit 36 some packets
+// give no picture, so the walk finds fewer frames than the scan counted: the
+// key frames the scan placed past the end by their decode order are still
+// where pictures are, on every way to them.
+class SequenceParameterSetBit : public ::testing::TestWithParam<int> {};
 
 } // namespace
 
 TEST_P(SequenceParameterSetBit, AFrameShowsOnePictureAfterAnyJumps)
 {
-    const int bit = GetParam().bit;
+    const int bit = GetParam();
     const QString path = fuzzedCopy(QStringLiteral("routes_spsbit%1.avi").arg(bit), kAviH264, [bit](QByteArray& b) {
         b = withOpenDmlIndex(b);
         return !b.isEmpty() && flipSequenceParameterSetBit(b, bit) > 1;
@@ -894,14 +890,11 @@ TEST_P(SequenceParameterSetBit, AFrameShowsOnePictureAfterAnyJumps)
                       << ", walking showed " << m.walkedNumber << ")";
     }
     EXPECT_EQ(check.walkRefused, 0) << "frames the walk refused shown on another way";
-    if (GetParam().refusalsAlike)
-        EXPECT_EQ(check.refused, 0) << "frames the walk showed refused on another way";
+    EXPECT_EQ(check.refused, 0) << "frames the walk showed refused on another way";
 }
 
-const ParameterSetBit kParameterSetBits[] = {{36, false}, {44}, {50}, {56}, {58}, {60}};
-
-INSTANTIATE_TEST_SUITE_P(Bits, SequenceParameterSetBit, ::testing::ValuesIn(kParameterSetBits),
-                         [](const ::testing::TestParamInfo<ParameterSetBit>& bit) { return "Bit" + std::to_string(bit.param.bit); });
+INSTANTIATE_TEST_SUITE_P(Bits, SequenceParameterSetBit, ::testing::Values(5, 36, 44, 50, 56, 58, 60),
+                         [](const ::testing::TestParamInfo<int>& bit) { return "Bit" + std::to_string(bit.param); });
 
 namespace {
 
