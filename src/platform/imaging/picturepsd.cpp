@@ -62,7 +62,7 @@ bool readPsdLayout(const QByteArray& bytes, PsdLayout* layout)
 }
 
 bool walkPsdRows(const QByteArray& bytes, const PsdLayout& layout,
-                 const std::function<void(std::int64_t, std::int64_t, std::int64_t, std::int64_t)>& row)
+                 const std::function<uchar*(std::int64_t, std::int64_t)>& row)
 {
     const qsizetype size = bytes.size();
     const std::int64_t rows = layout.channels * layout.height;
@@ -71,9 +71,10 @@ bool walkPsdRows(const QByteArray& bytes, const PsdLayout& layout,
     if (layout.compression == 0) {
         if (rowBytes > 0 && rows > (size - at) / rowBytes)
             return false;
-        if (row)
-            for (std::int64_t index = 0; index < rows; ++index)
-                row(index / layout.height, index % layout.height, at + index * rowBytes, at + (index + 1) * rowBytes);
+        for (std::int64_t index = 0; row && index < rows; ++index) {
+            if (uchar* out = row(index / layout.height, index % layout.height))
+                std::memcpy(out, bytes.constData() + at + index * rowBytes, static_cast<std::size_t>(rowBytes));
+        }
         return true;
     }
     if (layout.compression != 1)
@@ -87,10 +88,9 @@ bool walkPsdRows(const QByteArray& bytes, const PsdLayout& layout,
     for (std::int64_t index = 0; index < rows; ++index) {
         const std::int64_t packed = layout.large ? be32(bytes, at + index * 4) : be16(bytes, at + index * 2);
         const std::int64_t end = from + packed;
-        if (end > size || !packBitsGive(bytes, from, end, rowBytes))
+        uchar* out = row ? row(index / layout.height, index % layout.height) : nullptr;
+        if (end > size || !packBitsGive(bytes, from, end, rowBytes, out))
             return false;
-        if (row)
-            row(index / layout.height, index % layout.height, from, end);
         from = end;
     }
     return true;
@@ -111,9 +111,6 @@ PsdDecodeResult decodePsd(const QByteArray& bytes, QImage* picture)
     if (!pictureSizeFits(QSize(static_cast<int>(std::min<std::int64_t>(layout.width, kMaxPictureSide + 1)),
                                static_cast<int>(std::min<std::int64_t>(layout.height, kMaxPictureSide + 1)))))
         return PsdDecodeResult::TooLarge;
-    // Every row of every channel is walked before the picture is allocated.
-    if (!walkPsdRows(bytes, layout))
-        return PsdDecodeResult::Damaged;
     QList<QRgb> palette;
     palette.reserve(256);
     for (std::int64_t i = 0; i < 256; ++i) {
@@ -125,15 +122,9 @@ PsdDecodeResult decodePsd(const QByteArray& bytes, QImage* picture)
         return PsdDecodeResult::TooLarge;
     indexes.fill(0);
     indexes.setColorTable(palette);
-    bool whole = true;
-    walkPsdRows(bytes, layout, [&](std::int64_t channel, std::int64_t y, std::int64_t from, std::int64_t end) {
-        if (channel != 0)
-            return;
-        uchar* line = indexes.scanLine(static_cast<int>(y));
-        if (layout.compression == 0)
-            std::memcpy(line, bytes.constData() + from, static_cast<std::size_t>(end - from));
-        else
-            whole = whole && packBitsGive(bytes, from, end, layout.width, line);
+    // (The rows of the channels past the indexes are walked, not kept.)
+    const bool whole = walkPsdRows(bytes, layout, [&indexes](std::int64_t channel, std::int64_t y) {
+        return channel == 0 ? indexes.scanLine(static_cast<int>(y)) : nullptr;
     });
     if (!whole)
         return PsdDecodeResult::Damaged;

@@ -34,17 +34,19 @@ struct PsdLayout {
 // data; false when a section runs past the end of the file.
 bool readPsdLayout(const QByteArray& bytes, PsdLayout* layout);
 
-// Walks the rows of the merged picture, channel by channel, handing `row`
-// where each one's data starts and ends (raw, or packed by PackBits);
-// false when the data does not give every row whole. Zip data is not
-// walked: true, and no row is handed over.
+// Walks the rows of the merged picture, channel by channel (raw, or packed
+// by PackBits); false when the data does not give every row whole. `row`,
+// when given, names where each row's bytes go (nullptr: nowhere), and they
+// are unpacked there on the way. Zip data is not walked: true, and no row
+// is asked for.
 bool walkPsdRows(const QByteArray& bytes, const PsdLayout& layout,
-                 const std::function<void(std::int64_t channel, std::int64_t y, std::int64_t from,
-                                          std::int64_t end)>& row = {});
+                 const std::function<uchar*(std::int64_t channel, std::int64_t y)>& row = {});
 
 enum class PsdDecodeResult { NotOurs, Decoded, Damaged, TooLarge };
 
-// Decodes an indexed file; NotOurs for every other colour mode.
+// Decodes an indexed file; NotOurs for every other colour mode. For bytes
+// the file check passed (psdLooksComplete, which walks every row before
+// anything is allocated); damage is still refused, found on the way.
 PsdDecodeResult decodePsd(const QByteArray& bytes, QImage* picture);
 
 } // namespace marlo::platform
