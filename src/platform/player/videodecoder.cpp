@@ -351,6 +351,8 @@ void VideoDecoder::armDeadline()
 
 int VideoDecoder::readPacket()
 {
+    if (interrupted_.load())
+        return AVERROR_EXIT; // rather than a read begun only to be cut short
     armDeadline();
     const int result = av_read_frame(format_.get(), packet_.get());
     if (!readStopped_.load() || (result >= 0 && (packet_->flags & AV_PKT_FLAG_CORRUPT) == 0))

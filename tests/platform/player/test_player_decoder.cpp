@@ -614,10 +614,12 @@ TEST(DecoderOnWideMpeg2, AJumpDecodesFromTheKeyFrameBeforeIt)
 
 // A read cut short in the middle of a picture by the decoder's own interrupt
 // or time-out gives no packet to decode and is no damage: the request gives
-// way (a sound file must never fall to the slow way of a damaged one).
-// Packets already at hand whole still come. The pictures are a few
-// kilobytes, so the first read that has to go to the file mostly begins
-// with part of its picture at hand.
+// way (a sound file must never fall to the slow way of a damaged one). An
+// interrupt that comes between two reads stops the next before it begins;
+// a time-out passed stops it at its first look at the file, as an
+// interrupt during a read does. Packets already at hand whole still come.
+// The pictures are a few kilobytes, so the first read that has to go to
+// the file mostly begins with part of its picture at hand.
 TEST(DecoderCutShort, AReadStoppedByTheDecoderItselfIsNoDamage)
 {
     const FixtureVideo videos[] = {
