@@ -335,16 +335,34 @@ std::int64_t steadyNow()
 
 int VideoDecoder::interruptCallback(void* opaque)
 {
-    const auto* decoder = static_cast<const VideoDecoder*>(opaque);
-    if (decoder->interrupted_.load())
-        return 1;
+    auto* decoder = static_cast<VideoDecoder*>(opaque);
     const std::int64_t deadline = decoder->deadline_.load();
-    return deadline != 0 && steadyNow() > deadline ? 1 : 0;
+    const bool stop = decoder->interrupted_.load() || (deadline != 0 && steadyNow() > deadline);
+    if (stop)
+        decoder->readStopped_.store(true);
+    return stop ? 1 : 0;
 }
 
 void VideoDecoder::armDeadline()
 {
+    readStopped_.store(false);
     deadline_.store(steadyNow() + timeoutMs_.load() * 1000000);
+}
+
+int VideoDecoder::readPacket()
+{
+    if (interrupted_.load())
+        return AVERROR_EXIT; // rather than a read begun only to be cut short
+    armDeadline();
+    const int result = av_read_frame(format_.get(), packet_.get());
+    if (!readStopped_.load() || (result >= 0 && (packet_->flags & AV_PKT_FLAG_CORRUPT) == 0))
+        return result;
+    // Stopped here. In the middle of a packet, after part of it was at
+    // hand, the demuxer hands out what it had as a packet cut short; on
+    // the way to a packet it may call the file broken. Neither is damage
+    // in the file, nor a picture.
+    av_packet_unref(packet_.get());
+    return AVERROR_EXIT;
 }
 
 int VideoDecoder::inputResult(int result) const
@@ -1230,8 +1248,7 @@ int VideoDecoder::decodePackets(AVFrame* frame)
         }
         if (run_.inputEnded)
             return run_.drained ? kDrained : AVERROR_EOF;
-        armDeadline();
-        result = av_read_frame(format_.get(), packet_.get());
+        result = readPacket();
         if (result < 0 && interrupted_.load())
             return AVERROR_EXIT; // not the end: someone wants the decoder
         if (result < 0 && inputResult(result) == PlayerErrorTimeout)

@@ -175,6 +175,9 @@ private:
     static int interruptCallback(void* opaque);
     static int clearedBuffer(AVCodecContext* context, AVFrame* frame, int flags);
     void armDeadline();
+    // The next packet of the file into packet_ (av_read_frame); a read
+    // stopped by an interrupt or the time-out is AVERROR_EXIT.
+    int readPacket();
     int inputResult(int result) const;
     int openInput(FormatContextPtr& format);
     int openCodec();
@@ -270,6 +273,7 @@ private:
     std::atomic<bool> interrupted_{false};
     std::atomic<std::int64_t> timeoutMs_{10000};
     std::atomic<std::int64_t> deadline_{0}; // steady clock, nanoseconds; 0 none
+    std::atomic<bool> readStopped_{false}; // the interrupt callback stopped a read since armDeadline
     bool seekable_ = false;     // the demuxer's own seek works
     bool jumpByDecodeStamp_ = false; // jumps go by decode stamp instead of by place
     bool jumpsTrusted_ = false; // the scan's packets agree: frames may be reached by jumps

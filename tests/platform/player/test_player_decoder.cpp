@@ -611,3 +611,50 @@ TEST(DecoderOnWideMpeg2, AJumpDecodesFromTheKeyFrameBeforeIt)
     }
     EXPECT_TRUE(decoder.damageMet());
 }
+
+// A read cut short in the middle of a picture by the decoder's own interrupt
+// or time-out gives no packet to decode and is no damage: the request gives
+// way (a sound file must never fall to the slow way of a damaged one). An
+// interrupt that comes between two reads stops the next before it begins;
+// a time-out passed stops it at its first look at the file, as an
+// interrupt during a read does. Packets already at hand whole still come.
+// The pictures are a few kilobytes, so the first read that has to go to
+// the file mostly begins with part of its picture at hand.
+TEST(DecoderCutShort, AReadStoppedByTheDecoderItselfIsNoDamage)
+{
+    const FixtureVideo videos[] = {
+        {".mp4", {"-c:v", "libx265", "-preset", "fast", "-x265-params", "log-level=error:keyint=50", "-tag:v", "hvc1"}, "_hevc"},
+        {".mp4", {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, "_h264"},
+    };
+    struct Stop {
+        const char* name;
+        bool interrupt; // otherwise a time-out already passed
+        int result;
+    };
+    const Stop stops[] = {{"interrupt", true, AVERROR_EXIT},
+                          {"time-out", false, marlo::platform::PlayerErrorTimeout}};
+    for (const FixtureVideo& video : videos) {
+        const QString path = noisyNumberedVideo(video, 250, 50);
+        ASSERT_FALSE(path.isEmpty()) << "ffmpeg could not make the fixture";
+        for (const Stop& stop : stops) {
+            for (const std::int64_t from : {0, 37, 101, 160, 222}) {
+                SCOPED_TRACE(video.codecArgs.at(1).toStdString() + " " + stop.name + " from "
+                             + std::to_string(from));
+                VideoDecoder decoder;
+                ASSERT_EQ(decoder.open(path), 0);
+                ASSERT_EQ(decoder.completeScan(), 0);
+                ASSERT_EQ(decoder.showFrame(from), 0);
+                if (stop.interrupt)
+                    decoder.interrupt();
+                else
+                    decoder.setTimeout(std::chrono::milliseconds(0));
+                int result = 0;
+                while ((result = decoder.advance()) == 0) {
+                }
+                EXPECT_EQ(result, stop.result);
+                EXPECT_FALSE(decoder.damageMet());
+                EXPECT_FALSE(decoder.decodesSteadily());
+            }
+        }
+    }
+}
