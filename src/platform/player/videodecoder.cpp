@@ -1374,6 +1374,27 @@ int VideoDecoder::decodePackets(AVFrame* frame)
             // what the fresh one made waits its turn, and the pictures
             // given out stay given out.
             Run::Handover& last = run_.handover;
+            if (last.outgoing) {
+                // What it holds that is shown before its key frame comes out
+                // first: a B picture sent right before two key frames in a
+                // row was lost otherwise, on the ways that met the damage.
+                if (!last.outgoingEnded)
+                    avcodec_send_packet(last.outgoing.get(), nullptr);
+                for (;;) {
+                    FramePtr held(av_frame_alloc());
+                    if (!held) {
+                        av_packet_unref(packet_.get());
+                        return AVERROR(ENOMEM);
+                    }
+                    if (avcodec_receive_frame(last.outgoing.get(), held.get()) != 0)
+                        break;
+                    const std::int64_t sequence = sequenceOf(held.get());
+                    if (!last.gave(sequence) && shownBeforeKey(held.get())) {
+                        last.shownBefore.push_back(sequence);
+                        run_.waiting.push_back(std::move(held));
+                    }
+                }
+            }
             for (FramePtr& made : last.made) {
                 if (!last.gave(sequenceOf(made.get())))
                     run_.waiting.push_back(std::move(made));

@@ -123,6 +123,9 @@ namespace {
 const FixtureVideo kMp4H264{".mp4", {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, "_h264"};
 const FixtureVideo kAviH264{".avi", {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, "_h264"};
 const FixtureVideo kAviMpeg4{".avi", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "5"}, "_mpeg4"};
+// The parameter sets before every key frame, a key frame every 12.
+const FixtureVideo kAviH264Headers{
+    ".avi", {"-c:v", "libx264", "-bf", "3", "-preset", "fast", "-x264-params", "repeat-headers=1"}, "_h264_headers"};
 const FixtureVideo kMovMpeg4{".mov", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "5"}, "_mpeg4"};
 const FixtureVideo kMovH264{".mov", {"-c:v", "libx264", "-bf", "3", "-preset", "fast"}, "_h264"};
 const FixtureVideo kMpeg1{".mpg", {"-c:v", "mpeg1video", "-bf", "2", "-q:v", "5"}, "_mpeg1"};
@@ -732,6 +735,22 @@ const RouteDamage kRouteDamages[] = {
     {"FirstFragmentTables",
      [] { return damagedCopy("routes_fragment.mp4", kFragmentedMp4H264, 50, damageFirstFragment); },
      true, true},
+    // H.264 in an AVI with an OpenDML index, cut off at four fifths, as a
+    // damage fuzz found it: the scan finds key frames in two packets in a
+    // row (127 and 128). Once the damage at the end was met, a fresh decoder
+    // takes over at each; the one before the first still held the B picture
+    // of frame 126, which the second handover threw away, so a step back
+    // showed frame 125 there (and 93 at 94).
+    {"KeyFramesInARowAfterDamage",
+     [] {
+         return changedCopy(noisyNumberedVideo(kAviH264Headers, 250, 12), QStringLiteral("routes_keysinarow.avi"),
+                            [](QByteArray& b) {
+                                b = withOpenDmlIndex(b);
+                                b.truncate(b.size() * 4 / 5);
+                                return !b.isEmpty();
+                            });
+     },
+     false, true},
 };
 
 void PrintTo(const RouteDamage& damage, std::ostream* out) { *out << damage.name; }
